@@ -1,0 +1,35 @@
+#pragma once
+// The prompt, the line editor with its hot keys, and the loop around them.
+#include <functional>
+#include <string>
+
+#include "console/Console.h"
+#include "console/Dispatcher.h"
+
+namespace talvor {
+
+// What the editor's hot keys and idle time do; wired by the program from the rig.
+struct EditorHooks {
+  // Home, End, PgUp, PgDn and the four arrows (scan code); the rig decides what they do.
+  std::function<void(uint8_t scan)> tuningKey;
+  // Ctrl-V: send "VR".
+  std::function<void()> ctrlV;
+  // RefreshStatus (called only while the status screen is shown).
+  std::function<void()> refreshStatus;
+  // Writes the panel clock when its second changed (called while the status
+  // screen is shown and the editor waits); returns the clock time of the next
+  // second so the editor can sleep until then.
+  std::function<int64_t()> clockTick;
+  // Ctrl-L: draw the whole terminal anew.
+  std::function<void()> repaint;
+};
+
+// Reads one line (at most 60 characters, in the case typed).
+std::string ReadCommandLine(Console& con, const EditorHooks& hooks);
+
+// Banner, then prompt, edit and dispatch until QuitRequested. `notice` is shown
+// under the banner when not empty (a message printed before the screen was taken).
+void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
+                 const std::string& notice = {});
+
+}  // namespace talvor

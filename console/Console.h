@@ -1,0 +1,91 @@
+#pragma once
+// Console services shared by every command handler: line output through the
+// text screen, coloured writing, warnings, pauses, questions, key polling,
+// file lookup, and the switches that live for the whole run.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/Messages.h"
+#include "console/CommandLine.h"
+#include "console/FKeyTable.h"
+#include "link/Clock.h"
+#include "screen/ColorScheme.h"
+#include "screen/Terminal.h"
+#include "screen/TextScreen.h"
+
+namespace talvor {
+
+enum class PollResult : uint8_t { KeyDelete = 9, KeyNone = 10, KeyOther = 11, KeyAbort = 12 };
+
+class Console {
+ public:
+  Console(TextScreen& screen, Keyboard& keys, Clock& clock, const MessageCatalogue& messages)
+      : screen(screen), keys(keys), clock(clock), messages(messages) {}
+
+  TextScreen& screen;
+  Keyboard& keys;
+  Clock& clock;
+  const MessageCatalogue& messages;
+
+  // --- run-wide state ---
+  ColorScheme scheme;
+  FKeyTable fkeys;
+  CommandLine cmd;
+  std::string previousLine = "IDENT";
+  bool colorEnabled = true;
+  bool soundEnabled = true;
+  bool pickerAllowed = false;
+  bool statusShown = false;
+  bool quitRequested = false;
+  bool hiResEnabled = false;
+  std::string programDir;  // empty, or an absolute directory ending in "/"
+  // Paces the idle refresh of the status screen; every handled key and every
+  // status poll restart it.
+  TickTimer idleTimer{clock};
+
+  // --- wired from above ---
+  // Sleeps until a clock time without busy-waiting (WAIT, pauses, box animation).
+  std::function<void(int64_t deadlineNs)> sleepUntil;
+  // Ends the program through the exit chain (I/O errors: errno).
+  std::function<void(int code)> exitProgram;
+  // DrawStatusFrame then ForceRefresh.
+  std::function<void()> redrawPanel;
+  // Runs a command line through the dispatcher (scripts, VFOMEMORY, MODE TOGGLE).
+  std::function<void(std::string_view line)> dispatch;
+
+  // --- output ---
+  void Write(std::string_view text) { screen.Write(text); }
+  void WriteLn(std::string_view text = {}) { screen.WriteLn(text); }
+  std::string Msg(int n) const { return messages.Text(n); }
+  void WriteColored(std::string_view text, uint8_t color);
+  void WriteLnColored(std::string_view text, uint8_t color);
+  // Foreground of `e` when colour is on; nothing otherwise.
+  void SetForeground(Element e);
+  void RestoreNormText();
+  void ShowWarning(std::string_view text);
+  void PauseForKey();
+  void PauseAndRedraw();
+  bool Confirm(std::string_view text);
+  PollResult PollKey();
+  // Reads one key, blocking.
+  Key WaitForKey();
+  // Pause of ms milliseconds.
+  void SleepMs(uint32_t ms);
+
+  // Sounds: the terminal bell stands for the PC speaker.
+  void FullLineClick() { screen.RingBell(); }
+  void WarningSound(int count);
+
+  // The whole screen becomes the text window and is cleared.
+  void UseWholeScreen();
+
+  // Completes `name` with `defaultExt` and looks it up (see ResolveFile.cpp).
+  bool ResolveFile(std::string& name, std::string_view defaultExt);
+};
+
+// `ParseNumber`: signed 32-bit; 0 for anything that is not a number.
+int32_t ParseNumber(std::string_view text);
+
+}  // namespace talvor

@@ -1,0 +1,50 @@
+#pragma once
+// One protocol command out, one answer back, with the fixed tick time-outs.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "link/Clock.h"
+#include "link/SerialPort.h"
+
+namespace talvor {
+
+inline constexpr int32_t kSendTimeoutTicks = 36;
+inline constexpr int32_t kReceiveTimeoutTicks = 36;  // fails once more than 36 have passed
+inline constexpr std::size_t kMaxAnswer = 255;
+
+class Exchange {
+ public:
+  Exchange(SerialPort& port, Clock& clock) : port_(&port), sendTimer_(clock), receiveTimer_(clock) {}
+
+  // Sends text + ";". Sets LinkFailed() on a time-out; pauses Delay ms after a success.
+  void SendCommand(std::string_view text);
+  // Collects bytes up to the first ";". On success stores the text without ";" in
+  // `answer`; on time-out leaves `answer` alone and sets LinkFailed().
+  bool ReceiveAnswer(std::string& answer);
+  // SendCommand followed by ReceiveAnswer; true when an answer came.
+  bool Query(std::string_view text, std::string& answer);
+
+  bool LinkFailed() const { return linkFailed_; }
+  void SetDelay(uint16_t ms) { delayMs_ = ms; }
+  uint16_t Delay() const { return delayMs_; }
+
+  // Called when the device has vanished; must end the program (exit code 1111).
+  std::function<void()> onVanished;
+  // Sleeps until a clock time (used for Delay); defaults to the port's WaitIo.
+  std::function<void(int64_t deadlineNs)> sleepUntil;
+
+  SerialPort& port() { return *port_; }
+  void SetPort(SerialPort& port) { port_ = &port; }
+
+ private:
+  void CheckVanished();
+  SerialPort* port_;
+  TickTimer sendTimer_;
+  TickTimer receiveTimer_;
+  bool linkFailed_ = false;
+  uint16_t delayMs_ = 0;
+};
+
+}  // namespace talvor

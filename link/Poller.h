@@ -1,0 +1,42 @@
+#pragma once
+// The one place the program sleeps. Every wait (keyboard, port, pauses) goes through
+// Wait(), which first lets the screen catch up, then blocks in poll() on the
+// caller's descriptor and the signal descriptor until data or the deadline.
+#include <cstdint>
+#include <functional>
+
+#include "link/Clock.h"
+
+namespace talvor {
+
+class Poller {
+ public:
+  explicit Poller(Clock& clock) : clock_(clock) {}
+  ~Poller();
+  Poller(const Poller&) = delete;
+  Poller& operator=(const Poller&) = delete;
+
+  // Blocks SIGTERM, SIGHUP, SIGINT and SIGWINCH and receives them through a
+  // signalfd that every Wait() watches. Returns false when that fails.
+  bool InstallSignals();
+
+  // Called before every sleep (the screen sends its pending difference).
+  std::function<void()> beforeWait;
+  // Called on the main thread for every signal received during a wait.
+  std::function<void(int signal)> onSignal;
+
+  // Waits until `fd` (may be -1) reports one of `events` or `deadlineNs` passes.
+  // Returns the fd's revents, or 0 at the deadline. Signals are dispatched and
+  // the wait goes on until its deadline.
+  short Wait(int fd, short events, int64_t deadlineNs);
+  // Sleeps until the deadline (signals still dispatched).
+  void SleepUntil(int64_t deadlineNs) { Wait(-1, 0, deadlineNs); }
+
+  Clock& clock() { return clock_; }
+
+ private:
+  Clock& clock_;
+  int signalFd_ = -1;
+};
+
+}  // namespace talvor

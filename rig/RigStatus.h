@@ -1,0 +1,76 @@
+#pragma once
+// The program's picture of the transceiver and the decoders of its answers.
+// Each answer layout is read here, once; everything else reads the records.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rig/RigSpec.h"
+
+namespace talvor {
+
+// A frequency as four digit groups (2, 3, 3, 3 characters) cut from the 11-digit
+// hertz text, leading zeros blanked. Never filled: four empty groups.
+struct FreqText {
+  std::array<std::string, 4> groups;
+  bool operator==(const FreqText&) const = default;
+  bool Empty() const { return groups[0].empty(); }
+};
+
+// Cuts characters 3-13 of `text` (a two-letter command and 11 digits).
+FreqText FormatFreqText(std::string_view text);
+// All four groups joined, read as a number; 0 when it does not read.
+int64_t FreqTextHz(const FreqText& f);
+
+struct RigStatus {
+  FreqText frequency;
+  std::string offset;  // "+0.12"
+  bool ritEnabled = false;
+  bool xitEnabled = false;
+  uint8_t channel = 0;
+  bool transmitting = false;
+  char mode = 0;
+  char vfoFunction = 0;  // 'A', 'B', 'M' or ' '
+  bool locked = false;
+  bool scanning = false;
+  bool split = false;
+  FreqText vfoA;
+  FreqText vfoB;
+  FreqText memoryFreq;
+  bool operator==(const RigStatus&) const = default;
+};
+
+// The fields of a 37-character IF answer; nullopt for any other length.
+struct IfAnswer {
+  FreqText frequency;
+  std::string offset;
+  bool ritEnabled, xitEnabled;
+  std::string channelText;  // 3 characters
+  bool transmitting;
+  char mode;
+  char vfoFunction;
+  bool scanning, split;
+};
+std::optional<IfAnswer> DecodeIf(std::string_view answer);
+
+// A 23-character MR answer (memory read).
+struct MrAnswer {
+  char dataKind;            // '0' receive data, '1' transmit data
+  std::string channelText;  // 3 characters
+  std::string hz;           // 11 digits as received
+  char mode;                // '0' empty channel
+  std::string extra;        // positions 19-23
+  std::string raw;          // the whole answer
+  bool Empty() const { return mode == '0'; }
+  int32_t KHz() const;                  // first eight digits of hz, 0 when not numeric
+  std::string ShownFrequency() const;   // "07.050.00"
+};
+std::optional<MrAnswer> DecodeMr(std::string_view answer);
+
+// Channel text (bank digit + two digits) <-> channel index.
+uint8_t ChannelIndex(std::string_view text, const RigSpec& spec);
+std::string ChannelText(int index, const RigSpec& spec);
+
+}  // namespace talvor

@@ -1,0 +1,48 @@
+#pragma once
+// The terminal and keyboard seam. Production: ncurses on the controlling terminal.
+// Tests: an in-memory terminal with a scripted key queue.
+#include <cstdint>
+#include <memory>
+
+#include "screen/Keys.h"
+#include "screen/TextScreen.h"
+
+namespace talvor {
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // True when a key is waiting; never blocks.
+  virtual bool KeyPressed() = 0;
+  // Next key; blocks (in poll) until one arrives.
+  virtual Key ReadKey() = 0;
+  // Blocks until a key is waiting or the deadline (Clock ns) passes.
+  virtual bool WaitKey(int64_t deadlineNs) = 0;
+  // Drops keys that arrived after the last ReadKey began (typed while a key was
+  // being handled); keys that had arrived together before it are kept.
+  virtual void DiscardNewArrivals() = 0;
+  // Drops every waiting key.
+  virtual void DiscardAll() = 0;
+};
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Sends the difference between what the terminal shows and the model, once.
+  virtual void Present(const TextScreen& screen) = 0;
+  // Draws the whole terminal anew from the model (Ctrl-L, resize).
+  virtual void Repaint(const TextScreen& screen) = 0;
+  // ColorEnabled: true draws the PC colours, false the terminal's default
+  // colours with bold and reverse.
+  virtual void SetColorMode(bool color) = 0;
+  virtual bool HasColors() const = 0;
+  // Rows of the terminal (for HIRES).
+  virtual int TerminalRows() const = 0;
+  // Gives the terminal back as it was (mode, cursor, screen). Idempotent; safe
+  // when the terminal is already gone.
+  virtual void Restore() = 0;
+  // Takes the terminal again after Restore (shell escape).
+  virtual void Resume() = 0;
+};
+
+}  // namespace talvor
