@@ -40,6 +40,10 @@ class Exchange {
 
  private:
   void CheckVanished();
+  // CheckVanished, then whether the exchange has to stop.
+  bool Gone();
+  // The pause of Delay ms after a successful send.
+  void Pause();
   SerialPort* port_;
   TickTimer sendTimer_;
   TickTimer receiveTimer_;

@@ -1,0 +1,36 @@
+#pragma once
+// The one way out of the program. Every end — a normal one, a silent rig, an
+// I/O error, a signal from outside — comes here, and the chain runs once:
+// terminal restored, final message, then the serial device put back as it was.
+#include <cstdint>
+
+namespace talvor {
+
+class Display;
+class Exchange;
+class TermiosPort;
+struct Rig;
+
+class ExitChain {
+ public:
+  // Filled in as start-up proceeds.
+  Display* display = nullptr;
+  TermiosPort* port = nullptr;
+  Exchange* link = nullptr;
+  Rig* rig = nullptr;
+  // From the connection test on, every end prints its final message.
+  bool handlerInPlace = false;
+  // A memory transfer has locked the front panel (sent "LK1").
+  bool panelLockedByTransfer = false;
+
+  bool Exiting() const { return exiting_; }
+  // Ends the process with the low 8 bits of `code`. `signal` is the signal that
+  // ended it from outside, 0 otherwise.
+  [[noreturn]] void Exit(int code, int signal = 0);
+
+ private:
+  bool exiting_ = false;
+};
+
+
+}  // namespace talvor

@@ -1,0 +1,225 @@
+#include "app/Program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/Context.h"
+#include "app/ExitChain.h"
+#include "app/RigSpecFile.h"
+#include "app/SwitchableKeyboard.h"
+#include "console/CommandLoop.h"
+#include "console/Files.h"
+#include "link/Poller.h"
+#include "link/TermiosPort.h"
+#include "rig/Status.h"
+#include "screen/NcursesTerminal.h"
+
+namespace talvor {
+namespace {
+
+constexpr const char* kUsage[] = {
+    " TALVOR  V1.47",
+    " Control program for KENWOOD transceivers",
+    "",
+    " Usage: TALVOR <COM port number>",
+    "",
+    "",
+    "",
+    " Connections between Host- and transceiver's serial interface:",
+    "        Transceiver :      Host:",
+    "          1 GND            5 GND",
+    "          2 TXD            2 RXD",
+    "          3 RXD            3 TXD",
+    "          4 CTS   n.c",
+    "          5 RTS            8 CTS",
+    "          6 (Vcc) n.c.",
+    "                           4 DTR with 6 DSR",
+};
+
+// Until the terminal is taken, and after it is given back, output is plain text,
+// a line at a time, so that it works through a pipe.
+void PrintLine(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// A program started with a descriptor 0-2 closed would otherwise hand that
+// number to the serial device, and the first message would go to the rig.
+void EnsureStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int devnull = open("/dev/null", O_RDWR);
+      if (devnull >= 0 && devnull != fd) {
+        dup2(devnull, fd);
+        close(devnull);
+      }
+    }
+  }
+}
+
+int PortNumber(int argc, char** argv) {
+  if (argc < 2) return 0;
+  std::string arg = argv[1];
+  if (arg == "1" || arg == "2" || arg == "3" || arg == "4") return arg[0] - '0';
+  return 0;
+}
+
+// The lines start-up printed into the screen model, as plain text.
+std::string TakePrintedLines(TextScreen& screen) {
+  std::string text;
+  int last = screen.CursorRow() - (screen.CursorColumn() == 1 ? 1 : 0);
+  for (int row = 1; row <= last; ++row) {
+    std::string line = screen.RowText(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  screen.ClrScr();
+  return text;
+}
+
+}  // namespace
+
+void RunProgram(int argc, char** argv) {
+  EnsureStandardDescriptors();
+  int portNumber = PortNumber(argc, argv);
+  if (portNumber == 0) {
+    for (const char* line : kUsage) PrintLine(line);
+    std::exit(1);
+  }
+
+  ExitChain chain;
+  MonotonicClock clock;
+  Poller poller(clock);
+  NcursesTerminal* terminal = nullptr;
+  poller.onSignal = [&](int sig) {
+    if (sig == SIGWINCH) {
+      if (terminal) terminal->HandleResize();
+      return;
+    }
+    if (chain.Exiting()) return;
+    chain.Exit(128 + sig, sig);
+  };
+  poller.InstallSignals();
+
+  // Step 1: the serial port.
+  const std::string device = PortDeviceName(portNumber);
+  std::string why;
+  std::unique_ptr<TermiosPort> port = TermiosPort::Open(device, HandshakeFromEnv(), poller, &why);
+  MessageCatalogue plain;
+  if (!port) {
+    PrintLine(plain.Text(104));
+    PrintLine(" " + device + ": " + why);
+    chain.Exit(1114);
+  }
+  chain.port = port.get();
+
+  SwitchableKeyboard keyboard;
+  Context ctx(clock, *port, keyboard);
+  ResetStatus(ctx.rig);
+  chain.link = &ctx.link;
+  chain.rig = &ctx.rig;
+  ctx.rig.exitProgram = [&chain](int code) { chain.Exit(code); };
+  ctx.con.exitProgram = [&chain](int code) { chain.Exit(code); };
+  ctx.con.sleepUntil = [&poller](int64_t deadline) { poller.SleepUntil(deadline); };
+  ctx.link.onVanished = [&chain] {
+    if (!chain.Exiting()) chain.Exit(1111);
+  };
+
+  // Step 2.
+  ctx.con.programDir = FindProgramDir("TALVOR");
+
+  // Steps 3 and 4: is anybody there?
+  PrintLine(plain.Text(3));
+  bool answered = false;
+  ctx.link.onVanished = [] {};  // a vanished device is reported as a silent one here
+  ctx.link.SendCommand("");
+  if (!ctx.link.LinkFailed()) answered = ctx.link.ReceiveAnswer(ctx.rig.lastAnswer);
+  if (!answered || port->Vanished()) {
+    PrintLine(plain.Text(101));
+    PrintLine(" " + device + (port->Vanished() ? ": the device went away"
+                                               : ": no answer; a cable without handshake lines "
+                                                 "needs TALVOR_HANDSHAKE=off"));
+    chain.Exit(1111);
+  }
+  ctx.link.onVanished = [&chain] {
+    if (!chain.Exiting()) chain.Exit(1111);
+  };
+
+  // Step 5.
+  chain.handlerInPlace = true;
+  // Step 6: identity; a failure keeps the connection test's answer.
+  ctx.link.SendCommand("ID");
+  ctx.link.ReceiveAnswer(ctx.rig.lastAnswer);
+  // Steps 7 to 9.
+  ctx.con.pickerAllowed = false;
+  if (LoadRigSpec(ctx.rig.lastAnswer, ctx.con, ctx.rig.spec)) {
+    ctx.startupNotice = TakePrintedLines(ctx.screen);
+    std::fputs(ctx.startupNotice.c_str(), stdout);
+    std::fflush(stdout);
+  }
+  ctx.link.SetDelay(ctx.rig.spec.delay);
+  ctx.rig.spec.idDigits = ctx.rig.lastAnswer.size() > 2 ? ctx.rig.lastAnswer.substr(2, 3) : "";
+  // Step 10.
+  ctx.link.SendCommand("AI0");
+
+  // Step 11: the screen.
+  std::string whyNot;
+  std::unique_ptr<NcursesTerminal> term = NcursesTerminal::Create(
+      [&poller](int fd, short events, int64_t deadline) { return poller.Wait(fd, events, deadline); },
+      clock, &whyNot);
+  if (!term) {
+    const char* t = std::getenv("TERM");
+    PrintLine(" TALVOR needs a terminal (TERM=" + std::string(t ? t : "") + ")");
+    chain.Exit(ENOTTY);
+  }
+  terminal = term.get();
+  chain.display = term.get();
+  term->onInputGone = [&chain] {
+    if (!chain.Exiting()) chain.Exit(128 + SIGHUP, SIGHUP);
+  };
+  keyboard.Attach(term.get());
+  poller.beforeWait = [&] {
+    if (chain.display) chain.display->Present(ctx.screen);
+  };
+  ctx.hooks.repaint = [&] { term->Repaint(ctx.screen); };
+  ctx.con.colorEnabled = term->HasColors();
+  term->SetColorMode(ctx.con.colorEnabled);
+  if (ctx.con.colorEnabled) {
+    ctx.screen.TextColor(ctx.con.scheme[Element::NormText]);
+    ctx.screen.TextBackground(ctx.con.scheme[Element::NormBack]);
+  }
+  ctx.screen.NormVideo();
+  if (ctx.con.colorEnabled) {
+    ctx.screen.TextColor(ctx.con.scheme[Element::NormText]);
+    ctx.screen.TextBackground(ctx.con.scheme[Element::NormBack]);
+  }
+  ctx.screen.Window(1, 1, TextScreen::kColumns, ctx.screen.Rows());
+  ctx.screen.ClrScr();
+
+  // Steps 12 and 13: the start-up script. The line is split without the
+  // 60-character cut so that a long program directory keeps its script.
+  const std::string script = UpperCase(ctx.con.programDir + "TALVOR");
+  ctx.con.cmd.line = UpperCase("RUN " + script).substr(0, kMaxLine);
+  ctx.con.cmd.typed = ("RUN " + ctx.con.programDir + "TALVOR").substr(0, kMaxLine);
+  ctx.con.cmd.command = "RUN";
+  ctx.con.cmd.param1 = script;
+  ctx.con.cmd.param2.clear();
+  ctx.con.cmd.keyword = "RUN";
+  for (const CommandEntry& e : ctx.dispatcher.Table())
+    if (e.keyword == "RUN") e.handler();
+
+  // Step 14.
+  CommandLoop(ctx.con, ctx.hooks, ctx.dispatcher, ctx.startupNotice);
+  chain.Exit(0);
+}
+
+}  // namespace talvor

@@ -1,0 +1,15 @@
+#include "console/BasicCommands.h"
+
+#include "console/SwitchGrammar.h"
+
+namespace talvor {
+
+void Ident(Console& con, const std::string& name) { con.WriteLn(" Your unit is a " + name); }
+
+void Quit(Console& con) { con.quitRequested = true; }
+
+void Sound(Console& con) { SwitchGrammar(con, con.soundEnabled); }
+
+void NotYet(Console& con) { con.WriteLn(" " + con.cmd.keyword + " is not available in this version"); }
+
+}  // namespace talvor

@@ -1,0 +1,104 @@
+#include "console/Console.h"
+
+#include <chrono>
+#include <limits>
+#include <thread>
+
+namespace talvor {
+namespace {
+
+constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
+
+}  // namespace
+
+void Console::WriteColored(std::string_view text, uint8_t color) {
+  if (!colorEnabled) {
+    Write(text);
+    return;
+  }
+  screen.TextColor(color);
+  Write(text);
+  screen.TextColor(scheme[Element::NormText]);
+}
+
+void Console::WriteLnColored(std::string_view text, uint8_t color) {
+  if (!colorEnabled) {
+    WriteLn(text);
+    return;
+  }
+  screen.TextColor(color);
+  WriteLn(text);
+  screen.TextColor(scheme[Element::NormText]);
+}
+
+void Console::SetForeground(Element e) {
+  if (colorEnabled) screen.TextColor(scheme[e]);
+}
+
+void Console::RestoreNormText() {
+  if (colorEnabled) screen.TextColor(scheme[Element::NormText]);
+}
+
+void Console::ShowWarning(std::string_view text) {
+  const std::string shown = " Warning: " + std::string(text) + " !";
+  if (colorEnabled) {
+    WriteLnColored(shown, scheme[Element::Warn]);
+  } else {
+    screen.HighVideo();
+    WriteLn(shown);
+    screen.LowVideo();
+  }
+  if (soundEnabled) WarningSound(2);
+}
+
+void Console::PauseForKey() {
+  Write(Msg(120));
+  while (PollKey() == PollResult::KeyNone) keys.WaitKey(kForever);
+  screen.GotoXY(1, screen.WhereY());
+  screen.ClrEol();
+}
+
+void Console::PauseAndRedraw() {
+  if (!statusShown) return;
+  WriteLn();
+  WriteLn(Msg(120));
+  while (PollKey() == PollResult::KeyNone) keys.WaitKey(kForever);
+  if (redrawPanel) redrawPanel();
+}
+
+bool Console::Confirm(std::string_view text) {
+  WriteLn(" " + std::string(text) + Msg(121));
+  const Key key = WaitForKey();
+  return !key.Extended() && UpperChar(key.ch) == 'Y';
+}
+
+PollResult Console::PollKey() {
+  if (!keys.KeyPressed()) return PollResult::KeyNone;
+  const Key key = keys.ReadKey();
+  if (key.Extended()) return key.scan == keys::kDel ? PollResult::KeyDelete : PollResult::KeyOther;
+  return key.ch == keys::kCtrlC ? PollResult::KeyAbort : PollResult::KeyOther;
+}
+
+Key Console::WaitForKey() { return keys.ReadKey(); }
+
+void Console::SleepMs(uint32_t ms) {
+  if (ms == 0) return;
+  if (sleepUntil) {
+    sleepUntil(clock.NowNs() + static_cast<int64_t>(ms) * 1'000'000);
+    return;
+  }
+  // Not wired (a bare console in a tool or test): a plain blocking sleep.
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void Console::WarningSound(int count) {
+  // One bell for each round of the two-tone alarm.
+  for (int i = 0; i < count; ++i) screen.RingBell();
+}
+
+void Console::UseWholeScreen() {
+  screen.Window(1, 1, TextScreen::kColumns, screen.Rows());
+  screen.ClrScr();
+}
+
+}  // namespace talvor

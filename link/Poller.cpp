@@ -1,0 +1,59 @@
+#include "link/Poller.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace talvor {
+namespace {
+
+// poll() counts in milliseconds; rounding up means a wait never ends a hair
+// before its deadline and then has to go round again with a zero timeout.
+int TimeoutMs(int64_t remainingNs) {
+  if (remainingNs <= 0) return 0;
+  const int64_t ms = (remainingNs + 999'999) / 1'000'000;
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+}  // namespace
+
+Poller::~Poller() {
+  if (signalFd_ >= 0) ::close(signalFd_);
+}
+
+bool Poller::InstallSignals() {
+  if (signalFd_ >= 0) return true;
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) sigaddset(&mask, sig);
+  if (::sigprocmask(SIG_BLOCK, &mask, nullptr) != 0) return false;
+  signalFd_ = ::signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
+  return signalFd_ >= 0;
+}
+
+short Poller::Wait(int fd, short events, int64_t deadlineNs) {
+  for (;;) {
+    if (beforeWait) beforeWait();
+    pollfd fds[2] = {{fd, events, 0}, {signalFd_, POLLIN, 0}};
+    const int timeout = TimeoutMs(deadlineNs - clock_.NowNs());
+    const int n = ::poll(fds, 2, timeout);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return 0;  // only a fault in the arguments gets here; nothing to wait for
+    }
+    if (fds[1].revents & POLLIN) {
+      signalfd_siginfo info;
+      while (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        if (onSignal) onSignal(static_cast<int>(info.ssi_signo));
+      }
+    }
+    if (fd >= 0 && fds[0].revents != 0) return fds[0].revents;
+    if (clock_.NowNs() >= deadlineNs) return 0;
+  }
+}
+
+}  // namespace talvor

@@ -1,0 +1,21 @@
+#pragma once
+// Mode names and mode words, and the mode, transmit and panel switch commands
+// (declared in rig/Commands.h).
+#include <array>
+#include <string_view>
+
+#include "rig/Rig.h"
+
+namespace talvor {
+
+// Indexed by the mode digit of "MD" and of the IF answer.
+inline constexpr std::array<std::string_view, 8> ModeNames{"   ", "LSB", "USB", "CW ",
+                                                           "FM ", "AM ", "FSK", "CWN"};
+
+// The three-character name of a mode character; anything that is no digit 0-7
+// shows as three blanks.
+std::string_view ModeName(char modeDigit);
+// The digit of the first mode word that `text` begins, '0' when none (or empty).
+char ParseMode(std::string_view text);
+
+}  // namespace talvor

@@ -1,0 +1,65 @@
+#pragma once
+// Runs build/talvor and build/rigsim as a user would: as processes, on a
+// pseudo-terminal, and inside tmux.
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace talvor::e2e {
+
+std::string BuildDir();
+std::string Talvor();
+std::string Rigsim();
+bool OnPath(const std::string& tool);
+
+struct RunResult {
+  std::string out;  // stdout and stderr
+  int status = -1;  // exit status, or 128 + signal
+  double seconds = 0;
+};
+
+// Runs a program to its end (killed after `timeout`), stdin from /dev/null.
+RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+              std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+// A simulator on a pseudo-terminal, stopped when the object goes.
+class Simulator {
+ public:
+  explicit Simulator(const std::vector<std::string>& options = {});
+  ~Simulator();
+  Simulator(const Simulator&) = delete;
+  Simulator& operator=(const Simulator&) = delete;
+  const std::string& Port() const { return port_; }
+  const std::string& LogPath() const { return log_; }
+  const std::string& Dir() const { return dir_; }
+  // Commands received so far, in order (without timestamps).
+  std::vector<std::string> Commands() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string dir_, port_, log_;
+};
+
+// A tmux server of its own (tmux -L) with one 80x25 pane running `command`.
+class Tmux {
+ public:
+  Tmux(const std::string& command, const std::map<std::string, std::string>& env, int rows = 25);
+  ~Tmux();
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+  std::string Capture(bool withEscapes = false) const;
+  // Waits until the pane shows `text`; false after `timeout`.
+  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  void SendKeys(const std::vector<std::string>& keys) const;  // tmux key names
+  void Type(const std::string& literal) const;               // send-keys -l
+  std::string PanePid() const;
+
+ private:
+  std::string Tmux_(const std::vector<std::string>& args) const;
+  std::string socket_;
+};
+
+}  // namespace talvor::e2e

@@ -1,0 +1,68 @@
+// TALVOR in tmux against the simulator, the way a user sees it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "e2e/Harness.h"
+
+namespace talvor::e2e {
+namespace {
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+  }
+  std::string Command(const Simulator& sim) const {
+    return "TALVOR_COM1='" + sim.Port() + "' '" + Talvor() + "' 1; echo \"status=$?\"; sleep 60";
+  }
+};
+
+TEST_F(Session, BannerPromptAndExit) {
+  Simulator sim;
+  Tmux tmux(Command(sim), {});
+  ASSERT_TRUE(tmux.WaitFor("TS-440 CI > ")) << tmux.Capture();
+  std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("   TALVOR  V1.47,  enter SYS to terminate."), std::string::npos) << screen;
+  tmux.Type("exit");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("status=0")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find(" TALVOR terminated by user"), std::string::npos) << tmux.Capture();
+}
+
+TEST_F(Session, SigtermRestoresTheDeviceSettings) {
+  Simulator sim;
+  termios before{};
+  {
+    int fd = open(sim.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(tcgetattr(fd, &before), 0);
+    close(fd);
+  }
+  Tmux tmux(Command(sim), {});
+  ASSERT_TRUE(tmux.WaitFor(" CI > ")) << tmux.Capture();
+  std::string pids = Run({"/usr/bin/pgrep", "-f", "^" + Talvor() + " 1"}).out;
+  ASSERT_FALSE(pids.empty());
+  kill(std::stoi(pids), SIGTERM);
+  ASSERT_TRUE(tmux.WaitFor("status=143")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("Exitcode is : 143"), std::string::npos) << tmux.Capture();
+  termios after{};
+  int fd = open(sim.Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(tcgetattr(fd, &after), 0);
+  close(fd);
+  EXPECT_EQ(before.c_iflag, after.c_iflag);
+  EXPECT_EQ(before.c_oflag, after.c_oflag);
+  EXPECT_EQ(before.c_cflag, after.c_cflag);
+  EXPECT_EQ(before.c_lflag, after.c_lflag);
+  EXPECT_EQ(cfgetospeed(&before), cfgetospeed(&after));
+}
+
+}  // namespace
+}  // namespace talvor::e2e
