@@ -10,12 +10,15 @@ Context::Context(Clock& clock, SerialPort& port, Keyboard& keys)
       link(port, clock),
       con(screen, keys, clock, messages),
       rig(link, con),
-      dispatcher(con, {}) {
+      // The table's handlers only keep references to con and rig, built above.
+      dispatcher(con, BuildCommandTable(*this)) {
   messages.name = &rig.spec.name;
   messages.offset = &rig.status.offset;
-  dispatcher = Dispatcher(con, BuildCommandTable(*this));
   con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
-  con.redrawPanel = [this] { RedrawStatus(rig); };
+  con.redrawPanel = [this] {
+    DrawStatusFrame(rig);
+    ForceRefresh(rig);
+  };
   hooks.tuningKey = [this](uint8_t scan) { TuningKey(rig, scan); };
   hooks.ctrlV = [this] { SendVoice(rig); };
   hooks.refreshStatus = [this] { RefreshStatus(rig); };

@@ -3,6 +3,7 @@
 // text screen, coloured writing, warnings, pauses, questions, key polling,
 // file lookup, and the switches that live for the whole run.
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ class Console {
   // Paces the idle refresh of the status screen; every handled key and every
   // status poll restart it.
   TickTimer idleTimer{clock};
+  // Time of day for the panel clock; tests fix it.
+  std::function<std::time_t()> wallClock = [] { return std::time(nullptr); };
 
   // --- wired from above ---
   // Sleeps until a clock time without busy-waiting (WAIT, pauses, box animation).
@@ -54,6 +57,9 @@ class Console {
   std::function<void()> redrawPanel;
   // Runs a command line through the dispatcher (scripts, VFOMEMORY, MODE TOGGLE).
   std::function<void(std::string_view line)> dispatch;
+  // The file picker on a pattern: puts the chosen file into `name` or empties it.
+  // Not wired until the picker exists; ResolveFile then reports a missing file.
+  std::function<bool(std::string& name)> pickFile;
 
   // --- output ---
   void Write(std::string_view text) { screen.Write(text); }

@@ -60,6 +60,9 @@ class FakePort final : public SerialPort {
   // Clock times of the FlushRx calls.
   const std::vector<int64_t>& flushes() const { return flushes_; }
   int waitCount() const { return waitCount_; }
+  // WaitIo calls in a row at one clock time before it throws std::logic_error:
+  // a caller that keeps waiting while no time passes is spinning.
+  static constexpr int kSpinLimit = 1000;
 
   // SerialPort
   std::size_t RxCount() override;
@@ -103,6 +106,8 @@ class FakePort final : public SerialPort {
   std::string wire_;
   std::vector<int64_t> flushes_;
   int waitCount_ = 0;
+  int64_t lastWaitNs_ = -1;
+  int waitsWithoutTime_ = 0;
 };
 
 }  // namespace talvor

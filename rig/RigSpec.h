@@ -18,6 +18,9 @@ struct RigSpec {
 
   // Channels in one bank, never 0.
   int ChannelsPerBank() const;
+  // Makes memBanks and memCh describe banks the protocol can address: 1-9 banks
+  // (no more than channels), at most 100 channels a bank, memCh the last one.
+  void FitMemoryLayout();
 };
 
 }  // namespace talvor

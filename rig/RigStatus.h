@@ -66,6 +66,7 @@ struct MrAnswer {
   bool Empty() const { return mode == '0'; }
   int32_t KHz() const;                  // first eight digits of hz, 0 when not numeric
   std::string ShownFrequency() const;   // "07.050.00"
+  FreqText Frequency() const;           // hz as four digit groups
 };
 std::optional<MrAnswer> DecodeMr(std::string_view answer);
 

@@ -75,7 +75,10 @@ class TextScreen {
   void LowVideo() { textAttr_ &= ~0x08; }
   void NormVideo();  // attribute at construction (light grey on black)
 
-  void SetCursorShape(CursorShape shape) { cursorShape_ = shape; }
+  void SetCursorShape(CursorShape shape) {
+    if (shape != cursorShape_) ++generation_;
+    cursorShape_ = shape;
+  }
   CursorShape GetCursorShape() const { return cursorShape_; }
   // Absolute cursor position.
   int CursorColumn() const { return cursorCol_; }
@@ -92,7 +95,13 @@ class TextScreen {
   // --- for the terminal backend ---
   // Bells rung since the last call.
   int TakeBells();
-  void RingBell() { ++bells_; }
+  void RingBell() {
+    ++bells_;
+    ++bellsRung_;
+  }
+  // Bells rung since construction; lets a backend that only reads the model (a
+  // const Present) sound each bell once.
+  uint64_t BellsRung() const { return bellsRung_; }
   // Increments on every change of a cell, the cursor or its shape.
   uint64_t Generation() const { return generation_; }
 
@@ -117,6 +126,7 @@ class TextScreen {
   CursorShape cursorShape_ = CursorShape::Normal;
   std::vector<Saved> saved_;
   int bells_ = 0;
+  uint64_t bellsRung_ = 0;
   uint64_t generation_ = 0;
 };
 

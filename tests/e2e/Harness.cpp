@@ -62,7 +62,7 @@ bool OnPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
               std::chrono::milliseconds timeout) {
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) return {};
@@ -148,7 +148,7 @@ Tmux::~Tmux() { Tmux_({"kill-server"}); }
 std::string Tmux::Tmux_(const std::vector<std::string>& args) const {
   std::vector<std::string> argv{"/usr/bin/env", "tmux", "-L", socket_};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Run(argv, {{"TERM", "xterm-256color"}}, std::chrono::seconds(10)).out;
+  return RunProcess(argv, {{"TERM", "xterm-256color"}}, std::chrono::seconds(10)).out;
 }
 
 std::string Tmux::Capture(bool withEscapes) const {

@@ -22,7 +22,7 @@ struct RunResult {
 };
 
 // Runs a program to its end (killed after `timeout`), stdin from /dev/null.
-RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // A simulator on a pseudo-terminal, stopped when the object goes.

@@ -27,7 +27,7 @@ class Session : public ::testing::Test {
 TEST_F(Session, BannerPromptAndExit) {
   Simulator sim;
   Tmux tmux(Command(sim), {});
-  ASSERT_TRUE(tmux.WaitFor("TS-440 CI > ")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("TS-440 CI >")) << tmux.Capture();
   std::string screen = tmux.Capture();
   EXPECT_NE(screen.find("   TALVOR  V1.47,  enter SYS to terminate."), std::string::npos) << screen;
   tmux.Type("exit");
@@ -46,8 +46,8 @@ TEST_F(Session, SigtermRestoresTheDeviceSettings) {
     close(fd);
   }
   Tmux tmux(Command(sim), {});
-  ASSERT_TRUE(tmux.WaitFor(" CI > ")) << tmux.Capture();
-  std::string pids = Run({"/usr/bin/pgrep", "-f", "^" + Talvor() + " 1"}).out;
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  std::string pids = RunProcess({"/usr/bin/pgrep", "-f", "^" + Talvor() + " 1"}).out;
   ASSERT_FALSE(pids.empty());
   kill(std::stoi(pids), SIGTERM);
   ASSERT_TRUE(tmux.WaitFor("status=143")) << tmux.Capture();

@@ -2,6 +2,7 @@
 // the transceiver received.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,14 +36,14 @@ TEST(Startup, WrongArgumentsPrintTheUsageTextAndNothingElse) {
   for (const auto& args : cases) {
     std::vector<std::string> argv{Talvor()};
     argv.insert(argv.end(), args.begin(), args.end());
-    RunResult r = Run(argv);
+    RunResult r = RunProcess(argv);
     EXPECT_EQ(r.out, kUsage) << "arguments: " << (args.empty() ? "(none)" : args[0]);
     EXPECT_EQ(r.status, 1);
   }
 }
 
 TEST(Startup, MissingDeviceGivesMessage104AndStatus90) {
-  RunResult r = Run({Talvor(), "1"}, {{"TALVOR_COM1", "/nonexistent/ttyX"}});
+  RunResult r = RunProcess({Talvor(), "1"}, {{"TALVOR_COM1", "/nonexistent/ttyX"}});
   EXPECT_EQ(r.status, 90);
   EXPECT_EQ(r.out.find(" *** Error: Can't install RS232-handler !\n"), 0u) << r.out;
   EXPECT_NE(r.out.find("/nonexistent/ttyX"), std::string::npos) << r.out;
@@ -52,8 +53,8 @@ TEST(Startup, PortInUseGivesMessage104) {
   Simulator sim;
   int held = open(sim.Port().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
-  RunResult r = Run({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}});
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  RunResult r = RunProcess({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}});
   close(held);
   EXPECT_EQ(r.status, 90);
   EXPECT_NE(r.out.find("port in use"), std::string::npos) << r.out;
@@ -61,7 +62,7 @@ TEST(Startup, PortInUseGivesMessage104) {
 
 TEST(Startup, SilentRigGivesMessage101OnceAfterTwoSeconds) {
   Simulator sim({"--silent"});
-  RunResult r = Run({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}});
+  RunResult r = RunProcess({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}});
   EXPECT_EQ(r.status, 87);
   const std::string m101 = " *** Error: No response during timeout period !";
   ASSERT_EQ(r.out.find(" Testing connection to Transceiver, please wait ...\n" + m101 + "\n"), 0u) << r.out;
@@ -73,7 +74,7 @@ TEST(Startup, SilentRigGivesMessage101OnceAfterTwoSeconds) {
 TEST(Startup, SendsConnectionTestIdentityAndReportsOffInThatOrder) {
   Simulator sim;
   // Without a terminal start-up stops at the screen, after "AI0".
-  RunResult r = Run({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}, {"TALVOR", BuildDir()}});
+  RunResult r = RunProcess({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}, {"TALVOR", BuildDir()}});
   EXPECT_EQ(r.status, 25);
   EXPECT_NE(r.out.find(" TALVOR needs a terminal (TERM="), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Exitcode is : 25"), std::string::npos) << r.out;

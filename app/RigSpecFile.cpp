@@ -1,0 +1,122 @@
+#include "app/RigSpecFile.h"
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "rig/Frequency.h"
+
+namespace talvor {
+
+namespace {
+
+constexpr std::size_t kMaxFileName = 79;
+constexpr std::string_view kInvalidKeyword = "Invalid keyword in RIGDEFS !";
+
+// A file written on DOS ends its lines in CR LF, an old Mac one in CR alone: every
+// one of them ends a line, and none becomes part of a value.
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line.substr(0, kMaxText));
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line.substr(0, kMaxText));
+  return lines;
+}
+
+enum class LineResult { Next, Invalid };
+
+struct Reader {
+  Console& con;
+  const RigSpec& limits;  // the receive range a value without a unit is checked against
+  RigSpec& work;
+  bool inside = false;
+  bool printed = false;
+  std::string notice;
+
+  // A value in any unit (kHz without one) as a whole number of kHz.
+  int32_t Number(const std::string& value, const std::string& extra) {
+    const std::string hz = ParseFrequency(value + extra, false, limits, con);
+    if (hz.empty()) Printed(con.Msg(62));
+    return ParseNumber(hz) / 1000;
+  }
+
+  void Printed(std::string text) {
+    printed = true;
+    notice = std::move(text);
+  }
+
+  LineResult Take(std::string_view raw, const std::string& identity) {
+    const std::string trimmed = TrimLeft(raw, kBlankTab);
+    if (trimmed.empty() || trimmed[0] == '*') return LineResult::Next;
+    const std::string line = UpperCase(trimmed);
+    if (!inside) {
+      inside = WordOf(line, 1, kBlankTab) == identity;
+      return LineResult::Next;
+    }
+    const std::string keyword = WordOf(line, 1, kBlankTabEq);
+    const std::string value = WordOf(line, 2, kBlankTabEq);
+    const std::string extra = WordOf(line, 3, kBlankTabEq);
+    // Values are converted only for the numeric keywords, so that the header of
+    // the next block ("ID005 R-5000") is no number to complain about.
+    if (keyword == "NAME") work.name = value.substr(0, 6);
+    else if (keyword == "MINRXFREQ") work.minRxFreq = Number(value, extra);
+    else if (keyword == "MAXRXFREQ") work.maxRxFreq = Number(value, extra);
+    else if (keyword == "MINTXFREQ") work.minTxFreq = Number(value, extra);
+    else if (keyword == "MEMCH") work.memCh = static_cast<uint8_t>(Number(value, extra) - 1);
+    else if (keyword == "MEMBANKS") work.memBanks = static_cast<uint8_t>(Number(value, extra));
+    else if (keyword == "MAXMODES") work.maxModes = static_cast<uint8_t>(Number(value, extra));
+    else if (keyword == "DELAY") work.delay = static_cast<uint16_t>(Number(value, extra));
+    else if (keyword.starts_with("ID")) inside = false;
+    else return LineResult::Invalid;
+    return LineResult::Next;
+  }
+};
+
+}  // namespace
+
+bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out, std::string* notice) {
+  RigSpec work;
+  std::string name = (con.programDir + "TALVOR").substr(0, kMaxFileName);
+  if (!con.ResolveFile(name, ".ID")) {
+    if (notice) *notice = " File " + name + " doesn't exist";
+    out = work;
+    return true;
+  }
+
+  std::ifstream file(name, std::ios::binary);
+  if (!file) {
+    if (con.exitProgram) con.exitProgram(errno);
+    return false;
+  }
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (file.bad()) {
+    if (con.exitProgram) con.exitProgram(errno);
+    return false;
+  }
+
+  Reader reader{con, out, work};
+  for (const std::string& line : SplitLines(text)) {
+    if (reader.Take(line, identity) == LineResult::Invalid) {
+      con.WriteLn(kInvalidKeyword);
+      if (notice) *notice = std::string(kInvalidKeyword);
+      // A block read only in part would leave limits that belong to no model.
+      return true;
+    }
+  }
+  work.FitMemoryLayout();
+  out = work;
+  if (notice && reader.printed) *notice = reader.notice;
+  return reader.printed;
+}
+
+}  // namespace talvor

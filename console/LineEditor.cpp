@@ -1,0 +1,123 @@
+// The prompt's line editor: collects one line while keeping the status screen
+// current, and runs the hot keys without ending the line.
+#include <algorithm>
+#include <limits>
+
+#include "console/CommandLoop.h"
+
+namespace talvor {
+namespace {
+
+constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
+constexpr int64_t kSecondNs = 1'000'000'000;
+// The status screen is refreshed once more than this many ticks passed without a key.
+constexpr int32_t kIdleTicks = 18;
+
+bool IsTuningKey(uint8_t scan) {
+  switch (scan) {
+    case keys::kHome: case keys::kEnd: case keys::kPgUp: case keys::kPgDn:
+    case keys::kUp: case keys::kDown: case keys::kLeft: case keys::kRight:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True when the key ends the line.
+bool HandleExtended(Console& con, const EditorHooks& hooks, uint8_t scan, std::string& line) {
+  if (FKeyTable::IsFKey(scan)) {
+    const std::optional<std::string> macro = con.fkeys.GetMacro(scan);
+    if (!macro) return false;
+    line = macro->substr(0, kMaxLine);
+    return true;
+  }
+  if (scan == keys::kAltX) {
+    con.quitRequested = true;
+    return true;
+  }
+  if (IsTuningKey(scan) && hooks.tuningKey) hooks.tuningKey(scan);
+  return false;
+}
+
+bool HandleKey(Console& con, const EditorHooks& hooks, Key key, std::string& line) {
+  if (key.Extended()) return HandleExtended(con, hooks, key.scan, line);
+  switch (key.ch) {
+    case keys::kEnter:
+      return true;
+    case keys::kBackspace:
+      if (!line.empty()) {
+        con.Write("\b \b");
+        line.pop_back();
+      }
+      return false;
+    case keys::kCtrlR: {
+      const std::string added = con.previousLine.substr(0, kMaxLine - std::min(line.size(), kMaxLine));
+      con.Write(added);
+      line += added;
+      return false;
+    }
+    case keys::kCtrlV:
+      if (hooks.ctrlV) hooks.ctrlV();
+      return false;
+    case keys::kEsc:
+      con.Write(std::string(line.size(), '\b'));
+      con.screen.ClrEol();
+      line.clear();
+      return false;
+    case keys::kCtrlL:
+      if (hooks.repaint) hooks.repaint();
+      return false;
+    default:
+      if (line.size() < kMaxLine) {
+        const char c = static_cast<char>(key.ch);
+        con.Write(std::string_view(&c, 1));
+        line.push_back(c);
+      } else {
+        con.FullLineClick();
+      }
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string ReadCommandLine(Console& con, const EditorHooks& hooks) {
+  std::string line;
+  int64_t nextClockTick = std::numeric_limits<int64_t>::min();
+  bool ended = false;
+  while (!ended) {
+    if (con.keys.KeyPressed()) {
+      ended = HandleKey(con, hooks, con.keys.ReadKey(), line);
+      // What was typed while the key was handled is dropped, so a held tuning
+      // key does not queue up exchanges; what had arrived before stays.
+      con.keys.DiscardNewArrivals();
+      con.idleTimer.StartTimer();
+      continue;
+    }
+    int64_t deadline = kForever;
+    if (con.statusShown) {
+      if (con.idleTimer.Elapsed() > kIdleTicks) {
+        if (hooks.refreshStatus) hooks.refreshStatus();
+        // The status poll restarts the timer; a refresh that could not poll must
+        // not be repeated at once either.
+        con.idleTimer.StartTimer();
+        continue;
+      }
+      deadline = con.idleTimer.DeadlineForTicks(kIdleTicks + 1);
+      if (hooks.clockTick) {
+        const int64_t now = con.clock.NowNs();
+        if (now >= nextClockTick) {
+          nextClockTick = hooks.clockTick();
+          if (nextClockTick <= now) nextClockTick = now + kSecondNs;
+        }
+        deadline = std::min(deadline, nextClockTick);
+      }
+    }
+    con.keys.WaitKey(deadline);
+  }
+  con.previousLine = line;
+  con.WriteLn();
+  return line;
+}
+
+}  // namespace talvor

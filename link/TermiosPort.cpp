@@ -1,0 +1,255 @@
+#include "link/TermiosPort.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace talvor {
+
+struct TermiosPort::Saved {
+  termios tio;
+};
+
+namespace {
+
+std::string Reason(int err) {
+  if (err == EBUSY || err == EWOULDBLOCK) return "port in use";
+  std::string text = std::strerror(err);
+  if (err == EACCES) text += " (the user must be in the group dialout)";
+  return text;
+}
+
+void Fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+// The settings the device must show after tcsetattr for the port to be usable.
+constexpr tcflag_t kCheckedFlags = CSIZE | CSTOPB | PARENB | CLOCAL | CREAD | CRTSCTS;
+
+termios LineSettings(const termios& from, bool handshake) {
+  termios t = from;
+  ::cfmakeraw(&t);
+  ::cfsetispeed(&t, B4800);
+  ::cfsetospeed(&t, B4800);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CRTSCTS);
+  t.c_cflag |= CS8 | CSTOPB | CLOCAL | CREAD;
+  if (handshake) t.c_cflag |= CRTSCTS;
+  // VMIN 0 would make an empty read return 0, which means a hang-up here.
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+bool SettingsTook(const termios& wanted, const termios& got) {
+  return ::cfgetospeed(&got) == B4800 &&
+         (::cfgetispeed(&got) == B4800 || ::cfgetispeed(&got) == B0) &&
+         (got.c_cflag & kCheckedFlags) == (wanted.c_cflag & kCheckedFlags) &&
+         (got.c_lflag & (ICANON | ECHO | ISIG)) == 0;
+}
+
+}  // namespace
+
+std::string PortDeviceName(int n) {
+  const std::string name = "TALVOR_COM" + std::to_string(n);
+  if (const char* value = std::getenv(name.c_str()); value && *value) return value;
+  return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+bool HandshakeFromEnv() {
+  const char* value = std::getenv("TALVOR_HANDSHAKE");
+  return !(value && ::strcasecmp(value, "off") == 0);
+}
+
+TermiosPort::TermiosPort(int fd, std::string device, bool handshake, Poller& poller)
+    : fd_(fd), device_(std::move(device)), handshake_(handshake), poller_(poller) {}
+
+TermiosPort::~TermiosPort() { Release(); }
+
+std::unique_ptr<TermiosPort> TermiosPort::Open(const std::string& device, bool handshake,
+                                               Poller& poller, std::string* error) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(error, Reason(errno));
+    return nullptr;
+  }
+  auto closeWith = [&](std::string text) {
+    ::close(fd);
+    Fail(error, std::move(text));
+    return nullptr;
+  };
+  if (!::isatty(fd)) return closeWith("not a terminal");
+  // flock as well as TIOCEXCL: root opens an exclusive tty all the same.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return closeWith(Reason(errno));
+  ::ioctl(fd, TIOCEXCL);
+
+  auto saved = std::make_unique<Saved>();
+  if (::tcgetattr(fd, &saved->tio) != 0) return closeWith(Reason(errno));
+
+  const termios wanted = LineSettings(saved->tio, handshake);
+  termios got{};
+  if (::tcsetattr(fd, TCSANOW, &wanted) != 0 || ::tcgetattr(fd, &got) != 0 ||
+      !SettingsTook(wanted, got)) {
+    ::tcsetattr(fd, TCSANOW, &saved->tio);
+    ::ioctl(fd, TIOCNXCL);
+    return closeWith(std::string("the settings 4800 baud 8N2") + (handshake ? " RTS/CTS" : "") +
+                     " did not take");
+  }
+
+  std::unique_ptr<TermiosPort> port(new TermiosPort(fd, device, handshake, poller));
+  port->saved_ = std::move(saved);
+  int lines = 0;
+  port->modemLines_ = ::ioctl(fd, TIOCMGET, &lines) == 0;
+  if (port->modemLines_) {
+    const int raise = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(fd, TIOCMBIS, &raise);
+  }
+  port->FlushRx();
+  return port;
+}
+
+void TermiosPort::Release() {
+  if (fd_ < 0) return;
+  // A transmitter held off by CTS would otherwise keep tcsetattr or close waiting.
+  ::tcflush(fd_, TCOFLUSH);
+  if (saved_) ::tcsetattr(fd_, TCSANOW, &saved_->tio);
+  ::ioctl(fd_, TIOCNXCL);
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+  txCount_ = 0;
+  rxCount_ = 0;
+}
+
+std::size_t TermiosPort::ReadIn() {
+  std::size_t received = 0;
+  uint8_t buf[256];
+  while (fd_ >= 0 && !vanished_) {
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n > 0) {
+      for (ssize_t i = 0; i < n; ++i) {
+        if (rxCount_ == kRingSize) continue;  // a full ring drops the new byte
+        rx_[(rxHead_ + rxCount_) % kRingSize] = buf[i];
+        ++rxCount_;
+        ++received;
+      }
+      continue;
+    }
+    if (n == 0) {
+      vanished_ = true;  // end of file on a tty is a hang-up
+      break;
+    }
+    if (errno == EINTR) continue;
+    // EIO, ENXIO or anything else: a device that cannot be read has gone away.
+    if (errno != EAGAIN && errno != EWOULDBLOCK) vanished_ = true;
+    break;
+  }
+  return received;
+}
+
+void TermiosPort::WriteOut() {
+  while (txCount_ > 0 && fd_ >= 0 && !vanished_) {
+    const std::size_t run = std::min(txCount_, kRingSize - txHead_);
+    const ssize_t n = ::write(fd_, &tx_[txHead_], run);
+    if (n > 0) {
+      const int64_t now = poller_.clock().NowNs();
+      wireEndNs_ = std::max(wireEndNs_, now) + n * kCharNs;
+      txHead_ = (txHead_ + static_cast<std::size_t>(n)) % kRingSize;
+      txCount_ -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) vanished_ = true;
+    break;
+  }
+}
+
+std::size_t TermiosPort::Pump() {
+  const std::size_t received = ReadIn();
+  WriteOut();
+  return received;
+}
+
+std::size_t TermiosPort::KernelQueued() const {
+  int queued = 0;
+  if (fd_ < 0 || ::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+  return static_cast<std::size_t>(queued);
+}
+
+std::size_t TermiosPort::WireFloor(int64_t now) const {
+  if (wireEndNs_ <= now) return 0;
+  return static_cast<std::size_t>((wireEndNs_ - now + kCharNs - 1) / kCharNs);
+}
+
+std::size_t TermiosPort::RxCount() {
+  Pump();
+  return rxCount_;
+}
+
+uint8_t TermiosPort::ReadByte() {
+  if (rxCount_ == 0) return 0;
+  const uint8_t b = rx_[rxHead_];
+  rxHead_ = (rxHead_ + 1) % kRingSize;
+  --rxCount_;
+  return b;
+}
+
+void TermiosPort::FlushRx() {
+  rxCount_ = 0;
+  if (fd_ < 0 || vanished_) return;
+  ::tcflush(fd_, TCIFLUSH);
+  // What arrived between the flush and now goes as well.
+  ReadIn();
+  rxCount_ = 0;
+}
+
+std::size_t TermiosPort::TxPending() {
+  WriteOut();
+  // Bytes counted in the kernel's queue have been written and so are inside the
+  // wire floor too: the larger of the two is what is still on its way.
+  return txCount_ + std::max(KernelQueued(), WireFloor(poller_.clock().NowNs()));
+}
+
+std::size_t TermiosPort::TxFree() { return kRingSize - txCount_; }
+
+void TermiosPort::WriteBlock(std::string_view bytes) {
+  for (char c : bytes) {
+    if (txCount_ == kRingSize) break;
+    tx_[(txHead_ + txCount_) % kRingSize] = static_cast<uint8_t>(c);
+    ++txCount_;
+  }
+  WriteOut();
+}
+
+void TermiosPort::WaitIo(int64_t deadlineNs) {
+  if (fd_ < 0 || vanished_) return;
+  // Bytes that came in since the caller last looked are news already.
+  if (Pump() > 0 || vanished_) return;
+
+  short events = POLLIN;
+  int64_t wake = deadlineNs;
+  if (txCount_ > 0) {
+    events |= POLLOUT;
+  } else {
+    // Nothing to hand over: sleep until the queue should have drained, then look
+    // at the device's queue again.
+    const int64_t now = poller_.clock().NowNs();
+    const std::size_t queued = KernelQueued();
+    int64_t drain = wireEndNs_;
+    if (queued > 0) drain = std::max(drain, now + static_cast<int64_t>(queued) * kCharNs);
+    if (drain > now && drain < wake) wake = drain;
+  }
+  const short revents = poller_.Wait(fd_, events, wake);
+  if (revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) Pump();
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) vanished_ = true;
+}
+
+}  // namespace talvor

@@ -1,0 +1,89 @@
+#pragma once
+// The serial device the transceiver hangs on: a non-blocking tty in raw mode,
+// 4800 baud 8N2 with RTS/CTS, held exclusively for the run and put back as it was
+// found when the program ends.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "link/Poller.h"
+#include "link/SerialPort.h"
+
+namespace talvor {
+
+// Port n (1-4): TALVOR_COMn, by default /dev/ttyS(n-1).
+std::string PortDeviceName(int n);
+// RTS/CTS unless TALVOR_HANDSHAKE=off (for cables without handshake lines).
+bool HandshakeFromEnv();
+
+class TermiosPort final : public SerialPort {
+ public:
+  // Wire time of one character: 11 bits (start, 8 data, 2 stop) at 4800 baud.
+  static constexpr int64_t kCharNs = 11 * 1'000'000'000LL / 4800;
+
+  // Opens and takes the device. On failure returns null and, when `error` is
+  // given, the reason ("port in use", the system's text for errno, "not a
+  // terminal"); the caller names the device in front of it.
+  static std::unique_ptr<TermiosPort> Open(const std::string& device, bool handshake,
+                                           Poller& poller, std::string* error);
+  ~TermiosPort() override;
+  TermiosPort(const TermiosPort&) = delete;
+  TermiosPort& operator=(const TermiosPort&) = delete;
+
+  // Gives the device back: output discarded, settings restored, lock dropped,
+  // closed. Safe to call more than once.
+  void Release();
+
+  int fd() const { return fd_; }
+  const std::string& device() const { return device_; }
+  bool handshake() const { return handshake_; }
+  // False for a device without modem lines (a pseudo-terminal, some adapters);
+  // CTS then counts as on.
+  bool hasModemLines() const { return modemLines_; }
+
+  // SerialPort
+  std::size_t RxCount() override;
+  uint8_t ReadByte() override;
+  void FlushRx() override;
+  std::size_t TxPending() override;
+  std::size_t TxFree() override;
+  void WriteBlock(std::string_view bytes) override;
+  void WaitIo(int64_t deadlineNs) override;
+  bool Vanished() const override { return vanished_; }
+
+ private:
+  struct Saved;  // the device's settings from before the open
+  TermiosPort(int fd, std::string device, bool handshake, Poller& poller);
+
+  // Moves what the device has into the receive ring and what the transmit ring
+  // holds into the device, as far as each goes without blocking. Returns the
+  // number of bytes received.
+  std::size_t Pump();
+  std::size_t ReadIn();
+  void WriteOut();
+  std::size_t KernelQueued() const;
+  // Characters whose wire time has not yet passed.
+  std::size_t WireFloor(int64_t now) const;
+
+  int fd_;
+  std::string device_;
+  bool handshake_;
+  Poller& poller_;
+  std::unique_ptr<Saved> saved_;
+  bool modemLines_ = false;
+  bool vanished_ = false;
+
+  std::array<uint8_t, kRingSize> rx_{};
+  std::size_t rxHead_ = 0;
+  std::size_t rxCount_ = 0;
+  std::array<uint8_t, kRingSize> tx_{};
+  std::size_t txHead_ = 0;
+  std::size_t txCount_ = 0;
+  // When the last byte handed to the device has crossed the wire.
+  int64_t wireEndNs_ = 0;
+};
+
+}  // namespace talvor

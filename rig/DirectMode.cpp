@@ -1,0 +1,64 @@
+// TSCOM: typed lines go to the transceiver as they are; answers come back unread.
+#include <string>
+
+#include "rig/Commands.h"
+#include "rig/StatusView.h"
+
+namespace talvor {
+
+namespace {
+
+constexpr std::size_t kMaxDirectLine = 255;
+constexpr uint8_t kDel = 127;  // what many terminals send for Backspace
+
+bool Printable(uint8_t c) { return c >= 32 && c != kDel; }
+
+// A bare line reader: no history and no hot keys. Extended keys and control
+// characters are dropped, so an arrow never reaches the rig as an escape sequence.
+std::string ReadPlainLine(Console& con) {
+  std::string line;
+  for (;;) {
+    const Key k = con.keys.ReadKey();
+    if (k.Extended()) continue;
+    if (k.ch == keys::kEnter) return line;
+    if (k.ch == keys::kBackspace || k.ch == kDel) {
+      if (!line.empty()) {
+        line.pop_back();
+        con.Write("\b \b");
+      }
+    } else if (Printable(k.ch) && line.size() < kMaxDirectLine) {
+      line += static_cast<char>(k.ch);
+      con.Write(std::string(1, static_cast<char>(k.ch)));
+    }
+  }
+}
+
+}  // namespace
+
+void CmdTscom(Rig& rig) {
+  Console& con = rig.con;
+  con.UseWholeScreen();
+  con.WriteLn();
+  con.Write(con.Msg(17));
+  con.screen.HighVideo();
+  con.Write(con.Msg(18));
+  con.screen.LowVideo();
+  con.WriteLn(con.Msg(19));
+  con.screen.SetCursorShape(CursorShape::Normal);
+  std::string line;
+  do {
+    con.WriteLn();
+    con.Write(con.Msg(20));
+    line = UpperCase(ReadPlainLine(con));
+    con.WriteLn();
+    std::string answer;
+    // EXIT itself goes to the rig too; its outcome is shown before the mode ends.
+    if (rig.link.Query(line, answer))
+      con.WriteLn(rig.spec.name + con.Msg(21) + answer);
+    else
+      con.WriteLn(rig.spec.name + con.Msg(22));
+  } while (line != "EXIT");
+  RedrawStatus(rig);
+}
+
+}  // namespace talvor

@@ -1,0 +1,342 @@
+#include "rig/Frequency.h"
+
+#include <array>
+#include <cctype>
+
+#include "rig/Commands.h"
+#include "rig/Status.h"
+
+namespace talvor {
+
+namespace {
+
+constexpr std::size_t kHzDigits = 11;
+
+struct Unit {
+  std::string_view name;
+  std::size_t places;  // decimal places the unit shifts the value into hertz
+};
+constexpr std::array<Unit, 4> FrequencyUnits{{{"HZ", 0}, {"KHZ", 3}, {"MHZ", 6}, {"GHZ", 9}}};
+constexpr std::size_t kKhzUnit = 1, kGhzUnit = 3;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t CollectDigits(std::string_view text, std::size_t pos, std::string& into) {
+  while (pos < text.size() && IsDigit(text[pos])) into += text[pos++];
+  return pos;
+}
+
+struct BandRow {
+  int32_t fromKHz, toKHz;
+  char mode;
+};
+// Both edges belong to a row; the first row that holds a frequency wins, so a
+// shared edge takes the earlier row's mode.
+constexpr BandRow kBandPlan[] = {
+    {0, 150, '2'},         {150, 1600, '5'},      {1810, 1840, '3'},     {1840, 1850, '1'},
+    {1850, 1950, '3'},     {3500, 3620, '3'},     {3620, 3800, '1'},     {3900, 3995, '5'},
+    {4700, 5195, '5'},     {5900, 6195, '5'},     {7000, 7040, '3'},     {7040, 7100, '1'},
+    {7100, 7395, '5'},     {9500, 9995, '5'},     {10100, 10150, '3'},   {11600, 12195, '5'},
+    {13500, 13795, '5'},   {14000, 14101, '3'},   {14101, 14350, '2'},   {15100, 15595, '5'},
+    {17500, 17995, '5'},   {18068, 18110, '3'},   {18110, 18168, '2'},   {21000, 21151, '3'},
+    {21151, 21450, '2'},   {21450, 21895, '5'},   {24890, 24930, '3'},   {24930, 24990, '2'},
+    {26965, 27405, '4'},   {28000, 28300, '3'},   {28300, 29700, '2'},
+};
+// Above 30 MHz, in units of 10 kHz: the 2 m band's segments, FM everywhere else.
+constexpr BandRow kVhfPlan[] = {
+    {14400, 14415, '3'}, {14415, 14450, '2'}, {14450, 14585, '4'}, {14585, 14600, '2'}};
+constexpr int32_t kHfTopKHz = 30000;
+constexpr char kAm = '5', kFm = '4';
+
+// Where the plain wrap-around would still leave the band, as it does for a range
+// that does not start near 0: d Hz past one edge lands d Hz inside the other.
+std::optional<int64_t> WrapIntoRange(int64_t raw, int64_t minHz, int64_t maxHz) {
+  const int64_t span = maxHz - minHz;
+  if (span <= 0) return std::nullopt;
+  int64_t r = (raw - minHz) % span;
+  if (r < 0) r += span;
+  return minHz + r;
+}
+
+}  // namespace
+
+std::string ParseFrequency(std::string_view text, bool checkRange, const RigSpec& limits,
+                           Console& con) {
+  const std::string t = UpperCase(text);
+  std::string whole, fraction;
+  std::size_t unit = kKhzUnit;
+  bool unitFound = true;
+  std::size_t pos = CollectDigits(t, 0, whole);
+  if (pos < t.size()) {
+    if (t[pos] == '.' || t[pos] == ',') pos = CollectDigits(t, pos + 1, fraction);
+    if (pos < t.size()) {
+      const std::string_view rest = std::string_view(t).substr(pos);
+      unitFound = false;
+      unit = kGhzUnit;
+      for (std::size_t i = 0; i < FrequencyUnits.size(); ++i) {
+        if (IsPrefixOf(rest, FrequencyUnits[i].name)) {
+          unit = i;
+          unitFound = true;
+          break;
+        }
+      }
+    }
+  }
+  if (fraction.size() < kHzDigits) fraction.resize(kHzDigits, '0');
+  std::string digits = whole + fraction.substr(0, FrequencyUnits[unit].places);
+  const std::size_t significant = digits.find_first_not_of('0');
+  digits.erase(0, significant == std::string::npos ? digits.size() : significant);
+  if (digits.size() < kHzDigits) digits.insert(0, kHzDigits - digits.size(), '0');
+  std::string result = digits.substr(0, kHzDigits);
+  if (!checkRange && unitFound) return result;
+
+  const int64_t hz = ParseNumber(result);
+  if (hz > int64_t{limits.maxRxFreq} * 1000 || hz < int64_t{limits.minRxFreq} * 1000) {
+    con.WriteLn(con.Msg(62));
+    return {};
+  }
+  return result;
+}
+
+char DefaultMode(std::string_view hzText) {
+  const int32_t kHz = ParseNumber(hzText.substr(0, 8));
+  if (kHz > kHfTopKHz) {
+    const int32_t u = kHz / 10;
+    for (const BandRow& r : kVhfPlan)
+      if (u >= r.fromKHz && u <= r.toKHz) return r.mode;
+    return kFm;
+  }
+  for (const BandRow& r : kBandPlan)
+    if (kHz >= r.fromKHz && kHz <= r.toKHz) return r.mode;
+  return kAm;
+}
+
+void SelectVfo(Rig& rig, char function) {
+  const std::string d(1, function);
+  // These two models keep receive and transmit function apart.
+  if (rig.spec.idDigits == "008" || rig.spec.idDigits == "009") {
+    rig.link.SendCommand("FR" + d);
+    rig.link.SendCommand("FT" + d);
+  } else {
+    rig.link.SendCommand("FN" + d);
+  }
+}
+
+int32_t CurrentHz(Rig& rig) {
+  PollStatus(rig);
+  const int64_t hz = FreqTextHz(rig.status.frequency);
+  return hz > INT32_MAX ? 0 : static_cast<int32_t>(hz);
+}
+
+void SendFrequency(Rig& rig, int64_t hz) {
+  const char vfo = rig.status.vfoFunction;
+  // In memory mode (or an unknown function) "F" and a letter would be garbage.
+  if (vfo != 'A' && vfo != 'B') return;
+  std::string digits = std::to_string(hz < 0 ? 0 : hz);
+  if (digits.size() < kHzDigits) digits.insert(0, kHzDigits - digits.size(), '0');
+  rig.link.SendCommand(std::string("F") + vfo + digits);
+}
+
+void TuneAuto(Rig& rig, Direction dir) {
+  const int64_t f = CurrentHz(rig);
+  int64_t step = 5000;
+  if (f > 30'000'000) {
+    step = 25000;
+  } else {
+    const int64_t k = f / 1000;
+    if (k >= 0 && k <= 519) step = 3000;
+    else if (k >= 520 && k <= 1620) step = 9000;  // the broadcast raster
+  }
+  rig.tuningStep = static_cast<uint16_t>(step);
+  const int64_t nearest = (f + step / 2) / step * step;
+  SendFrequency(rig, dir == Direction::Up ? nearest + step : nearest - step);
+}
+
+void TuneBy(Rig& rig, Direction dir, int32_t amount) {
+  const int64_t f = CurrentHz(rig);
+  const int64_t minHz = int64_t{rig.spec.minRxFreq} * 1000;
+  const int64_t maxHz = int64_t{rig.spec.maxRxFreq} * 1000;
+  const int64_t raw = dir == Direction::Up ? f + amount : f - amount;
+  int64_t target = raw;
+  if (dir == Direction::Up) {
+    if (target > maxHz) {
+      target -= maxHz;
+      if (target < minHz) target += amount;
+    }
+  } else if (target < minHz) {
+    constexpr int64_t kWrap = 29'000'000;
+    target = target < 0 ? f + kWrap : target + kWrap;
+  }
+  if (target < minHz || target > maxHz) {
+    const auto wrapped = WrapIntoRange(raw, minHz, maxHz);
+    if (!wrapped) return;
+    target = *wrapped;
+  }
+  SendFrequency(rig, target);
+}
+
+void StepMemory(Rig& rig, Direction dir) {
+  PollStatus(rig);
+  int n = rig.status.channel + (dir == Direction::Up ? 1 : -1);
+  if (n < 0) n = rig.spec.memCh;
+  if (n > rig.spec.memCh) n = 0;
+  rig.link.SendCommand("MC" + ChannelText(n, rig.spec));
+}
+
+void StepUpDown(Rig& rig, Direction dir, uint16_t count, bool quiet) {
+  Console& con = rig.con;
+  if (count == 0 && !con.cmd.param1.empty()) {
+    con.WriteLn(con.Msg(60));
+    return;
+  }
+  if (count > (rig.spec.memCh + 1) / 2 && rig.status.vfoFunction == 'M') {
+    con.ShowWarning(con.Msg(59));
+    return;
+  }
+  if (count == 0) count = 1;
+  uint32_t made = 0;
+  while (made < count) {
+    if (rig.status.vfoFunction == 'M')
+      StepMemory(rig, dir);
+    else
+      rig.link.SendCommand(dir == Direction::Up ? "UP" : "DN");
+    ++made;
+    if (con.PollKey() == PollResult::KeyAbort) break;
+  }
+  if (!quiet)
+    con.WriteLn(" " + std::to_string(made) + con.Msg(56) + con.Msg(dir == Direction::Up ? 57 : 58));
+}
+
+// --- commands ---
+
+namespace {
+
+std::string ShownVfo(const FreqText& f) {
+  return f.groups[1] + "." + f.groups[2] + "." + f.groups[3];
+}
+
+// MODE with `word` as its parameter, as the VFO command's fourth word asks for.
+void RunMode(Rig& rig, const std::string& word) {
+  const CommandLine saved = rig.con.cmd;
+  rig.con.cmd.param1 = word;
+  rig.con.cmd.param2.clear();
+  rig.con.cmd.keyword = "MODE";
+  CmdMode(rig);
+  rig.con.cmd = saved;
+}
+
+bool IsZeroText(std::string_view t) {
+  std::size_t i = t.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (t[i] == '+' || t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '$') ++i;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (t[i] != '0') return false;
+  return true;
+}
+
+// ParseNumber answers 0 for a text that is no number; this tells the two apart.
+bool ReadsAsNumber(std::string_view t) { return ParseNumber(t) != 0 || IsZeroText(t); }
+
+}  // namespace
+
+void CmdVfo(Rig& rig) {
+  Console& con = rig.con;
+  const CommandLine& cmd = con.cmd;
+  PollStatus(rig);
+  const char vfo = rig.status.vfoFunction;
+  if (cmd.param1.empty()) {
+    con.WriteLn("  VFO A: " + ShownVfo(rig.status.vfoA) + (vfo == 'A' ? con.Msg(32) : ""));
+    con.WriteLn("  VFO B: " + ShownVfo(rig.status.vfoB) + (vfo == 'B' ? con.Msg(32) : ""));
+  } else if (cmd.param1 == "A" || cmd.param1 == "B") {
+    if (cmd.param2.empty()) {
+      SelectVfo(rig, cmd.param1 == "A" ? '0' : '1');
+      con.WriteLn(con.Msg(15) + con.Msg(33) + cmd.param1);
+    } else {
+      const std::string f = ParseFrequency(rig, cmd.param2, true);
+      if (!f.empty()) {
+        rig.link.SendCommand("F" + cmd.param1 + f);
+        con.WriteLn(con.Msg(15) + con.Msg(34) + cmd.param1);
+      }
+    }
+  } else {
+    const std::string f = ParseFrequency(rig, cmd.param1, true);
+    if (vfo != 'A' && vfo != 'B') {
+      // Also when the rig reported no known function: "F" and a blank is no command.
+      con.WriteLn(con.Msg(35));
+    } else if (!f.empty()) {
+      rig.link.SendCommand(std::string("F") + vfo + f);
+      if (!cmd.param2.empty())
+        RunMode(rig, cmd.param2);
+      else
+        rig.link.SendCommand(std::string("MD") + DefaultMode(f));
+      con.WriteLn(con.Msg(15) + con.Msg(34) + vfo);
+    }
+  }
+  UpdateStatus(rig);
+}
+
+void CmdVfoMemory(Rig& rig) {
+  if (!rig.con.statusShown) PollStatus(rig);
+  if (!rig.con.dispatch) return;
+  switch (rig.status.vfoFunction) {
+    case 'A': rig.con.dispatch("VFO B"); break;
+    case 'B': rig.con.dispatch("MEMORY ON"); break;
+    default: rig.con.dispatch("VFO A"); break;
+  }
+}
+
+void CmdStep(Rig& rig) {
+  Console& con = rig.con;
+  const std::string& p = con.cmd.param1;
+  if (p.empty()) {
+    con.WriteLn(" Step is: " +
+                (rig.autoRange ? std::string("AUTORANGE") : std::to_string(rig.tuningStep) + " Hz"));
+  } else if (IsPrefixOf(p, "AUTORANGE")) {
+    rig.autoRange = true;
+  } else if (ReadsAsNumber(p)) {
+    rig.tuningStep = static_cast<uint16_t>(ParseNumber(p));
+    rig.autoRange = false;
+    con.WriteLn(con.Msg(15) + con.Msg(52) + std::to_string(rig.tuningStep));
+  } else {
+    con.ShowWarning(con.Msg(51));  // the step keeps its value
+  }
+}
+
+void CmdUp(Rig& rig) {
+  StepUpDown(rig, Direction::Up, static_cast<uint16_t>(ParseNumber(rig.con.cmd.param1)), false);
+}
+
+void CmdDown(Rig& rig) {
+  StepUpDown(rig, Direction::Down, static_cast<uint16_t>(ParseNumber(rig.con.cmd.param1)), false);
+}
+
+void TuningKey(Rig& rig, uint8_t scan) {
+  const RigStatus& s = rig.status;  // as the last poll left it
+  const bool memory = s.vfoFunction == 'M';
+  switch (scan) {
+    case keys::kHome: if (!memory) TuneBy(rig, Direction::Up, 100'000); break;
+    case keys::kEnd: if (!memory) TuneBy(rig, Direction::Down, 100'000); break;
+    case keys::kPgUp: if (!memory) TuneBy(rig, Direction::Up, 1'000'000); break;
+    case keys::kPgDn: if (!memory) TuneBy(rig, Direction::Down, 1'000'000); break;
+    case keys::kUp: StepUpDown(rig, Direction::Up, 1, true); break;
+    case keys::kDown: StepUpDown(rig, Direction::Down, 1, true); break;
+    case keys::kRight:
+    case keys::kLeft: {
+      const Direction dir = scan == keys::kRight ? Direction::Up : Direction::Down;
+      if (s.ritEnabled || s.xitEnabled)
+        rig.link.SendCommand(dir == Direction::Up ? "RU" : "RD");
+      else if (memory)
+        StepUpDown(rig, dir, 1, true);
+      else if (rig.autoRange)
+        TuneAuto(rig, dir);
+      else
+        TuneBy(rig, dir, rig.tuningStep);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace talvor

@@ -1,0 +1,45 @@
+#pragma once
+// Reading typed frequencies, the band plan, and moving the transceiver's frequency.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/Console.h"
+#include "rig/Rig.h"
+#include "rig/RigSpec.h"
+
+namespace talvor {
+
+enum class Direction : uint8_t { Up, Down };
+
+// The 11-digit hertz text of `text` (digits, optional "." or "," decimals, optional
+// unit HZ, KHZ, MHZ, GHZ or a beginning of one; kHz without a unit). Empty, after
+// printing message 62, when the value falls outside the receive range of `limits`;
+// the range is checked when `checkRange` is set or when no unit fitted.
+std::string ParseFrequency(std::string_view text, bool checkRange, const RigSpec& limits,
+                           Console& con);
+inline std::string ParseFrequency(Rig& rig, std::string_view text, bool checkRange) {
+  return ParseFrequency(text, checkRange, rig.spec, rig.con);
+}
+
+// The band plan's mode digit ('1'-'5') for an 11-digit hertz text.
+char DefaultMode(std::string_view hzText);
+
+// '0' VFO A, '1' VFO B, '2' memory.
+void SelectVfo(Rig& rig, char function);
+
+// Polls, then the current frequency in hertz (0 when it does not read).
+int32_t CurrentHz(Rig& rig);
+// Loads `hz` into the VFO in use; sends nothing unless the last poll saw VFO A or B.
+void SendFrequency(Rig& rig, int64_t hz);
+// One step on the raster the frequency range calls for; stores the step in tuningStep.
+void TuneAuto(Rig& rig, Direction dir);
+// Moves by `amount` Hz, wrapping at the edges of the receive range.
+void TuneBy(Rig& rig, Direction dir, int32_t amount);
+// One memory channel up or down, wrapping at 0 and MemCh.
+void StepMemory(Rig& rig, Direction dir);
+// The UP/DOWN stepping: the rig's own step, or channel to channel in memory mode.
+// Ctrl-C stops it; `quiet` leaves out the report line.
+void StepUpDown(Rig& rig, Direction dir, uint16_t count, bool quiet);
+
+}  // namespace talvor

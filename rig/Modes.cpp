@@ -1,0 +1,142 @@
+// MODE, TX, RX, PTT, INFORMATION and the Ctrl-V voice key.
+#include "rig/Modes.h"
+
+#include <algorithm>
+
+#include "console/SwitchGrammar.h"
+#include "rig/Commands.h"
+#include "rig/Frequency.h"
+#include "rig/Status.h"
+#include "rig/StatusView.h"
+
+namespace talvor {
+
+namespace {
+
+struct ModeWord {
+  std::string_view word;
+  char digit;
+};
+constexpr ModeWord kModeWords[] = {{"LSB", '1'}, {"USB", '2'}, {"CW", '3'},
+                                   {"FM", '4'},  {"AM", '5'},  {"FSK", '6'}};
+// The modes that have a mode word; CWN (7) has none, so TOGGLE never lands there.
+constexpr int kModesWithWord = 6;
+
+int ModeValue(char modeDigit) {
+  return modeDigit >= '0' && modeDigit <= '9' ? modeDigit - '0' : 0;
+}
+
+// Groups 2 and 3 of a frequency: its kilohertz below 1 GHz; group 1 is left out.
+int32_t KHzOf(const FreqText& f) { return ParseNumber(f.groups[1] + f.groups[2]); }
+
+}  // namespace
+
+std::string_view ModeName(char modeDigit) {
+  const int v = ModeValue(modeDigit);
+  return v < static_cast<int>(ModeNames.size()) ? ModeNames[v] : ModeNames[0];
+}
+
+char ParseMode(std::string_view text) {
+  for (const ModeWord& m : kModeWords)
+    if (IsPrefixOf(text, m.word)) return m.digit;
+  return '0';
+}
+
+void CmdMode(Rig& rig) {
+  Console& con = rig.con;
+  const std::string& p = con.cmd.param1;
+  if (!p.empty() && IsPrefixOf(p, "TOGGLE")) {
+    const int top = std::clamp<int>(rig.spec.maxModes, 1, kModesWithWord);
+    int next = ModeValue(rig.status.mode) + 1;
+    if (next > top) next = 1;
+    if (con.dispatch) con.dispatch("MODE " + std::string(ModeNames[next]));
+    return;
+  }
+  const char d = ParseMode(p);
+  if (d == '0') {
+    PollStatus(rig);
+    con.WriteLn(con.Msg(30) + std::string(ModeName(rig.status.mode)));
+    con.WriteLn(con.Msg(31));
+    return;
+  }
+  con.WriteLn(con.Msg(15) + con.Msg(29) + std::string(ModeName(d)));
+  rig.link.SendCommand(std::string("MD") + d);
+  UpdateStatus(rig);
+}
+
+void CmdTx(Rig& rig) {
+  Console& con = rig.con;
+  const int64_t f = CurrentHz(rig);
+  const RigStatus& s = rig.status;
+  const int64_t minTx = rig.spec.minTxFreq;
+  bool allowed;
+  if (s.split) {
+    // With split the transmitter takes the other side's frequency.
+    int64_t t = 0;
+    if (s.vfoFunction == 'M') {
+      std::string answer;
+      if (rig.link.Query("MR1" + ChannelText(s.channel, rig.spec), answer)) {
+        rig.lastAnswer = answer;
+        if (const auto mr = DecodeMr(answer)) t = mr->KHz();
+      }
+    } else if (s.vfoFunction == 'A') {
+      t = KHzOf(s.vfoB);
+    } else {
+      t = KHzOf(s.vfoA);
+    }
+    allowed = t >= minTx;
+  } else {
+    allowed = f > minTx * 1000;
+  }
+  if (allowed) {
+    rig.link.SendCommand("TX");
+    con.WriteLn(con.Msg(15) + con.Msg(54));
+  } else {
+    con.ShowWarning(con.Msg(55));
+  }
+  UpdateStatus(rig);
+}
+
+void CmdRx(Rig& rig) {
+  rig.link.SendCommand("RX");
+  rig.con.WriteLn(rig.con.Msg(15) + rig.con.Msg(53));
+  UpdateStatus(rig);
+}
+
+void CmdPtt(Rig& rig) {
+  if (!rig.con.statusShown) PollStatus(rig);
+  if (rig.status.transmitting)
+    CmdRx(rig);
+  else
+    CmdTx(rig);
+}
+
+void CmdInformation(Rig& rig) {
+  Console& con = rig.con;
+  switch (ClassifySwitch(con.cmd.param1)) {
+    case SwitchWord::Query:
+      con.Write(" " + con.cmd.keyword + con.Msg(12));
+      con.WriteLn(con.Msg(con.statusShown ? 10 : 11));
+      break;
+    case SwitchWord::On:
+      con.statusShown = true;
+      DrawStatusFrame(rig);
+      RefreshStatus(rig);
+      break;
+    case SwitchWord::Off:
+      con.statusShown = false;
+      con.UseWholeScreen();
+      break;
+    case SwitchWord::Toggle:
+      con.cmd.param1 = con.statusShown ? "OFF" : "ON";
+      CmdInformation(rig);
+      break;
+    case SwitchWord::Other:
+      con.WriteLn(con.Msg(16));
+      break;
+  }
+}
+
+void SendVoice(Rig& rig) { rig.link.SendCommand("VR"); }
+
+}  // namespace talvor

@@ -1,0 +1,76 @@
+#include "rig/Status.h"
+
+#include "rig/StatusView.h"
+
+namespace talvor {
+
+namespace {
+
+constexpr int kNoResponseExit = 1111;
+constexpr std::size_t kVfoAnswerLength = 13;  // "FA" or "FB" and 11 digits
+
+// The stored frequencies change only with the current one, so they are re-read
+// only then; an unchanged rig thus costs one exchange per poll.
+void ReadStoredFrequencies(Rig& rig) {
+  std::string answer;
+  if (rig.link.Query("FA", answer) && answer.size() == kVfoAnswerLength)
+    rig.status.vfoA = FormatFreqText(answer);
+  answer.clear();
+  if (rig.link.Query("FB", answer) && answer.size() == kVfoAnswerLength)
+    rig.status.vfoB = FormatFreqText(answer);
+  answer.clear();
+  if (rig.link.Query("MR0" + ChannelText(rig.status.channel, rig.spec), answer))
+    if (const auto mr = DecodeMr(answer)) rig.status.memoryFreq = mr->Frequency();
+}
+
+}  // namespace
+
+void PollStatus(Rig& rig) {
+  std::string answer;
+  if (!rig.link.Query("IF", answer)) {
+    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+    return;
+  }
+  rig.lastAnswer = answer;
+  if (const auto a = DecodeIf(answer)) {
+    RigStatus& s = rig.status;
+    s.frequency = a->frequency;
+    s.offset = a->offset;
+    s.ritEnabled = a->ritEnabled;
+    s.xitEnabled = a->xitEnabled;
+    s.channel = ChannelIndex(a->channelText, rig.spec);
+    s.transmitting = a->transmitting;
+    s.mode = a->mode;
+    s.vfoFunction = a->vfoFunction;
+    s.scanning = a->scanning;
+    s.split = a->split;
+    if (!(s.frequency == rig.snapshot.frequency)) {
+      rig.snapshot.frequency = s.frequency;
+      ReadStoredFrequencies(rig);
+    }
+  }
+  rig.con.idleTimer.StartTimer();
+}
+
+void QueryLock(Rig& rig) {
+  std::string answer;
+  const bool answered = rig.link.Query("LK", answer);
+  if (answered) rig.lastAnswer = answer;
+  rig.status.locked = answered && answer == "LK1";
+}
+
+void InvalidateStatus(Rig& rig) { rig.snapshot = RigStatus{}; }
+
+void ResetStatus(Rig& rig) {
+  InvalidateStatus(rig);
+  rig.con.idleTimer.StartTimer();
+}
+
+void UpdateStatus(Rig& rig) {
+  if (rig.con.statusShown)
+    ForceRefresh(rig);
+  else
+    PollStatus(rig);
+}
+
+}  // namespace talvor

@@ -1,0 +1,130 @@
+#include "rig/StatusView.h"
+
+#include <algorithm>
+
+#include "rig/Modes.h"
+#include "rig/Status.h"
+#include "screen/StatusPanel.h"
+
+namespace talvor {
+namespace {
+
+constexpr int64_t kSecondNs = 1'000'000'000;
+// How closely the clock follows the turn of the second, and how soon it looks
+// again when a turn it expected has not come.
+constexpr int64_t kClockPrecisionNs = 20'000'000;
+constexpr int64_t kClockRetryNs = 50'000'000;
+
+PanelStyle StyleOf(const Console& con) { return PanelStyle{con.scheme, con.colorEnabled}; }
+
+PanelScale ScaleOf(const Rig& rig) { return PanelScale{rig.scaleStart, rig.scaleEnd, rig.kHzPerCell}; }
+
+PanelFields FieldsOf(Rig& rig) {
+  const RigStatus& st = rig.status;
+  PanelFields f;
+  f.offset = st.offset;
+  f.ritEnabled = st.ritEnabled;
+  f.xitEnabled = st.xitEnabled;
+  f.channel = st.channel;
+  f.transmitting = st.transmitting;
+  f.modeName = std::string(ModeName(st.mode));
+  f.amfm = st.mode == '4' || st.mode == '5';
+  f.vfoFunction = st.vfoFunction;
+  f.scanning = st.scanning;
+  f.split = st.split;
+  f.vfoA = st.vfoA.groups;
+  f.vfoB = st.vfoB.groups;
+  f.memoryFreq = st.memoryFreq.groups;
+  f.frequency = st.frequency.groups;
+  f.stationNote = rig.notes.FirstNote(st.channel);
+  return f;
+}
+
+// Narrows down where in the monotonic clock the wall clock's second turns over.
+// A turn seen now happened after the previous check; from one second to the
+// next the window only shrinks, so after a few seconds the clock is written
+// within kClockPrecisionNs of the turn and wakes about once a second.
+void ObserveSecond(Rig::ClockPhase& p, int64_t now, std::time_t t) {
+  if (t != p.second) {
+    int64_t earliest = p.lastCheckNs;
+    if (p.second == -1)
+      earliest = now - kSecondNs;
+    else if (t == p.second + 1)
+      earliest = std::max(earliest, p.earliestNs + kSecondNs);
+    p.second = t;
+    p.earliestNs = std::min(earliest, now);
+    p.latestNs = now;
+  }
+  p.lastCheckNs = now;
+}
+
+int64_t NextClockCheck(const Rig::ClockPhase& p, int64_t now) {
+  int64_t early = p.earliestNs + kSecondNs, late = p.latestNs + kSecondNs;
+  int64_t next = late;
+  if (late - early > kClockPrecisionNs) {
+    int64_t middle = early + (late - early) / 2;
+    if (now < middle) next = middle;
+  }
+  return next > now ? next : now + kClockRetryNs;
+}
+
+}  // namespace
+
+void DrawStatusFrame(Rig& rig) {
+  PanelScale scale = ComputeScale(rig.spec.minRxFreq, rig.spec.maxRxFreq);
+  rig.scaleStart = scale.scaleStart;
+  rig.scaleEnd = scale.scaleEnd;
+  rig.kHzPerCell = scale.kHzPerCell;
+  InvalidateStatus(rig);
+  DrawFrame(rig.con.screen, StyleOf(rig.con), rig.spec.name, rig.scaleStart, rig.kHzPerCell);
+}
+
+void RefreshStatus(Rig& rig) {
+  Console& con = rig.con;
+  TextScreen& s = con.screen;
+  const PanelStyle style = StyleOf(con);
+  BeginRefresh(s, style);
+  PollStatus(rig);
+  PanelCursor cursor = EnterPanel(s);
+  std::time_t now = con.wallClock();
+  ObserveSecond(rig.clockPhase, con.clock.NowNs(), now);
+  WriteClock(s, style, ClockText(now));
+  if (!(rig.status == rig.snapshot)) {
+    WriteFields(s, style, ScaleOf(rig), FieldsOf(rig));
+    rig.snapshot = rig.status;
+  }
+  LeavePanel(s, style, cursor);
+}
+
+void ForceRefresh(Rig& rig) {
+  InvalidateStatus(rig);
+  RefreshStatus(rig);
+}
+
+void RedrawStatus(Rig& rig) {
+  if (!rig.con.statusShown) return;
+  DrawStatusFrame(rig);
+  RefreshStatus(rig);
+}
+
+int64_t TickClock(Rig& rig) {
+  Console& con = rig.con;
+  int64_t nowNs = con.clock.NowNs();
+  std::time_t now = con.wallClock();
+  ObserveSecond(rig.clockPhase, nowNs, now);
+  if (con.statusShown) {
+    TextScreen& s = con.screen;
+    std::string text = ClockText(now);
+    if (s.RowText(2).substr(70, 8) != text) {
+      // Same cells as a refresh writes them, without touching cursor or poll.
+      const PanelStyle style = StyleOf(con);
+      uint8_t attr = s.TextAttr();
+      if (style.colorEnabled) s.TextBackground(style.scheme[Element::InfoBack]);
+      WriteClock(s, style, text);
+      s.SetTextAttr(attr);
+    }
+  }
+  return NextClockCheck(rig.clockPhase, nowNs);
+}
+
+}  // namespace talvor

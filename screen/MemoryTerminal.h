@@ -1,0 +1,112 @@
+#pragma once
+// Test doubles of the terminal seam: a display that keeps what it was shown and
+// counts how often, and a keyboard that plays a script of keys on a FakeClock.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/Clock.h"
+#include "screen/Terminal.h"
+#include "screen/TextScreen.h"
+
+namespace talvor {
+
+class MemoryTerminal final : public Display {
+ public:
+  explicit MemoryTerminal(int rows = 25, bool hasColors = true);
+
+  void Present(const TextScreen& screen) override;
+  void Repaint(const TextScreen& screen) override;
+  void SetColorMode(bool color) override { colorMode_ = color; }
+  bool HasColors() const override { return hasColors_; }
+  int TerminalRows() const override { return rows_; }
+  void Restore() override;
+  void Resume() override;
+
+  void SetTerminalRows(int rows) { rows_ = rows; }
+  void SetHasColors(bool hasColors) { hasColors_ = hasColors; }
+
+  // Every call of Present, and those that found the model changed and drew it.
+  int Presents() const { return presents_; }
+  int Draws() const { return draws_; }
+  int Repaints() const { return repaints_; }
+  // Bells sounded at Present (one per bell rung in the model since the last one).
+  int Bells() const { return bells_; }
+  int Restores() const { return restores_; }
+  int Resumes() const { return resumes_; }
+  bool ColorMode() const { return colorMode_; }
+  // Restore taken and no Resume since.
+  bool Restored() const { return restored_; }
+
+  // What the terminal shows: the cells and cursor of the latest drawn model.
+  int ShownRows() const { return shownRows_; }
+  const Cell& Shown(int column, int row) const;
+  std::string ShownRow(int row) const;
+  int ShownCursorColumn() const { return cursorCol_; }
+  int ShownCursorRow() const { return cursorRow_; }
+  CursorShape ShownCursorShape() const { return cursorShape_; }
+
+ private:
+  void CopyFrom(const TextScreen& screen);
+
+  int rows_;
+  bool hasColors_;
+  bool colorMode_;
+  bool restored_ = false;
+  int presents_ = 0, draws_ = 0, repaints_ = 0, bells_ = 0, restores_ = 0, resumes_ = 0;
+  bool drawnOnce_ = false;
+  uint64_t generation_ = 0;
+  uint64_t bellsSeen_ = 0;
+  int shownRows_ = 0;
+  std::vector<Cell> shown_;
+  int cursorCol_ = 1, cursorRow_ = 1;
+  CursorShape cursorShape_ = CursorShape::Normal;
+};
+
+// Keys with their arrival times on a FakeClock. A key is waiting once the clock
+// has reached its arrival; ReadKey and WaitKey move the clock on to the next
+// arrival (or the deadline) instead of sleeping.
+class ScriptedKeyboard final : public Keyboard {
+ public:
+  explicit ScriptedKeyboard(FakeClock& clock) : clock_(clock) {}
+
+  // Queues a key arriving at clock time atNs (keys stay in arrival order).
+  void Push(Key key, int64_t atNs);
+  // Queues a key arriving delayNs after the latest queued key (or after now).
+  void PushAfter(Key key, int64_t delayNs = 0);
+  // Each byte of the text as a character key, all arriving together.
+  void Type(std::string_view text, int64_t delayNs = 0);
+  // Keys queued and not yet read or discarded, arrived or not.
+  int Queued() const { return static_cast<int>(queue_.size()); }
+
+  // Runs before every ReadKey and WaitKey, as the program's poller lets the
+  // screen catch up before it sleeps (tests present a MemoryTerminal here).
+  std::function<void()> beforeWait;
+  // ReadKey with nothing left in the script; by default it throws
+  // std::runtime_error so that a scenario waiting for a key it was never given
+  // fails instead of hanging.
+  std::function<Key()> onExhausted;
+
+  bool KeyPressed() override;
+  Key ReadKey() override;
+  bool WaitKey(int64_t deadlineNs) override;
+  // Drops the keys that have arrived later than the last ReadKey began and than
+  // the key it returned (keys that arrived together with that key stay).
+  void DiscardNewArrivals() override;
+  void DiscardAll() override;
+
+ private:
+  struct Entry {
+    Key key;
+    int64_t at;
+  };
+  FakeClock& clock_;
+  std::deque<Entry> queue_;
+  int64_t readBegan_ = INT64_MIN;
+  int64_t lastArrival_ = INT64_MIN;
+};
+
+}  // namespace talvor

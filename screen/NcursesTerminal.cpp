@@ -1,0 +1,386 @@
+#include "screen/NcursesTerminal.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "screen/Cp437.h"
+
+// Last: curses.h defines macros (move, erase, clear, timeout ...) that would
+// break any header after it.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace talvor {
+
+namespace {
+
+constexpr int kDefaultEscDelayMs = 50;
+constexpr int64_t kNsPerMs = 1'000'000;
+// ReadKey sleeps in slices this long, so no deadline arithmetic anywhere overflows.
+constexpr int64_t kReadSliceNs = 60'000'000'000;
+constexpr size_t kReadChunk = 256;
+
+// PC colour number to terminal colour: the ANSI order swaps blue and red, cyan and brown.
+constexpr std::array<short, 8> kAnsi{0, 4, 2, 6, 1, 5, 3, 7};
+// The VGA text palette in the xterm 256-colour cube, so that brown is not a dark
+// yellow and no theme greys the colours.
+constexpr std::array<short, 16> kVga{16, 19, 34, 37, 124, 127, 130, 248,
+                                     240, 63, 83, 87, 203, 207, 227, 231};
+// Brightness of each PC colour (VGA palette, Rec. 601 luma, 0-255): monochrome
+// drawing shows a background brighter than its foreground in reverse video.
+constexpr std::array<int, 16> kLuma{0,  19,  100, 119, 51,  70,  89,  170,
+                                    85, 104, 185, 204, 136, 155, 236, 255};
+
+const char* kNoticeFormat = "TALVOR needs 80x%d, this terminal is %dx%d";
+
+int EscDelayMs() {
+  if (const char* env = std::getenv("ESCDELAY"); env && *env) {
+    char* end = nullptr;
+    const long ms = std::strtol(env, &end, 10);
+    if (end != env && ms >= 0 && ms <= 10000) return static_cast<int>(ms);
+  }
+  return kDefaultEscDelayMs;
+}
+
+KeyDecoder::Text DecodeLocale(std::string_view bytes) {
+  std::mbstate_t state{};
+  wchar_t wc = 0;
+  const size_t n = std::mbrtowc(&wc, bytes.data(), bytes.size(), &state);
+  if (n == static_cast<size_t>(-2)) return {0, 0};
+  if (n == static_cast<size_t>(-1) || n == 0) return {-1, 0};
+  return {static_cast<int>(n), static_cast<char32_t>(wc)};
+}
+
+}  // namespace
+
+std::unique_ptr<NcursesTerminal> NcursesTerminal::Create(WaitFn wait, Clock& clock,
+                                                         std::string* whyNot) {
+  std::unique_ptr<NcursesTerminal> t(new NcursesTerminal(std::move(wait), clock));
+  std::string reason;
+  if (!t->Start(&reason)) {
+    if (whyNot) *whyNot = reason;
+    return nullptr;
+  }
+  return t;
+}
+
+bool NcursesTerminal::Start(std::string* whyNot) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *whyNot = "standard input or output is not a terminal";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) {
+    *whyNot = "TERM is not set";
+    return false;
+  }
+  // LC_CTYPE only: numbers are always written with a point.
+  std::setlocale(LC_CTYPE, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  decoder_.SetTextDecoder(DecodeLocale);
+  escDelayNs_ = EscDelayMs() * kNsPerMs;
+
+  screen_ = newterm(nullptr, stdout, stdin);
+  if (!screen_) {
+    *whyNot = std::string("unknown terminal type ") + term;
+    return false;
+  }
+  set_term(screen_);
+  if (!std::getenv("ESCDELAY")) set_escdelay(kDefaultEscDelayMs);
+  raw();
+  noecho();
+  nonl();
+  meta(stdscr, TRUE);
+  keypad(stdscr, FALSE);  // the bytes are decoded here, whatever terminfo claims
+  intrflush(stdscr, FALSE);
+  idlok(stdscr, TRUE);     // lets doupdate send a scrolled area as a scroll
+  scrollok(stdscr, FALSE);  // the bottom-right cell must not scroll the screen
+  if (has_colors() && start_color() == OK) {
+    use_default_colors();
+    colorLevel_ = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
+  }
+  colorMode_ = colorLevel_ > 0;
+  canBlink_ = (termattrs() & A_BLINK) != 0;
+  wideOk_.assign(256, false);
+  for (int c = 0; c < 256; ++c) {
+    const char32_t u = cp437::ToUnicode(static_cast<uint8_t>(c));
+    wideOk_[static_cast<size_t>(c)] = u == 0 || wcwidth(static_cast<wchar_t>(u)) == 1;
+  }
+  active_ = true;
+  return true;
+}
+
+NcursesTerminal::~NcursesTerminal() {
+  Restore();
+  if (screen_) delscreen(screen_);
+}
+
+int NcursesTerminal::TerminalRows() const { return LINES; }
+int NcursesTerminal::TerminalColumns() const { return COLS; }
+
+// ---------------------------------------------------------------- output
+
+bool NcursesTerminal::TooSmall(const TextScreen& s) const {
+  return COLS < TextScreen::kColumns || LINES < s.Rows();
+}
+
+void NcursesTerminal::ShowNotice(const TextScreen& s) {
+  char text[96];
+  std::snprintf(text, sizeof text, kNoticeFormat, s.Rows(), COLS, LINES);
+  werase(stdscr);
+  mvaddnstr(0, 0, text, COLS);
+  wnoutrefresh(stdscr);
+  doupdate();
+  tooSmall_ = true;
+  shownValid_ = false;
+}
+
+short NcursesTerminal::PairFor(int fg, int bg) {
+  const int key = fg << 8 | bg;
+  if (auto it = pairs_.find(key); it != pairs_.end()) return it->second;
+  if (nextPair_ >= COLOR_PAIRS) return 0;  // out of pairs: the terminal's default colours
+  const short pair = nextPair_++;
+  init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+  pairs_.emplace(key, pair);
+  return pair;
+}
+
+unsigned long NcursesTerminal::AttrFor(uint8_t attr, short* pair) {
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  attr_t a = A_NORMAL;
+  *pair = 0;
+  if (colorMode_ && colorLevel_ > 0) {
+    if (colorLevel_ >= 256) {
+      *pair = PairFor(kVga[fg], kVga[bg]);
+    } else if (colorLevel_ >= 16) {
+      *pair = PairFor(kAnsi[fg & 7] + (fg & 8), kAnsi[bg]);
+    } else {
+      *pair = PairFor(kAnsi[fg & 7], kAnsi[bg]);
+      if (fg & 8) a |= A_BOLD;
+    }
+  } else {
+    if (fg & 8) a |= A_BOLD;
+    if (kLuma[bg] > kLuma[fg]) a |= A_REVERSE;
+  }
+  if (attr & kBlink) a |= canBlink_ ? A_BLINK : A_REVERSE;
+  return a;
+}
+
+void NcursesTerminal::PutCell(int column, int row, Cell cell) {
+  short pair = 0;
+  const attr_t a = static_cast<attr_t>(AttrFor(cell.attr, &pair));
+  if (utf8_ && wideOk_[cell.ch]) {
+    const char32_t u = cp437::ToUnicode(cell.ch);
+    const wchar_t text[2] = {u == 0 ? L' ' : static_cast<wchar_t>(u), 0};
+    cchar_t cc;
+    setcchar(&cc, text, a, pair, nullptr);
+    mvadd_wch(row - 1, column - 1, &cc);
+  } else {
+    const cp437::NarrowGlyph g = cp437::Narrow(cell.ch);
+    const chtype ch = g.acs ? NCURSES_ACS(g.acs) : static_cast<chtype>(static_cast<unsigned char>(g.ascii));
+    // ERR at the bottom-right cell only says the cursor cannot move on; the cell is set.
+    mvaddch(row - 1, column - 1, ch | a | COLOR_PAIR(pair));
+  }
+}
+
+void NcursesTerminal::Draw(const TextScreen& s, bool full) {
+  const int rows = s.Rows();
+  if (full) {
+    werase(stdscr);
+    shown_.assign(static_cast<size_t>(rows * TextScreen::kColumns), Cell{});
+    shownRows_ = rows;
+  }
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      const Cell& cell = s.At(column, row);
+      Cell& shown = shown_[static_cast<size_t>((row - 1) * TextScreen::kColumns + column - 1)];
+      if (!full && shown == cell) continue;
+      PutCell(column, row, cell);
+      shown = cell;
+    }
+  }
+  const int visibility = s.GetCursorShape() == CursorShape::Normal ? 1 : 0;
+  if (visibility != cursorVisibility_) {
+    curs_set(visibility);
+    cursorVisibility_ = visibility;
+  }
+  wmove(stdscr, s.CursorRow() - 1, s.CursorColumn() - 1);
+  wnoutrefresh(stdscr);
+  doupdate();
+  shownGeneration_ = s.Generation();
+  shownValid_ = true;
+  tooSmall_ = false;
+}
+
+void NcursesTerminal::SoundBells(const TextScreen& s) {
+  const uint64_t rung = s.BellsRung();
+  for (uint64_t i = bellsSeen_; i < rung; ++i) beep();
+  bellsSeen_ = rung;
+}
+
+void NcursesTerminal::Present(const TextScreen& s) {
+  last_ = &s;
+  if (!active_) return;
+  SoundBells(s);
+  if (TooSmall(s)) {
+    if (!tooSmall_) ShowNotice(s);
+    return;
+  }
+  const bool full = !shownValid_ || shownRows_ != s.Rows();
+  if (!full && s.Generation() == shownGeneration_) return;
+  Draw(s, full);
+}
+
+void NcursesTerminal::Repaint(const TextScreen& s) {
+  last_ = &s;
+  if (!active_) return;
+  clearok(curscr, TRUE);
+  shownValid_ = false;
+  tooSmall_ = false;
+  Present(s);
+}
+
+void NcursesTerminal::SetColorMode(bool color) {
+  if (color == colorMode_) return;
+  colorMode_ = color;
+  shownValid_ = false;
+}
+
+void NcursesTerminal::HandleResize() {
+  if (!active_) {
+    resizePending_ = true;
+    return;
+  }
+  resizePending_ = false;
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+  shownValid_ = false;
+  tooSmall_ = false;
+  if (last_) Repaint(*last_);
+}
+
+void NcursesTerminal::Restore() {
+  if (!active_) return;
+  active_ = false;
+  endwin();  // shell mode, cursor and the screen the terminal had (rmcup)
+  std::fflush(stdout);
+}
+
+void NcursesTerminal::Resume() {
+  if (active_ || !screen_) return;
+  active_ = true;
+  reset_prog_mode();
+  cursorVisibility_ = -1;
+  shownValid_ = false;
+  tooSmall_ = false;
+  if (resizePending_) HandleResize();
+  if (last_)
+    Repaint(*last_);
+  else
+    doupdate();
+}
+
+// ---------------------------------------------------------------- input
+
+void NcursesTerminal::InputGone() {
+  if (inputGone_) return;
+  inputGone_ = true;
+  if (onInputGone) onInputGone();
+}
+
+void NcursesTerminal::ReadAvailable() {
+  if (inputGone_) return;
+  bool got = false;
+  for (;;) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int r = ::poll(&p, 1, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    if (p.revents & POLLNVAL) {
+      InputGone();
+      break;
+    }
+    char buf[kReadChunk];
+    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n > 0) {
+      if (!got) ++batch_;
+      got = true;
+      decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
+      pendingSinceNs_ = clock_.NowNs();
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    InputGone();  // end of file, or the terminal is gone (EIO)
+    break;
+  }
+}
+
+void NcursesTerminal::TakeDecoded() {
+  while (const auto k = decoder_.Next()) keys_.push_back(Arrival{*k, batch_});
+  for (int n = decoder_.TakeRefused(); n > 0; --n)
+    if (active_) beep();  // a character with no code page 437 form
+}
+
+void NcursesTerminal::Pump() {
+  ReadAvailable();
+  if (decoder_.Pending() && clock_.NowNs() - pendingSinceNs_ >= escDelayNs_) decoder_.Flush();
+  TakeDecoded();
+}
+
+bool NcursesTerminal::KeyPressed() {
+  Pump();
+  return !keys_.empty();
+}
+
+bool NcursesTerminal::WaitKey(int64_t deadlineNs) {
+  for (;;) {
+    Pump();
+    if (!keys_.empty()) return true;
+    const int64_t now = clock_.NowNs();
+    if (now >= deadlineNs) return false;
+    if (inputGone_) {
+      wait_(-1, 0, deadlineNs);
+      return false;
+    }
+    int64_t wake = deadlineNs;
+    if (decoder_.Pending()) wake = std::min(wake, pendingSinceNs_ + escDelayNs_);
+    wait_(STDIN_FILENO, POLLIN, wake);
+  }
+}
+
+Key NcursesTerminal::ReadKey() {
+  readBeganBatch_ = batch_;
+  while (!WaitKey(clock_.NowNs() + kReadSliceNs)) {
+  }
+  const Arrival a = keys_.front();
+  keys_.pop_front();
+  lastKeyBatch_ = a.batch;
+  return a.key;
+}
+
+void NcursesTerminal::DiscardNewArrivals() {
+  Pump();
+  const uint64_t keepUpTo = std::max(readBeganBatch_, lastKeyBatch_);
+  std::erase_if(keys_, [&](const Arrival& a) { return a.batch > keepUpTo; });
+  if (batch_ > keepUpTo) decoder_.Reset();
+}
+
+void NcursesTerminal::DiscardAll() {
+  Pump();
+  keys_.clear();
+  decoder_.Reset();
+}
+
+}  // namespace talvor

@@ -1,0 +1,116 @@
+#pragma once
+// The controlling terminal through ncurses (wide-character ncursesw): shows the
+// text screen model and reads the keyboard. The only part of the program that
+// talks to the terminal; no ncurses type leaks out of it.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/Clock.h"
+#include "screen/KeyDecoder.h"
+#include "screen/Terminal.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace talvor {
+
+class NcursesTerminal final : public Display, public Keyboard {
+ public:
+  // Blocks until fd reports one of the events or the deadline (clock ns)
+  // passes; returns the revents, 0 at the deadline. The program's Poller.
+  using WaitFn = std::function<short(int fd, short events, int64_t deadlineNs)>;
+
+  // Takes the terminal on standard input and output. Null, with the reason in
+  // whyNot, when either is not a terminal or TERM is unset or unknown.
+  static std::unique_ptr<NcursesTerminal> Create(WaitFn wait, Clock& clock, std::string* whyNot);
+  ~NcursesTerminal() override;
+  NcursesTerminal(const NcursesTerminal&) = delete;
+  NcursesTerminal& operator=(const NcursesTerminal&) = delete;
+
+  // Standard input reached its end or failed (the terminal went away without a
+  // hang-up signal). Called once; the program is expected to end as for SIGHUP.
+  // Key reads go on sleeping afterwards and never return at once.
+  std::function<void()> onInputGone;
+
+  // --- Display ---
+  void Present(const TextScreen& screen) override;
+  void Repaint(const TextScreen& screen) override;
+  void SetColorMode(bool color) override;
+  bool HasColors() const override { return colorLevel_ > 0; }
+  int TerminalRows() const override;
+  void Restore() override;
+  void Resume() override;
+
+  // SIGWINCH: takes the new size and redraws the last model presented (or the
+  // notice when the terminal is now too small).
+  void HandleResize();
+  int TerminalColumns() const;
+  bool Utf8() const { return utf8_; }
+
+  // --- Keyboard ---
+  bool KeyPressed() override;
+  Key ReadKey() override;
+  bool WaitKey(int64_t deadlineNs) override;
+  void DiscardNewArrivals() override;
+  void DiscardAll() override;
+
+ private:
+  NcursesTerminal(WaitFn wait, Clock& clock) : wait_(std::move(wait)), clock_(clock) {}
+  bool Start(std::string* whyNot);
+
+  // Output.
+  bool TooSmall(const TextScreen& s) const;
+  void ShowNotice(const TextScreen& s);
+  void Draw(const TextScreen& s, bool full);
+  void PutCell(int column, int row, Cell cell);
+  unsigned long AttrFor(uint8_t attr, short* pair);
+  short PairFor(int fg, int bg);
+  void SoundBells(const TextScreen& s);
+
+  // Input.
+  void Pump();
+  void ReadAvailable();
+  void TakeDecoded();
+  void InputGone();
+
+  WaitFn wait_;
+  Clock& clock_;
+  struct screen* screen_ = nullptr;
+  bool active_ = false;
+  bool utf8_ = false;
+  int colorLevel_ = 0;  // 0, 8, 16 or 256 colours
+  bool colorMode_ = true;
+  bool canBlink_ = false;
+  std::map<int, short> pairs_;
+  short nextPair_ = 1;
+  std::vector<bool> wideOk_;  // the code's Unicode glyph is one column wide here
+
+  const TextScreen* last_ = nullptr;
+  std::vector<Cell> shown_;
+  int shownRows_ = 0;
+  bool shownValid_ = false;
+  bool tooSmall_ = false;
+  bool resizePending_ = false;
+  uint64_t shownGeneration_ = 0;
+  int cursorVisibility_ = -1;
+  uint64_t bellsSeen_ = 0;
+
+  struct Arrival {
+    Key key;
+    uint64_t batch;
+  };
+  KeyDecoder decoder_;
+  std::deque<Arrival> keys_;
+  uint64_t batch_ = 0;           // one per read of the input that brought bytes
+  uint64_t readBeganBatch_ = 0;  // the latest batch when the last ReadKey began
+  uint64_t lastKeyBatch_ = 0;    // the batch of the key it returned
+  int64_t pendingSinceNs_ = 0;
+  int64_t escDelayNs_ = 50'000'000;
+  bool inputGone_ = false;
+};
+
+}  // namespace talvor

@@ -1,0 +1,142 @@
+// rigsim: a transceiver of the family on a pseudo-terminal.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "sim/PtyServer.h"
+#include "sim/RigCore.h"
+#include "sim/StateFile.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: rigsim [options]\n"
+    "Opens a pseudo-terminal with a simulated KENWOOD transceiver on it, prints the\n"
+    "path of its slave side as the first line and serves it until killed.\n"
+    "\n"
+    "  --model NNN        identity and memory layout (default 004, the TS-440S):\n"
+    "%s"
+    "  --link PATH        symbolic link to the slave, removed on SIGTERM and SIGINT\n"
+    "  --state FILE       load the rig's state from FILE\n"
+    "  --save FILE        rewrite the whole state to FILE after every command\n"
+    "  --log FILE         every command received, one a line, with the time in\n"
+    "                     microseconds since 1970: \"1734850000123456 IF\"\n"
+    "  --silent           never answer (commands still act)\n"
+    "  --mute-after N     serve N commands, then act as if switched off\n"
+    "  --answer-delay MS  every answer starts MS milliseconds after its command\n"
+    "  --dribble          answers in pieces of 3 bytes, 40 ms apart\n"
+    "  --noise            stray bytes after every answer\n"
+    "  --pace             every byte takes its 4800-baud 8N2 time (11/4800 s), both ways\n"
+    "  --help             this text\n"
+    "\n"
+    "State file: one setting a line, \"#\" starts a comment; frequencies in Hz,\n"
+    "modes as digits (1 LSB 2 USB 3 CW 4 FM 5 AM 6 FSK 7 CWN), channels as indexes:\n"
+    "  model 004\n"
+    "  vfoa 14250000 2\n"
+    "  vfob 7050000 1\n"
+    "  function 0           (0 VFO A, 1 VFO B, 2 memory)\n"
+    "  txfunction 0\n"
+    "  channel 0\n"
+    "  offset 0             (RIT/XIT offset in Hz, -9990 to 9990)\n"
+    "  rit 0  xit 0  lock 0  scan 0  split 0  transmit 0  autoinfo 0  (one a line)\n"
+    "  memory 5 14250000 2 00000\n"
+    "  memorytx 95 14300000 2 00000\n"
+    "\n"
+    "Example, with hamlib: rigctl -m 2002 -r PATH -s 4800 f\n";
+
+void PrintUsage(std::FILE* to) {
+  std::string models;
+  for (const talvor::sim::RigModel& m : talvor::sim::AllModels()) {
+    models += "                       " + std::string(m.id) + " " + std::string(m.name) + "\n";
+  }
+  std::fprintf(to, kUsage, models.c_str());
+}
+
+[[noreturn]] void Fail(const std::string& message, int code) {
+  std::fprintf(stderr, "rigsim: %s\n", message.c_str());
+  if (code == 2) std::fputs("rigsim: --help lists the options\n", stderr);
+  std::exit(code);
+}
+
+bool ReadCount(const std::string& text, long long& value) {
+  char* end = nullptr;
+  value = std::strtoll(text.c_str(), &end, 10);
+  return !text.empty() && *end == '\0' && value >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace talvor::sim;
+  ServerOptions options;
+  std::string modelId;
+  std::string statePath;
+  bool silent = false;
+  long long muteAfter = -1;
+
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    std::string value;
+    bool hasValue = false;
+    if (const std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+      hasValue = true;
+    }
+    auto next = [&]() -> std::string {
+      if (hasValue) return value;
+      if (i + 1 >= argc) Fail(arg + " needs a value", 2);
+      return argv[++i];
+    };
+    long long n = 0;
+    if (arg == "--help") {
+      PrintUsage(stdout);
+      return 0;
+    } else if (arg == "--model") {
+      modelId = next();
+    } else if (arg == "--link") {
+      options.linkPath = next();
+    } else if (arg == "--state") {
+      statePath = next();
+    } else if (arg == "--save") {
+      options.savePath = next();
+    } else if (arg == "--log") {
+      options.logPath = next();
+    } else if (arg == "--silent") {
+      silent = true;
+    } else if (arg == "--mute-after") {
+      if (!ReadCount(next(), muteAfter)) Fail("--mute-after takes a count", 2);
+    } else if (arg == "--answer-delay") {
+      if (!ReadCount(next(), n)) Fail("--answer-delay takes milliseconds", 2);
+      options.answerDelayNs = n * 1'000'000;
+    } else if (arg == "--dribble") {
+      options.dribble = true;
+    } else if (arg == "--noise") {
+      options.noise = true;
+    } else if (arg == "--pace") {
+      options.pace = true;
+    } else {
+      Fail("unknown option " + arg, 2);
+    }
+  }
+
+  std::string stateText;
+  std::string error;
+  if (!statePath.empty() && !ReadTextFile(statePath, stateText, error)) Fail(error, 1);
+  if (modelId.empty()) modelId = StateModelId(stateText);
+  const RigModel* model = modelId.empty() ? &DefaultModel() : FindModel(modelId);
+  if (model == nullptr) Fail("no model " + modelId, 2);
+
+  RigCore core(*model);
+  if (!statePath.empty() && !ApplyStateText(stateText, core, error)) Fail(statePath + ": " + error, 1);
+  core.SetSilent(silent);
+  core.SetMuteAfter(muteAfter);
+
+  PtyServer server(core, options);
+  if (!server.Open(error)) Fail(error, 1);
+  if (!options.savePath.empty() && !SaveStateFile(options.savePath, core, error)) Fail(error, 1);
+  std::printf("%s\n", server.slavePath().c_str());
+  std::fflush(stdout);
+  return server.Run();
+}

@@ -1,0 +1,51 @@
+// The real command table: which keyword each abbreviation runs.
+#include <gtest/gtest.h>
+
+#include "app/Context.h"
+#include "link/Clock.h"
+#include "screen/MemoryTerminal.h"
+#include "sim/SimPort.h"
+
+namespace talvor {
+namespace {
+
+TEST(CommandTable, AbbreviationsRunTheFirstKeywordTheyBegin) {
+  FakeClock clock;
+  SimPort port;
+  ScriptedKeyboard keys(clock);
+  Context ctx(clock, port, keys);
+
+  std::string ran;
+  std::vector<CommandEntry> table = BuildCommandTable(ctx);
+  ASSERT_EQ(table.size(), 31u);
+  for (CommandEntry& e : table) e.handler = [&ran, kw = e.keyword] { ran = std::string(kw); };
+  Dispatcher dispatcher(ctx.con, table);
+
+  struct Case {
+    const char* line;
+    const char* keyword;  // empty: no match
+  };
+  const Case cases[] = {
+      {"", "IDENT"},      {"   ", "IDENT"},   {"D", "DOWN"},     {"DI", "DIR"},
+      {"I", "IDENT"},     {"IN", "INFORMATION"}, {"IF", "IF"},  {"M", "MEMORY"},
+      {"MO", "MODE"},     {"R", "RX"},       {"RI", "RIT"},     {"RU", "RUN"},
+      {"S", "SCAN"},      {"SP", "SPLIT"},   {"SY", "SYSTEM"},  {"ST", "STEP"},
+      {"SO", "SOUND"},    {"SH", "SHELL"},   {"SE", "SET"},     {"T", "TSCOM"},
+      {"H", "HELP"},      {"HI", "HIRES"},   {"E", "EXIT"},     {"V", "VFO"},
+      {"VFO", "VFO"},     {"VFOM", "VFOMEMORY"}, {"?", "??"},   {"??", "??"},
+      {"so on", "SOUND"}, {"w 10", "WAIT"},  {"P", "PTT"},      {"LOCKED", ""},
+      {"X", "XIT"},       {"u", "UP"},       {"TX", "TX"},      {"C", "COLOR"},
+      {"LOCK\tON", "LOCK"},
+  };
+  for (const Case& c : cases) {
+    ran.clear();
+    ctx.con.cmd.keyword = "previous";
+    dispatcher.Dispatch(c.line);
+    EXPECT_EQ(ran, c.keyword) << "line \"" << c.line << "\"";
+    if (*c.keyword) EXPECT_EQ(ctx.con.cmd.keyword, c.keyword) << c.line;
+    else EXPECT_EQ(ctx.con.cmd.keyword, "previous") << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,77 @@
+#pragma once
+// A console with COLOR, SET and a stand-in INFORMATION in a small command table,
+// on the in-memory screen with scripted keys.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Messages.h"
+#include "console/ColorCommands.h"
+#include "console/Console.h"
+#include "console/Dispatcher.h"
+#include "link/Clock.h"
+#include "screen/MemoryTerminal.h"
+#include "screen/TextScreen.h"
+
+namespace talvor::test {
+
+class ColorConsoleTest : public ::testing::Test {
+ protected:
+  ColorConsoleTest() {
+    messages.name = &modelName;
+    con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
+    con.redrawPanel = [this] { ++redraws; };
+    // A wait for a key that the script does not hold would never end.
+    keys.beforeWait = [this] {
+      ++waits;
+      if (keys.Queued() == 0) throw std::runtime_error("waits for a key that never comes");
+    };
+  }
+
+  void Run(std::string_view line) { dispatcher.Dispatch(line); }
+
+  std::string Row(int row) const {
+    std::string text = screen.RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  // Rows from the top down to the last one that holds anything.
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= screen.Rows(); ++r) rows.push_back(Row(r));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+  // The panel as INFORMATION would show it: shown, the command area below.
+  void ShowPanel() {
+    con.statusShown = true;
+    screen.Window(1, 20, 80, 25);
+  }
+
+  std::string modelName = "TS440";
+  FakeClock clock;
+  ScriptedKeyboard keys{clock};
+  TextScreen screen;
+  MessageCatalogue messages;
+  Console con{screen, keys, clock, messages};
+  int redraws = 0;
+  int waits = 0;
+  // INFORMATION as far as COLOR sees it: a switch whose drawing notes the mode.
+  std::vector<std::string> informationCalls;
+  std::vector<bool> drawnInColor;
+  Dispatcher dispatcher{con,
+                        {{"INFORMATION",
+                          [this] {
+                            // Silent as the real one when it switches.
+                            informationCalls.push_back(con.cmd.param1);
+                            if (IsPrefixOf(con.cmd.param1, "TOGGLE"))
+                              con.statusShown = !con.statusShown;
+                            if (con.statusShown) drawnInColor.push_back(con.colorEnabled);
+                          }},
+                         {"COLOR", [this] { CmdColor(con); }},
+                         {"SET", [this] { CmdSet(con); }}}};
+};
+
+}  // namespace talvor::test

@@ -1,0 +1,60 @@
+#pragma once
+// A console on the in-memory screen, a fake clock and scripted keys.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Messages.h"
+#include "console/Console.h"
+#include "link/Clock.h"
+#include "screen/MemoryTerminal.h"
+#include "screen/TextScreen.h"
+
+namespace talvor::test {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ConsoleTest() {
+    messages.name = &modelName;
+    // Every ReadKey and WaitKey passes here; a caller that keeps waiting without
+    // the script moving on polls instead of sleeping.
+    keys.beforeWait = [this] {
+      if (++waits > kMaxWaits) throw std::runtime_error("the caller polls instead of sleeping");
+    };
+  }
+
+  // Keys arriving at clock time atNs, after those already queued for that time.
+  void At(int64_t atNs, Key key) { keys.Push(key, atNs); }
+  // Keys arriving together now: a paste, or keys typed before the program looked.
+  void Press(Key key) { At(clock.NowNs(), key); }
+  void Type(std::string_view text) {
+    for (char c : text) Press(Key::Char(static_cast<uint8_t>(c)));
+  }
+
+  // Row text without the blanks at its end.
+  std::string Row(int row) const {
+    std::string text = screen.RowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+  // Rows from the top down to the last one that holds anything.
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= screen.Rows(); ++r) rows.push_back(Row(r));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+
+  static constexpr int kMaxWaits = 100000;
+  std::string modelName = "TS440";
+  FakeClock clock;
+  ScriptedKeyboard keys{clock};
+  int waits = 0;  // ReadKey and WaitKey calls
+  TextScreen screen;
+  MessageCatalogue messages;
+  Console con{screen, keys, clock, messages};
+};
+
+}  // namespace talvor::test

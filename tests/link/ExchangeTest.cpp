@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/Clock.h"
+#include "link/Exchange.h"
+#include "link/FakePort.h"
+
+namespace talvor {
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+// The moments at which a send and a receive give up.
+const int64_t kSendLimit = TicksToNs(kSendTimeoutTicks);
+const int64_t kReceiveLimit = TicksToNs(kReceiveTimeoutTicks + 1);
+
+class ExchangeTest : public ::testing::Test {
+ protected:
+  FakeClock clock;
+  FakePort port{clock};
+  Exchange link{port, clock};
+
+  int64_t Now() { return clock.NowNs(); }
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> texts;
+    for (const auto& r : port.received()) texts.push_back(r.text);
+    return texts;
+  }
+};
+
+TEST_F(ExchangeTest, QueryReturnsAnswerWithoutSemicolon) {
+  port.Answer("ID", "ID004;");
+  std::string answer;
+  EXPECT_TRUE(link.Query("ID", answer));
+  EXPECT_FALSE(link.LinkFailed());
+  EXPECT_EQ(answer, "ID004");
+  EXPECT_EQ(port.wire(), "ID;");
+}
+
+TEST_F(ExchangeTest, EmptyTextSendsLoneSemicolon) {
+  port.DefaultAnswer("?;");
+  std::string answer;
+  EXPECT_TRUE(link.Query("", answer));
+  EXPECT_EQ(port.wire(), ";");
+  EXPECT_EQ(Commands(), std::vector<std::string>{""});
+  EXPECT_EQ(answer, "?");
+}
+
+TEST_F(ExchangeTest, OverlongCommandIsCutTo255Characters) {
+  link.SendCommand(std::string(300, 'A'));
+  EXPECT_FALSE(link.LinkFailed());
+  EXPECT_EQ(port.wire(), std::string(255, 'A') + ";");
+}
+
+TEST_F(ExchangeTest, SendTimesOutAfter36TicksWithCtsHeldAndSendsLater) {
+  port.HoldCts(true);
+  const int64_t start = Now();
+  link.SendCommand("FA");
+  EXPECT_TRUE(link.LinkFailed());
+  EXPECT_EQ(Now() - start, kSendLimit);  // about 1.98 s
+  EXPECT_EQ(port.wire(), "");
+  EXPECT_EQ(port.TxPending(), 3u);
+  EXPECT_LE(port.waitCount(), 2);  // one sleep to the deadline, not a loop of small ones
+
+  port.HoldCts(false);
+  EXPECT_EQ(Commands(), std::vector<std::string>{"FA"});
+  EXPECT_EQ(port.TxPending(), 0u);
+}
+
+TEST_F(ExchangeTest, CtsReturningInTimeLetsTheSendSucceed) {
+  struct Case {
+    int64_t releaseAfterNs;
+    bool fails;
+  };
+  const Case cases[] = {
+      {500 * kMs, false},
+      {kSendLimit - 1, false},
+      {kSendLimit, true},
+  };
+  for (const Case& c : cases) {
+    FakeClock clk;
+    FakePort p(clk);
+    Exchange x(p, clk);
+    p.HoldCts(true);
+    const int64_t start = clk.NowNs();
+    p.At(start + c.releaseAfterNs, [&p] { p.HoldCts(false); });
+    x.SendCommand("IF");
+    EXPECT_EQ(x.LinkFailed(), c.fails) << c.releaseAfterNs;
+    EXPECT_EQ(clk.NowNs() - start, c.fails ? kSendLimit : c.releaseAfterNs) << c.releaseAfterNs;
+  }
+}
+
+// The transmit ring must have room for the text and ";" before anything of it is
+// written; a command that never finds room is not written at all.
+TEST_F(ExchangeTest, SendWritesNothingWithoutRoomForTheWholeCommand) {
+  struct Case {
+    std::size_t freeBytes;
+    bool fails;
+  };
+  for (const Case& c : {Case{2, true}, Case{3, false}}) {
+    FakeClock clk;
+    FakePort p(clk);
+    Exchange x(p, clk);
+    p.HoldCts(true);
+    p.WriteBlock(std::string(kRingSize - c.freeBytes, 'x'));
+    x.SendCommand("ID");
+    EXPECT_TRUE(x.LinkFailed());  // CTS stays off, so even a written command cannot drain
+    EXPECT_EQ(p.TxPending(), c.fails ? kRingSize - c.freeBytes : kRingSize) << c.freeBytes;
+  }
+}
+
+TEST_F(ExchangeTest, SilentRigFailsReceiveAfterMoreThan36Ticks) {
+  link.SendCommand("IF");
+  ASSERT_FALSE(link.LinkFailed());
+  std::string answer = "kept";
+  const int64_t start = Now();
+  EXPECT_FALSE(link.ReceiveAnswer(answer));
+  EXPECT_TRUE(link.LinkFailed());
+  EXPECT_EQ(answer, "kept");
+  EXPECT_EQ(Now() - start, kReceiveLimit);  // about 2.03 s
+  EXPECT_LE(port.waitCount(), 2);
+}
+
+TEST_F(ExchangeTest, AnswerMustBeCompleteBefore37Ticks) {
+  struct Case {
+    int64_t arrivesAfterNs;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, true},
+      {TicksToNs(36), true},
+      {kReceiveLimit - 1, true},
+      {kReceiveLimit, false},
+  };
+  for (const Case& c : cases) {
+    FakeClock clk;
+    FakePort p(clk);
+    Exchange x(p, clk);
+    p.Deliver("FA00014250000;", c.arrivesAfterNs);
+    std::string answer;
+    EXPECT_EQ(x.ReceiveAnswer(answer), c.ok) << c.arrivesAfterNs;
+    EXPECT_EQ(x.LinkFailed(), !c.ok);
+    EXPECT_EQ(answer, c.ok ? "FA00014250000" : "");
+  }
+}
+
+// Pauses between pieces do not restart the time-out: it counts from the start
+// of the receive.
+TEST_F(ExchangeTest, AnswerInPiecesIsCollectedWholeWithinTheTimeOut) {
+  struct Case {
+    std::vector<FakePort::Piece> pieces;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{{0, "IF000"}, {800 * kMs, "1425"}, {800 * kMs, "0000;"}}, true},
+      {{{300 * kMs, "I"}, {300 * kMs, "F"}, {1400 * kMs, "0;"}}, true},
+      {{{0, "IF"}, {1000 * kMs, "12"}, {1100 * kMs, ";"}}, false},
+  };
+  for (const Case& c : cases) {
+    FakeClock clk;
+    FakePort p(clk);
+    Exchange x(p, clk);
+    p.Answer("IF", c.pieces);
+    std::string answer = "old";
+    EXPECT_EQ(x.Query("IF", answer), c.ok);
+    std::string whole;
+    for (const auto& piece : c.pieces) whole += piece.bytes;
+    whole.pop_back();
+    EXPECT_EQ(answer, c.ok ? whole : "old");
+  }
+}
+
+TEST_F(ExchangeTest, SecondOfTwoAnswersIsDiscardedByTheNextSend) {
+  port.Answer("FA", "FA00014250000;FB00007000000;");
+  std::string answer;
+  ASSERT_TRUE(link.Query("FA", answer));
+  EXPECT_EQ(answer, "FA00014250000");
+  EXPECT_EQ(port.RxCount(), 14u);  // the second answer waits in the ring
+
+  std::string next = "unchanged";
+  EXPECT_FALSE(link.Query("LK", next));  // silent: only the leftover could answer
+  EXPECT_EQ(next, "unchanged");
+}
+
+TEST_F(ExchangeTest, EverySendFlushesWhatCameBefore) {
+  for (int i = 0; i < 3; ++i) {
+    port.Deliver("AI1;");
+    link.SendCommand("RX");
+  }
+  EXPECT_EQ(port.flushes().size(), 3u);
+  EXPECT_EQ(port.RxCount(), 0u);
+}
+
+TEST_F(ExchangeTest, ReceiveDoesNotFlush) {
+  port.Deliver("FB00007000000;");
+  std::string answer;
+  EXPECT_TRUE(link.ReceiveAnswer(answer));
+  EXPECT_EQ(answer, "FB00007000000");
+  EXPECT_TRUE(port.flushes().empty());
+}
+
+TEST_F(ExchangeTest, AnswerIsCappedAt255Characters) {
+  struct Case {
+    std::size_t length;  // characters before ";"
+    bool ok;
+  };
+  for (const Case& c : {Case{253, true}, Case{254, true}, Case{255, false}, Case{600, false}}) {
+    FakeClock clk;
+    FakePort p(clk);
+    Exchange x(p, clk);
+    const std::string body(c.length, 'M');
+    p.Deliver(body + ";");
+    std::string answer = "old";
+    EXPECT_EQ(x.ReceiveAnswer(answer), c.ok) << c.length;
+    EXPECT_EQ(answer, c.ok ? body : "old") << c.length;
+    EXPECT_EQ(p.RxCount(), 0u);  // the bytes beyond the cap were taken and dropped
+  }
+}
+
+TEST_F(ExchangeTest, DelayFollowsOnlyASuccessfulSend) {
+  struct Case {
+    uint16_t delayMs;
+    bool ctsHeld;
+    int64_t takesNs;
+  };
+  const Case cases[] = {
+      {0, false, 0},
+      {50, false, 50 * kMs},
+      {50, true, kSendLimit},
+      {0, true, kSendLimit},
+  };
+  for (const Case& c : cases) {
+    FakeClock clk;
+    FakePort p(clk);
+    Exchange x(p, clk);
+    x.SetDelay(c.delayMs);
+    p.HoldCts(c.ctsHeld);
+    const int64_t start = clk.NowNs();
+    x.SendCommand("MD1");
+    EXPECT_EQ(x.LinkFailed(), c.ctsHeld);
+    EXPECT_EQ(clk.NowNs() - start, c.takesNs) << c.delayMs << " " << c.ctsHeld;
+  }
+}
+
+TEST_F(ExchangeTest, DelayWaitsThroughArrivingBytes) {
+  link.SetDelay(50);
+  port.Deliver("AI;", 10 * kMs);
+  port.Deliver("AI;", 20 * kMs);
+  const int64_t start = Now();
+  link.SendCommand("UP");
+  EXPECT_EQ(Now() - start, 50 * kMs);
+}
+
+TEST_F(ExchangeTest, DelayGoesThroughSleepUntilWhenGiven) {
+  std::vector<int64_t> sleeps;
+  link.sleepUntil = [&](int64_t until) {
+    sleeps.push_back(until);
+    clock.AdvanceTo(until);
+  };
+  link.SetDelay(50);
+  const int64_t start = Now();
+  link.SendCommand("DN");
+  EXPECT_EQ(sleeps, std::vector<int64_t>{start + 50 * kMs});
+  EXPECT_EQ(port.waitCount(), 0);
+}
+
+TEST_F(ExchangeTest, LinkFailedIsClearedByTheNextExchange) {
+  std::string answer;
+  EXPECT_FALSE(link.ReceiveAnswer(answer));
+  ASSERT_TRUE(link.LinkFailed());
+  link.SendCommand("RX");
+  EXPECT_FALSE(link.LinkFailed());
+
+  EXPECT_FALSE(link.ReceiveAnswer(answer));
+  ASSERT_TRUE(link.LinkFailed());
+  port.Deliver("LK0;");
+  EXPECT_TRUE(link.ReceiveAnswer(answer));
+  EXPECT_FALSE(link.LinkFailed());
+}
+
+TEST_F(ExchangeTest, WireTimeIsWaitedForBeforeTheSendCounts) {
+  constexpr int64_t kChar = 11 * 1'000'000'000LL / 4800;
+  port.SetWireNsPerChar(kChar);
+  const int64_t start = Now();
+  link.SendCommand("FA00014250000");  // 14 characters with ";"
+  EXPECT_FALSE(link.LinkFailed());
+  EXPECT_EQ(Now() - start, 14 * kChar);
+  ASSERT_EQ(port.received().size(), 1u);
+  EXPECT_EQ(port.received()[0].atNs, start + 14 * kChar);
+}
+
+// A vanished device ends the program through onVanished wherever the exchange
+// happens to be; if onVanished comes back, the exchange fails at once instead of
+// sitting out its time-out.
+TEST_F(ExchangeTest, VanishedPortCallsOnVanishedAndStopsTheExchange) {
+  enum class Where { BeforeSend, WhileCtsHeld, WhileReceiving, DuringDelay };
+  for (Where where : {Where::BeforeSend, Where::WhileCtsHeld, Where::WhileReceiving,
+                      Where::DuringDelay}) {
+    FakeClock clk;
+    FakePort p(clk);
+    Exchange x(p, clk);
+    int calls = 0;
+    x.onVanished = [&] { ++calls; };
+    const int64_t vanishAt = clk.NowNs() + 20 * kMs;
+    switch (where) {
+      case Where::BeforeSend: p.Vanish(); break;
+      case Where::WhileCtsHeld: p.HoldCts(true); break;
+      case Where::WhileReceiving: break;
+      case Where::DuringDelay: x.SetDelay(100); break;
+    }
+    p.At(vanishAt, [&p] { p.Vanish(); });
+    std::string answer = "old";
+    EXPECT_FALSE(x.Query("IF", answer));
+    EXPECT_TRUE(x.LinkFailed());
+    EXPECT_EQ(answer, "old");
+    EXPECT_GE(calls, 1) << static_cast<int>(where);
+    EXPECT_LE(clk.NowNs(), vanishAt) << static_cast<int>(where);
+    EXPECT_LE(p.waitCount(), 3) << static_cast<int>(where);
+  }
+}
+
+TEST_F(ExchangeTest, OnVanishedMayLeaveByException) {
+  struct Ended {};
+  link.onVanished = [] { throw Ended{}; };
+  port.Vanish();
+  EXPECT_THROW(link.SendCommand("ID"), Ended);
+  std::string answer;
+  EXPECT_THROW(link.ReceiveAnswer(answer), Ended);
+  EXPECT_TRUE(link.LinkFailed());
+}
+
+TEST_F(ExchangeTest, VanishedPortWithoutHandlerFailsEveryExchange) {
+  port.Answer("ID", "ID004;");
+  port.Vanish();
+  std::string answer;
+  EXPECT_FALSE(link.Query("ID", answer));
+  EXPECT_TRUE(link.LinkFailed());
+  EXPECT_EQ(port.wire(), "");
+}
+
+}  // namespace
+}  // namespace talvor

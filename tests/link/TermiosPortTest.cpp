@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "link/Clock.h"
+#include "link/Exchange.h"
+#include "link/Poller.h"
+#include "link/TermiosPort.h"
+
+namespace talvor {
+namespace {
+
+constexpr int64_t kMs = 1'000'000;
+
+// A pseudo-terminal whose slave stands in for the serial device; the test plays
+// the transceiver on the master.
+class TermiosPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(::grantpt(master_), 0);
+    ASSERT_EQ(::unlockpt(master_), 0);
+    slave_ = ::ptsname(master_);
+  }
+  void TearDown() override { CloseMaster(); }
+
+  void CloseMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+  std::unique_ptr<TermiosPort> Open(bool handshake = true) {
+    std::string error;
+    auto port = TermiosPort::Open(slave_, handshake, poller, &error);
+    EXPECT_TRUE(port) << error;
+    return port;
+  }
+  // Reads what the port sent, waiting at most `ms` for the first byte.
+  std::string ReadMaster(int ms = 500) {
+    std::string got;
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, got.empty() ? ms : 20) > 0 && (p.revents & POLLIN)) {
+      char buf[512];
+      const ssize_t n = ::read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  void WriteMaster(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  MonotonicClock clock;
+  Poller poller{clock};
+  int master_ = -1;
+  std::string slave_;
+};
+
+// The master sees the slave's settings, so the test reads them from there.
+TEST_F(TermiosPortTest, AppliesRaw4800EightN2AndRestoresTheOldSettings) {
+  termios before{};
+  ASSERT_EQ(::tcgetattr(master_, &before), 0);
+  before.c_cflag = (before.c_cflag & ~(CSIZE | CSTOPB)) | CS7 | PARENB;
+  before.c_lflag |= ICANON | ECHO;
+  ::cfsetispeed(&before, B9600);
+  ::cfsetospeed(&before, B9600);
+  ASSERT_EQ(::tcsetattr(master_, TCSANOW, &before), 0);
+  ASSERT_EQ(::tcgetattr(master_, &before), 0);
+
+  for (bool handshake : {true, false}) {
+    auto port = Open(handshake);
+    ASSERT_TRUE(port);
+    termios now{};
+    ASSERT_EQ(::tcgetattr(master_, &now), 0);
+    EXPECT_EQ(::cfgetospeed(&now), static_cast<speed_t>(B4800));
+    EXPECT_EQ(now.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_TRUE(now.c_cflag & CSTOPB);
+    EXPECT_FALSE(now.c_cflag & PARENB);
+    EXPECT_TRUE(now.c_cflag & CLOCAL);
+    EXPECT_TRUE(now.c_cflag & CREAD);
+    EXPECT_EQ(static_cast<bool>(now.c_cflag & CRTSCTS), handshake);
+    EXPECT_FALSE(now.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(now.c_oflag & OPOST);
+
+    port->Release();
+    port->Release();  // a second time does nothing
+    termios after{};
+    ASSERT_EQ(::tcgetattr(master_, &after), 0);
+    EXPECT_EQ(::cfgetospeed(&after), static_cast<speed_t>(B9600));
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+  }
+}
+
+TEST_F(TermiosPortTest, PseudoTerminalWithoutModemLinesCarriesAnExchange) {
+  auto port = Open();
+  ASSERT_TRUE(port);
+  EXPECT_FALSE(port->hasModemLines());
+
+  std::thread rig([this] {
+    const std::string command = ReadMaster(2000);
+    if (command == "ID;") WriteMaster("ID004;");
+  });
+  Exchange link(*port, clock);
+  std::string answer;
+  const bool ok = link.Query("ID", answer);
+  rig.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(answer, "ID004");
+}
+
+TEST_F(TermiosPortTest, FlushRxDropsWhatTheDeviceAlreadyReceived) {
+  auto port = Open();
+  ASSERT_TRUE(port);
+  WriteMaster("FA00014250000;");
+  // Wait until the bytes are readable on the slave before they are thrown away.
+  pollfd p{port->fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 1000), 1);
+  port->FlushRx();
+  EXPECT_EQ(port->RxCount(), 0u);
+  WriteMaster("X;");
+  port->WaitIo(clock.NowNs() + 1000 * kMs);
+  EXPECT_EQ(port->RxCount(), 2u);
+  EXPECT_EQ(port->ReadByte(), 'X');
+}
+
+// Bytes that reached the device after the caller last looked must end the wait,
+// or an answer would sit unread until the time-out.
+TEST_F(TermiosPortTest, WaitIoReturnsAtOnceForBytesAlreadyReceived) {
+  auto port = Open();
+  ASSERT_TRUE(port);
+  WriteMaster("IF;");
+  pollfd p{port->fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 1000), 1);
+  const int64_t start = clock.NowNs();
+  port->WaitIo(start + 1'000 * kMs);
+  EXPECT_LT(clock.NowNs() - start, 500 * kMs);
+  EXPECT_EQ(port->RxCount(), 3u);
+}
+
+TEST_F(TermiosPortTest, SecondOpenOfTheSameDeviceIsRefused) {
+  auto first = Open();
+  ASSERT_TRUE(first);
+  std::string error;
+  EXPECT_FALSE(TermiosPort::Open(slave_, true, poller, &error));
+  EXPECT_EQ(error, "port in use");
+  first->Release();
+  EXPECT_TRUE(TermiosPort::Open(slave_, true, poller, &error)) << error;
+}
+
+TEST_F(TermiosPortTest, DeviceThatCannotBeUsedGivesItsReason) {
+  struct Case {
+    std::string device;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"/dev/talvor-no-such-port", "No such file or directory"},
+      {"/dev/null", "not a terminal"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(TermiosPort::Open(c.device, true, poller, &error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// A pseudo-terminal reports no output queue, so only the wire-time floor keeps
+// a run of commands from racing ahead of the line: 100 characters at 4800 baud
+// 8N2 are 229 ms on the wire.
+TEST_F(TermiosPortTest, SendCountsAsDrainedOnlyAfterItsWireTime) {
+  auto port = Open();
+  ASSERT_TRUE(port);
+  const int64_t start = clock.NowNs();
+  port->WriteBlock(std::string(100, 'U'));
+  EXPECT_GE(port->TxPending(), 99u);
+  int waits = 0;
+  while (port->TxPending() > 0 && clock.NowNs() - start < 2'000 * kMs) {
+    port->WaitIo(start + 2'000 * kMs);
+    ++waits;
+  }
+  const int64_t took = clock.NowNs() - start;
+  EXPECT_GE(took, 100 * TermiosPort::kCharNs);
+  EXPECT_LT(took, 600 * kMs);
+  EXPECT_LE(waits, 5);  // sleeps until the drain moment, no spinning
+  EXPECT_EQ(ReadMaster(), std::string(100, 'U'));
+}
+
+TEST_F(TermiosPortTest, HangUpMakesThePortVanishAndEndsTheExchange) {
+  auto port = Open();
+  ASSERT_TRUE(port);
+  Exchange link(*port, clock);
+  int calls = 0;
+  link.onVanished = [&] { ++calls; };
+
+  std::thread unplug([this] {
+    ::usleep(100'000);
+    CloseMaster();
+  });
+  const int64_t start = clock.NowNs();
+  std::string answer = "old";
+  EXPECT_FALSE(link.ReceiveAnswer(answer));
+  unplug.join();
+  EXPECT_LT(clock.NowNs() - start, 1'000 * kMs);  // not the 2 s time-out
+  EXPECT_TRUE(port->Vanished());
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(answer, "old");
+
+  // Later exchanges stop at once as well, and giving the port back still works.
+  const int64_t again = clock.NowNs();
+  EXPECT_FALSE(link.Query("IF", answer));
+  EXPECT_LT(clock.NowNs() - again, 100 * kMs);
+  EXPECT_EQ(calls, 2);
+  port->WaitIo(clock.NowNs() + 1'000 * kMs);
+  EXPECT_LT(clock.NowNs() - again, 100 * kMs);
+  port->Release();
+}
+
+TEST(PortEnvironment, DeviceNamesAndHandshake) {
+  struct Case {
+    int port;
+    const char* env;
+    std::string device;
+  };
+  const Case cases[] = {
+      {1, nullptr, "/dev/ttyS0"},
+      {4, nullptr, "/dev/ttyS3"},
+      {2, "/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {3, "", "/dev/ttyS2"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = "TALVOR_COM" + std::to_string(c.port);
+    if (c.env) {
+      ::setenv(name.c_str(), c.env, 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+    EXPECT_EQ(PortDeviceName(c.port), c.device) << c.port;
+    ::unsetenv(name.c_str());
+  }
+
+  struct Flag {
+    const char* env;
+    bool handshake;
+  };
+  for (const Flag& f : {Flag{nullptr, true}, Flag{"off", false}, Flag{"OFF", false},
+                        Flag{"on", true}}) {
+    if (f.env) {
+      ::setenv("TALVOR_HANDSHAKE", f.env, 1);
+    } else {
+      ::unsetenv("TALVOR_HANDSHAKE");
+    }
+    EXPECT_EQ(HandshakeFromEnv(), f.handshake) << (f.env ? f.env : "unset");
+  }
+  ::unsetenv("TALVOR_HANDSHAKE");
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,100 @@
+// The frequency reader and the band plan.
+#include <gtest/gtest.h>
+
+#include "rig/Frequency.h"
+#include "tests/rig/RigFixture.h"
+
+namespace talvor::test {
+namespace {
+
+using ParseFrequencyTest = RigFixture;
+
+constexpr const char* kRejected = " frequency out of range or not numerical !";
+
+TEST_F(ParseFrequencyTest, ReadsEveryUnitAndDecimalForm) {
+  // Limits 30 kHz to 30 000 kHz.
+  struct Case {
+    const char* text;
+    const char* expected;  // empty: rejected with message 62
+  } cases[] = {
+      {"14250", "00014250000"},   {"14250,5", "00014250500"}, {"14250.5", "00014250500"},
+      {"14.25M", "00014250000"},  {"7MHZ", "00007000000"},    {"7MH", "00007000000"},
+      {"7m", "00007000000"},      {"14250K", "00014250000"},  {"14250KH", "00014250000"},
+      {"14250KHZ", "00014250000"}, {"7050000HZ", "00007050000"}, {"7050000H", "00007050000"},
+      {"0.00003G", "00000030000"},   {"0.0141GHZ", "00014100000"}, {"30", "00000030000"},
+      {"30000", "00030000000"},   {"14250.123456", "00014250123"},  // further decimals dropped
+      {"0014250", "00014250000"}, {".5M", "00000500000"},
+      {"3.5", ""},        // 3.5 kHz, below the lower limit
+      {"29.99", ""},      {"30000.001", ""},
+      {"14250X", ""},     // no unit fits: read as GHz, too big for 32 bits
+      {"", ""},           {"ABC", ""},       {"14 250", ""},
+      {"2147484", ""},    // 2 147 484 000 Hz does not fit 32 bits and reads as 0
+      {"14250KHZZ", ""},  // no unit begins like this
+  };
+  for (const Case& c : cases) {
+    screen.ClrScr();
+    EXPECT_EQ(ParseFrequency(rig, c.text, true), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(Row(1), *c.expected ? "" : kRejected) << '"' << c.text << '"';
+  }
+}
+
+TEST_F(ParseFrequencyTest, WithoutRangeCheckOnlyAnUnknownUnitIsChecked) {
+  struct Case {
+    const char* text;
+    const char* expected;
+    bool printed;
+  } cases[] = {
+      {"3.5", "00000003500", false},
+      {"50000", "00050000000", false},
+      {"2147484", "02147484000", false},  // the caller's number reading gives 0
+      {"", "00000000000", false},
+      {"14250X", "", true},
+      {"0.0001X", "00000100000", false},  // GHz: 100 kHz, inside the range, returned
+  };
+  for (const Case& c : cases) {
+    screen.ClrScr();
+    EXPECT_EQ(ParseFrequency(rig, c.text, false), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(Row(1), c.printed ? kRejected : "") << '"' << c.text << '"';
+  }
+}
+
+TEST_F(ParseFrequencyTest, TheRangeComesFromTheLimitsGiven) {
+  RigSpec vhf;
+  vhf.minRxFreq = 144000;
+  vhf.maxRxFreq = 148000;
+  EXPECT_EQ(ParseFrequency("145.5M", true, vhf, con), "00145500000");
+  EXPECT_EQ(ParseFrequency("143999.999", true, vhf, con), "");
+  EXPECT_EQ(ParseFrequency("148000", true, vhf, con), "00148000000");
+  // The default upper limit (9 999 999 kHz) lies beyond what 32 bits hold.
+  RigSpec defaults;
+  EXPECT_EQ(ParseFrequency("1.2G", true, defaults, con), "01200000000");
+  EXPECT_EQ(ParseFrequency("2.2G", true, defaults, con), "");
+}
+
+TEST(DefaultMode, BandPlanAndItsSharedEdges) {
+  const std::pair<int64_t, char> table[] = {
+      {0, '2'},          {150'000, '2'},    {151'000, '5'},    {1'600'000, '5'},
+      {1'700'000, '5'},  {1'810'000, '3'},  {1'840'000, '3'},  {1'845'000, '1'},
+      {1'850'000, '1'},  {1'900'000, '3'},  {3'620'000, '3'},  {3'700'000, '1'},
+      {3'850'000, '5'},  {7'000'000, '3'},  {7'040'000, '3'},  {7'050'000, '1'},
+      {7'100'000, '1'},  {7'200'000, '5'},  {10'120'000, '3'}, {14'000'000, '3'},
+      {14'101'000, '3'}, {14'101'999, '3'}, {14'102'000, '2'}, {14'250'000, '2'},
+      {14'350'000, '2'}, {14'351'000, '5'}, {18'110'000, '3'}, {18'150'000, '2'},
+      {21'151'000, '3'}, {21'300'000, '2'}, {21'450'000, '2'}, {21'500'000, '5'},
+      {24'930'000, '3'}, {24'950'000, '2'}, {27'000'000, '4'}, {28'300'000, '3'},
+      {29'000'000, '2'}, {29'700'000, '2'}, {29'800'000, '5'}, {30'000'000, '5'},
+      // Above 30 MHz the 2 m band plan, FM elsewhere.
+      {30'001'000, '4'},  {144'050'000, '3'}, {144'150'000, '3'}, {144'160'000, '2'},
+      {144'300'000, '2'}, {145'500'000, '4'}, {145'850'000, '4'}, {145'900'000, '2'},
+      {146'000'000, '2'}, {146'010'000, '4'}, {432'000'000, '4'}, {50'100'000, '4'},
+  };
+  for (auto [hz, mode] : table) {
+    std::string text = std::to_string(hz);
+    text.insert(0, 11 - text.size(), '0');
+    EXPECT_EQ(DefaultMode(text), mode) << hz;
+  }
+  EXPECT_EQ(DefaultMode("0001425x000"), '2');  // not numeric: 0 kHz
+}
+
+}  // namespace
+}  // namespace talvor::test

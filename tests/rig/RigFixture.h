@@ -1,0 +1,159 @@
+#pragma once
+// The rig commands against the simulated transceiver: a fake clock, the
+// simulator's in-process port, the real exchange, an in-memory screen, scripted
+// keys, the message catalogue, a console and the rig. Lines run through a real
+// dispatcher over the transceiver keywords, in the program's table order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Messages.h"
+#include "console/Console.h"
+#include "console/Dispatcher.h"
+#include "link/Clock.h"
+#include "link/Exchange.h"
+#include "rig/Commands.h"
+#include "rig/Rig.h"
+#include "rig/Status.h"
+#include "screen/MemoryTerminal.h"
+#include "screen/TextScreen.h"
+#include "sim/SimPort.h"
+
+namespace talvor::test {
+
+// What the exit chain would do when the rig stops answering; thrown so that a
+// scenario can assert on it.
+struct ProgramExit {
+  int code;
+};
+
+// The limits the scenarios run with: the simulator's identity, 30-30 000 kHz.
+inline RigSpec ScenarioSpec() {
+  RigSpec s;
+  s.name = "TS-440";
+  s.minRxFreq = 30;
+  s.maxRxFreq = 30000;
+  s.minTxFreq = 1800;
+  s.memCh = 99;
+  s.memBanks = 1;
+  s.maxModes = 6;
+  s.idDigits = "004";
+  return s;
+}
+
+class RigFixture : public ::testing::Test {
+ protected:
+  RigFixture() {
+    messages.name = &rig.spec.name;
+    messages.offset = &rig.status.offset;
+    rig.spec = ScenarioSpec();
+    rig.exitProgram = [](int code) { throw ProgramExit{code}; };
+    con.exitProgram = [](int code) { throw ProgramExit{code}; };
+    con.dispatch = [this](std::string_view line) {
+      dispatched.emplace_back(line);
+      dispatcher.Dispatch(line);
+    };
+    con.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
+    con.soundEnabled = false;
+    ResetStatus(rig);
+  }
+
+  std::vector<CommandEntry> Table() {
+    return {
+        {"DOWN", [this] { CmdDown(rig); }},
+        {"TSCOM", [this] { CmdTscom(rig); }},
+        {"VFO", [this] { CmdVfo(rig); }},
+        {"INFORMATION", [this] { CmdInformation(rig); }},
+        {"IF", [this] { CmdInformation(rig); }},
+        {"LOCK", [this] { CmdLock(rig); }},
+        // Memory commands are another room's; the scenarios only see that they were asked for.
+        {"MEMORY", [this] { memoryLines.push_back(con.cmd.line); }},
+        {"MODE", [this] { CmdMode(rig); }},
+        {"RX", [this] { CmdRx(rig); }},
+        {"RIT", [this] { CmdRit(rig); }},
+        {"SCAN", [this] { CmdScan(rig); }},
+        {"SPLIT", [this] { CmdSplit(rig); }},
+        {"TX", [this] { CmdTx(rig); }},
+        {"UP", [this] { CmdUp(rig); }},
+        {"XIT", [this] { CmdXit(rig); }},
+        {"STEP", [this] { CmdStep(rig); }},
+        {"PTT", [this] { CmdPtt(rig); }},
+        {"VFOMEMORY", [this] { CmdVfoMemory(rig); }},
+    };
+  }
+
+  sim::RigCore& Core() { return port.core(); }
+  sim::RigState& State() { return port.core().state(); }
+
+  // Runs one line as if typed at the prompt.
+  void Run(std::string_view line) { dispatcher.Dispatch(line); }
+
+  // A poll that settles the snapshot, then a clean slate: the commands received
+  // and the screen start empty.
+  void Settle() {
+    PollStatus(rig);
+    Forget();
+  }
+  void Forget() {
+    Core().ClearLog();
+    screen.ClrScr();
+    dispatched.clear();
+  }
+
+  // Commands the rig received since the last Forget, without ";".
+  std::vector<std::string> Sent() { return Core().Log(); }
+  // Sent() without the status queries, for scenarios that only care what was set.
+  std::vector<std::string> Settings() {
+    std::vector<std::string> out;
+    for (const std::string& c : Core().Log())
+      if (c != "IF" && c != "FA" && c != "FB" && c.rfind("MR0", 0) != 0) out.push_back(c);
+    return out;
+  }
+  int Count(std::string_view command) {
+    int n = 0;
+    for (const std::string& c : Core().Log()) n += c == command;
+    return n;
+  }
+
+  // A screen row without its trailing blanks.
+  std::string Row(int row) const {
+    std::string t = screen.RowText(row);
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  }
+  // The rows from the top down to the last one that holds anything.
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> rows;
+    for (int r = 1; r <= screen.Rows(); ++r) rows.push_back(Row(r));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+  }
+
+  // Puts the rig on VFO A or B at hz (the function digit as the protocol has it).
+  void Tune(int function, int64_t hz) {
+    State().vfoHz[function] = hz;
+    Core().SetFunction(function);
+  }
+  // Memory mode on channel `index`, which holds hz.
+  void TuneMemory(int index, int64_t hz, char mode = '2') {
+    Core().StoreMemory(index, sim::ChannelData{hz, mode, "00000"});
+    Core().SelectChannel(index);
+    Core().SetFunction(sim::kMemory);
+  }
+
+  FakeClock clock;
+  SimPort port{&clock};
+  Exchange link{port, clock};
+  TextScreen screen;
+  ScriptedKeyboard keys{clock};
+  MessageCatalogue messages;
+  Console con{screen, keys, clock, messages};
+  Rig rig{link, con};
+  Dispatcher dispatcher{con, Table()};
+  std::vector<std::string> dispatched;   // lines handed to con.dispatch
+  std::vector<std::string> memoryLines;  // MEMORY lines that reached the stub
+};
+
+}  // namespace talvor::test

@@ -1,0 +1,213 @@
+// The answer decoders, the frequency groups and the channel numbering.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rig/RigSpec.h"
+#include "rig/RigStatus.h"
+
+namespace talvor {
+namespace {
+
+FreqText Groups(std::string g1, std::string g2, std::string g3, std::string g4) {
+  FreqText f;
+  f.groups = {g1, g2, g3, g4};
+  return f;
+}
+
+TEST(FormatFreqText, BlanksLeadingZerosGroupByGroup) {
+  struct Case {
+    const char* text;
+    FreqText expected;
+  } cases[] = {
+      {"FA00014250000", Groups("  ", " 14", "250", "000")},
+      {"FA00007050000", Groups("  ", "  7", "050", "000")},
+      {"FA00000500000", Groups("  ", "   ", "500", "000")},
+      {"FA00000050000", Groups("  ", "   ", " 50", "000")},
+      {"FA01296000000", Groups(" 1", "296", "000", "000")},
+      // The hertz group is never blanked, not even for 0 Hz.
+      {"FA00000000000", Groups("  ", "   ", "   ", "000")},
+      // Zeros after the first significant digit of a group stay.
+      {"IF10000000000", Groups("10", "000", "000", "000")},
+      {"IF00100000005", Groups("  ", "100", "000", "005")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatFreqText(c.text), c.expected) << c.text;
+  }
+}
+
+TEST(FormatFreqText, ReadsOnlyCharactersThreeToThirteen) {
+  EXPECT_EQ(FormatFreqText("IF00014250000+01200XYZ"), Groups("  ", " 14", "250", "000"));
+}
+
+TEST(FormatFreqText, JoinedGroupsReadBackAsHertz) {
+  for (const char* t : {"FA00014250000", "FA00000050000", "FA01296000000", "FA00000000000"}) {
+    EXPECT_EQ(FreqTextHz(FormatFreqText(t)), std::stoll(std::string(t).substr(2))) << t;
+  }
+  EXPECT_EQ(FreqTextHz(FreqText{}), 0);  // never filled
+  EXPECT_EQ(FreqTextHz(Groups("  ", " 1x", "000", "000")), 0);
+}
+
+// An IF answer with every field distinct, built by position.
+std::string IfAnswerText(char function = '1') {
+  std::string a = "IF";
+  a += "00014250000";  // 3-13 frequency
+  a += "12345";        // 14-18 not read
+  a += "-012";         // 19-22 offset
+  a += "0";            // 23 not read
+  a += "1";            // 24 RIT
+  a += "0";            // 25 XIT
+  a += "2";            // 26 bank
+  a += "07";           // 27-28 channel
+  a += "1";            // 29 transmitting
+  a += "3";            // 30 mode
+  a += function;       // 31 function
+  a += "0";            // 32 scan
+  a += "1";            // 33 split
+  a += "    ";         // 34-37
+  return a;
+}
+
+TEST(DecodeIf, ReadsEveryFieldFromItsPosition) {
+  const std::string a = IfAnswerText();
+  ASSERT_EQ(a.size(), 37u);
+  const auto d = DecodeIf(a);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->frequency, Groups("  ", " 14", "250", "000"));
+  EXPECT_EQ(d->offset, "-0.12");
+  EXPECT_TRUE(d->ritEnabled);
+  EXPECT_FALSE(d->xitEnabled);
+  EXPECT_EQ(d->channelText, "207");
+  EXPECT_TRUE(d->transmitting);
+  EXPECT_EQ(d->mode, '3');
+  EXPECT_EQ(d->vfoFunction, 'B');
+  EXPECT_FALSE(d->scanning);
+  EXPECT_TRUE(d->split);
+}
+
+TEST(DecodeIf, FunctionLetters) {
+  const std::pair<char, char> table[] = {{'0', 'A'}, {'1', 'B'}, {'2', 'M'}, {'3', ' '}, {'x', ' '}};
+  for (auto [digit, letter] : table) {
+    EXPECT_EQ(DecodeIf(IfAnswerText(digit))->vfoFunction, letter) << digit;
+  }
+}
+
+TEST(DecodeIf, OnlyTheDigitOneSetsAFlag) {
+  std::string a = IfAnswerText();
+  a[23] = 'Y';  // RIT
+  a[32] = '2';  // split
+  const auto d = DecodeIf(a);
+  EXPECT_FALSE(d->ritEnabled);
+  EXPECT_FALSE(d->split);
+}
+
+TEST(DecodeIf, PositionTwentyThreePlaysNoPart) {
+  std::string a = IfAnswerText();
+  a[22] = '9';
+  EXPECT_EQ(DecodeIf(a)->offset, "-0.12");
+}
+
+TEST(DecodeIf, RejectsAnyOtherLength) {
+  const std::string a = IfAnswerText();
+  EXPECT_FALSE(DecodeIf(a.substr(0, 36)).has_value());
+  EXPECT_FALSE(DecodeIf(a + " ").has_value());
+  EXPECT_FALSE(DecodeIf("").has_value());
+}
+
+TEST(DecodeMr, SplitsTheAnswer) {
+  const auto mr = DecodeMr("MR0105000070500003" "10000");
+  ASSERT_TRUE(mr.has_value());
+  EXPECT_EQ(mr->dataKind, '0');
+  EXPECT_EQ(mr->channelText, "105");
+  EXPECT_EQ(mr->hz, "00007050000");
+  EXPECT_EQ(mr->mode, '3');
+  EXPECT_EQ(mr->extra, "10000");
+  EXPECT_FALSE(mr->Empty());
+  EXPECT_EQ(mr->KHz(), 7050);
+  EXPECT_EQ(mr->ShownFrequency(), "07.050.00");
+  EXPECT_EQ(mr->Frequency(), Groups("  ", "  7", "050", "000"));
+}
+
+TEST(DecodeMr, EmptyChannelAndWrongLengths) {
+  const auto mr = DecodeMr("MR1199000000000000" "00000");
+  ASSERT_TRUE(mr.has_value());
+  EXPECT_TRUE(mr->Empty());
+  EXPECT_EQ(mr->dataKind, '1');
+  EXPECT_EQ(mr->ShownFrequency(), "00.000.00");
+  EXPECT_FALSE(DecodeMr("MR010500007050000310000X").has_value());
+  EXPECT_FALSE(DecodeMr("MR01050000705000031000").has_value());
+}
+
+TEST(DecodeMr, NonNumericFrequencyGivesZeroKilohertz) {
+  EXPECT_EQ(DecodeMr("MR0105000?70500003" "10000")->KHz(), 0);
+}
+
+RigSpec Layout(uint8_t memCh, uint8_t memBanks) {
+  RigSpec s;
+  s.memCh = memCh;
+  s.memBanks = memBanks;
+  return s;
+}
+
+TEST(ChannelIndex, OneBankOfHundred) {
+  const RigSpec spec = Layout(99, 1);
+  const std::pair<const char*, int> table[] = {
+      {"105", 5}, {"005", 5}, {" 05", 5}, {"199", 99}, {"100", 0},
+      {"1x5", 0}, {"x05", 0}, {"", 0},    {"1", 0},    {"10512", 5},
+      {"205", 105}, {"305", 205}, {"405", 49},  // kept to 8 bits: 305 % 256
+  };
+  for (auto [text, index] : table) EXPECT_EQ(ChannelIndex(text, spec), index) << '"' << text << '"';
+}
+
+TEST(ChannelIndex, TwoBanksOfFifty) {
+  const RigSpec spec = Layout(99, 2);
+  const std::pair<const char*, int> table[] = {{"210", 60}, {"110", 10}, {"010", 10}, {"149", 49},
+                                               {"200", 50}, {"249", 99}};
+  for (auto [text, index] : table) EXPECT_EQ(ChannelIndex(text, spec), index) << text;
+}
+
+TEST(ChannelText, RoundTripsEveryChannel) {
+  for (const RigSpec& spec : {Layout(99, 1), Layout(99, 2), Layout(98, 9), Layout(39, 1)}) {
+    for (int i = 0; i <= spec.memCh; ++i) {
+      const std::string t = ChannelText(i, spec);
+      ASSERT_EQ(t.size(), 3u);
+      EXPECT_EQ(ChannelIndex(t, spec), i) << t;
+    }
+  }
+}
+
+TEST(ChannelText, Examples) {
+  EXPECT_EQ(ChannelText(5, Layout(99, 1)), "105");
+  EXPECT_EQ(ChannelText(99, Layout(99, 1)), "199");
+  EXPECT_EQ(ChannelText(0, Layout(99, 1)), "100");
+  EXPECT_EQ(ChannelText(60, Layout(99, 2)), "210");
+  EXPECT_EQ(ChannelText(49, Layout(99, 2)), "149");
+  EXPECT_EQ(ChannelText(50, Layout(99, 2)), "200");
+}
+
+TEST(FitMemoryLayout, KeepsBanksAndChannelsAddressable) {
+  struct Case {
+    uint8_t memCh, memBanks;  // as read
+    int wantMemCh, wantBanks, wantPerBank;
+  } cases[] = {
+      {99, 1, 99, 1, 100},  {99, 2, 99, 2, 50}, {99, 3, 98, 3, 33}, {99, 9, 98, 9, 11},
+      {99, 0, 99, 1, 100},  {4, 9, 4, 5, 1},    {255, 1, 99, 1, 100}, {255, 3, 254, 3, 85},
+      {99, 200, 98, 9, 11}, {0, 1, 0, 1, 1},    {39, 1, 39, 1, 40},
+  };
+  for (const Case& c : cases) {
+    RigSpec s = Layout(c.memCh, c.memBanks);
+    s.FitMemoryLayout();
+    EXPECT_EQ(s.memCh, c.wantMemCh) << int(c.memCh) << "/" << int(c.memBanks);
+    EXPECT_EQ(s.memBanks, c.wantBanks) << int(c.memCh) << "/" << int(c.memBanks);
+    EXPECT_EQ(s.ChannelsPerBank(), c.wantPerBank) << int(c.memCh) << "/" << int(c.memBanks);
+  }
+}
+
+TEST(ChannelsPerBank, NeverZeroEvenUnfitted) {
+  EXPECT_EQ(Layout(99, 0).ChannelsPerBank(), 100);
+  EXPECT_EQ(Layout(4, 9).ChannelsPerBank(), 1);
+  EXPECT_EQ(ChannelText(3, Layout(4, 9)), "400");
+}
+
+}  // namespace
+}  // namespace talvor

@@ -1,0 +1,190 @@
+// The status poll against the simulator, and against a scripted port for the
+// answers a healthy simulator never gives.
+#include <gtest/gtest.h>
+
+#include "link/FakePort.h"
+#include "rig/Status.h"
+#include "tests/rig/RigFixture.h"
+
+namespace talvor::test {
+namespace {
+
+using StatusPollTest = RigFixture;
+using Strings = std::vector<std::string>;
+
+TEST_F(StatusPollTest, FirstPollReadsEverythingTheSecondOnlyIf) {
+  Core().SelectChannel(5);
+  PollStatus(rig);
+  EXPECT_EQ(Sent(), (Strings{"IF", "FA", "FB", "MR0105"}));
+  Core().ClearLog();
+  PollStatus(rig);
+  EXPECT_EQ(Sent(), (Strings{"IF"}));
+}
+
+TEST_F(StatusPollTest, DecodesTheSimulatorsState) {
+  State().vfoHz[0] = 14'250'000;
+  State().vfoHz[1] = 7'050'000;
+  State().rit = true;
+  State().offsetHz = 120;
+  State().split = true;
+  Core().StoreMemory(7, sim::ChannelData{3'550'000, '3', "00000"});
+  Core().SelectChannel(7);
+  Core().SetFunction(sim::kVfoB);
+  PollStatus(rig);
+  const RigStatus& s = rig.status;
+  EXPECT_EQ(FreqTextHz(s.frequency), 7'050'000);
+  EXPECT_EQ(FreqTextHz(s.vfoA), 14'250'000);
+  EXPECT_EQ(FreqTextHz(s.vfoB), 7'050'000);
+  EXPECT_EQ(FreqTextHz(s.memoryFreq), 3'550'000);
+  EXPECT_EQ(s.offset, "+0.12");
+  EXPECT_TRUE(s.ritEnabled);
+  EXPECT_FALSE(s.xitEnabled);
+  EXPECT_TRUE(s.split);
+  EXPECT_EQ(s.channel, 7);
+  EXPECT_EQ(s.vfoFunction, 'B');
+  EXPECT_EQ(s.mode, '1');
+  EXPECT_EQ(rig.lastAnswer.substr(0, 2), "IF");
+  EXPECT_EQ(rig.snapshot.frequency, s.frequency);
+}
+
+TEST_F(StatusPollTest, StoredFrequenciesAreReReadOnlyWhenTheCurrentOneMoves) {
+  Settle();
+  // VFO B changes behind the program's back: not seen while VFO A stays.
+  State().vfoHz[1] = 10'100'000;
+  PollStatus(rig);
+  EXPECT_EQ(Sent(), (Strings{"IF"}));
+  EXPECT_NE(FreqTextHz(rig.status.vfoB), 10'100'000);
+  // The current frequency moves: all three are read again.
+  State().vfoHz[0] = 14'000'000;
+  PollStatus(rig);
+  EXPECT_EQ(Sent(), (Strings{"IF", "IF", "FA", "FB", "MR0100"}));
+  EXPECT_EQ(FreqTextHz(rig.status.vfoB), 10'100'000);
+}
+
+TEST_F(StatusPollTest, InvalidateStatusMakesTheNextPollReadAll) {
+  Settle();
+  InvalidateStatus(rig);
+  PollStatus(rig);
+  EXPECT_EQ(Sent(), (Strings{"IF", "FA", "FB", "MR0100"}));
+}
+
+TEST_F(StatusPollTest, EveryPollRestartsTheIdleTimer) {
+  Settle();
+  clock.Advance(2'000'000'000);
+  ASSERT_GT(con.idleTimer.Elapsed(), 18);
+  PollStatus(rig);
+  EXPECT_EQ(con.idleTimer.Elapsed(), 0);
+}
+
+TEST_F(StatusPollTest, ASilentRigEndsTheProgramWith1111) {
+  port.SetSilent(true);
+  try {
+    PollStatus(rig);
+    FAIL() << "the poll returned";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 1111);
+  }
+  EXPECT_EQ(Sent(), (Strings{"IF"}));
+  EXPECT_EQ(rig.status, RigStatus{});
+}
+
+TEST_F(StatusPollTest, QueryLock) {
+  State().locked = true;
+  QueryLock(rig);
+  EXPECT_TRUE(rig.status.locked);
+  EXPECT_EQ(rig.lastAnswer, "LK1");
+  State().locked = false;
+  QueryLock(rig);
+  EXPECT_FALSE(rig.status.locked);
+  rig.status.locked = true;
+  port.SetSilent(true);
+  QueryLock(rig);  // no answer: unlocked, and the program goes on
+  EXPECT_FALSE(rig.status.locked);
+}
+
+TEST_F(StatusPollTest, UpdateStatusPollsWhenThePanelIsHidden) {
+  Settle();
+  UpdateStatus(rig);
+  EXPECT_EQ(Sent(), (Strings{"IF"}));
+}
+
+TEST_F(StatusPollTest, UpdateStatusRedrawsThePanelWhenShown) {
+  Settle();
+  con.statusShown = true;
+  UpdateStatus(rig);
+  // ForceRefresh invalidates first, so everything is read again.
+  EXPECT_EQ(Sent(), (Strings{"IF", "FA", "FB", "MR0100"}));
+}
+
+// Answers the simulator never gives, from a scripted port.
+class OddAnswersTest : public ::testing::Test {
+ protected:
+  OddAnswersTest() {
+    messages.name = &rig.spec.name;
+    messages.offset = &rig.status.offset;
+    rig.exitProgram = [](int code) { throw ProgramExit{code}; };
+  }
+  static std::string If(std::string_view freq, char function = '0') {
+    // frequency, 5 unread, offset, RIT, XIT, channel, transmit, mode, function, scan, split
+    return "IF" + std::string(freq) + "     " + "+0000" + "00" + "000" + "0" + "2" + function +
+           "00" + "    ";
+  }
+  FakeClock clock;
+  FakePort port{clock};
+  Exchange link{port, clock};
+  TextScreen screen;
+  ScriptedKeyboard keys{clock};
+  MessageCatalogue messages;
+  Console con{screen, keys, clock, messages};
+  Rig rig{link, con};
+};
+
+TEST_F(OddAnswersTest, TheScriptedAnswerHasTheLengthOfTheRealOne) {
+  ASSERT_EQ(If("00014250000").size(), 37u);
+}
+
+TEST_F(OddAnswersTest, AnIfAnswerOfAnotherLengthChangesNothing) {
+  port.Answer("IF", If("00014250000") + ";");
+  port.Answer("FA", "FA00014250000;");
+  port.Answer("FB", "FB00007050000;");
+  port.Answer("MR0100", "MR0100000000000000" "00000;");
+  PollStatus(rig);
+  const RigStatus before = rig.status;
+  for (const std::string& odd : {If("00021000000").substr(0, 36), If("00021000000") + " "}) {
+    port.Answer("IF", odd + ";");
+    clock.Advance(3'000'000'000);
+    PollStatus(rig);
+    EXPECT_EQ(rig.status, before) << odd.size();
+    EXPECT_EQ(con.idleTimer.Elapsed(), 0) << odd.size();
+    EXPECT_EQ(rig.lastAnswer, odd);
+  }
+}
+
+TEST_F(OddAnswersTest, ShortOrMissingStoredFrequencyAnswersKeepTheOldValues) {
+  port.Answer("IF", If("00014250000") + ";");
+  port.Answer("FA", "FA00014250000;");
+  port.Answer("FB", "FB00007050000;");
+  port.Answer("MR0100", "MR0100000035500003" "00000;");
+  PollStatus(rig);
+  ASSERT_EQ(FreqTextHz(rig.status.memoryFreq), 3'550'000);
+
+  port.Answer("IF", If("00014260000") + ";");
+  port.Answer("FA", "FA0001426000;");              // 12 characters
+  port.Answer("FB", std::vector<FakePort::Piece>{});  // no answer at all
+  port.Answer("MR0100", "MR010000003560000300000;");  // 22 characters
+  PollStatus(rig);  // a time-out here does not end the program
+  EXPECT_EQ(FreqTextHz(rig.status.frequency), 14'260'000);
+  EXPECT_EQ(FreqTextHz(rig.status.vfoA), 14'250'000);
+  EXPECT_EQ(FreqTextHz(rig.status.vfoB), 7'050'000);
+  EXPECT_EQ(FreqTextHz(rig.status.memoryFreq), 3'550'000);
+}
+
+TEST_F(OddAnswersTest, AnUnknownFunctionDigitReadsAsBlank) {
+  port.Answer("IF", If("00014250000", '3') + ";");
+  port.DefaultAnswer("?;");
+  PollStatus(rig);
+  EXPECT_EQ(rig.status.vfoFunction, ' ');
+}
+
+}  // namespace
+}  // namespace talvor::test
