@@ -188,7 +188,7 @@ void RunProgram(int argc, char** argv) {
   };
   keyboard.Attach(term.get());
   poller.beforeWait = [&] {
-    if (chain.display) chain.display->Present(ctx.screen);
+    if (chain.display && !ctx.screen.UpdatesHeld()) chain.display->Present(ctx.screen);
   };
   ctx.hooks.repaint = [&] { term->Repaint(ctx.screen); };
   ctx.con.colorEnabled = term->HasColors();

@@ -104,7 +104,7 @@ bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out, std::s
     return false;
   }
 
-  Reader reader{con, out, work};
+  Reader reader{con, out, work, false, false, {}};
   for (const std::string& line : SplitLines(text)) {
     if (reader.Take(line, identity) == LineResult::Invalid) {
       con.WriteLn(kInvalidKeyword);

@@ -20,7 +20,10 @@ std::string ReadPlainLine(Console& con) {
   for (;;) {
     const Key k = con.keys.ReadKey();
     if (k.Extended()) continue;
-    if (k.ch == keys::kEnter) return line;
+    if (k.ch == keys::kEnter) {
+      con.WriteLn();  // Enter ends the screen line as well, as a typed line does
+      return line;
+    }
     if (k.ch == keys::kBackspace || k.ch == kDel) {
       if (!line.empty()) {
         line.pop_back();

@@ -21,6 +21,7 @@ std::string_view Cut(std::string_view text, Field f) {
 
 // The 11 frequency digits after a two-letter command (FA, FB, IF).
 constexpr Field kFreqDigits{2, 11};
+constexpr std::size_t kFrequencyAnswerLength = 13;
 constexpr std::array<Field, 4> kGroups{{{0, 2}, {2, 3}, {5, 3}, {8, 3}}};
 
 // IF answer, 37 characters.
@@ -98,6 +99,11 @@ int64_t FreqTextHz(const FreqText& f) {
   std::string joined;
   for (const std::string& g : f.groups) joined += g;
   return ReadDecimal(joined).value_or(0);
+}
+
+std::optional<FreqText> DecodeFrequencyAnswer(std::string_view answer) {
+  if (answer.size() != kFrequencyAnswerLength) return std::nullopt;
+  return FormatFreqText(answer);
 }
 
 std::optional<IfAnswer> DecodeIf(std::string_view a) {

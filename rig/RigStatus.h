@@ -23,6 +23,8 @@ struct FreqText {
 FreqText FormatFreqText(std::string_view text);
 // All four groups joined, read as a number; 0 when it does not read.
 int64_t FreqTextHz(const FreqText& f);
+// The frequency of a 13-character FA or FB answer; nullopt for any other length.
+std::optional<FreqText> DecodeFrequencyAnswer(std::string_view answer);
 
 struct RigStatus {
   FreqText frequency;

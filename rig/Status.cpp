@@ -7,17 +7,16 @@ namespace talvor {
 namespace {
 
 constexpr int kNoResponseExit = 1111;
-constexpr std::size_t kVfoAnswerLength = 13;  // "FA" or "FB" and 11 digits
 
 // The stored frequencies change only with the current one, so they are re-read
 // only then; an unchanged rig thus costs one exchange per poll.
 void ReadStoredFrequencies(Rig& rig) {
   std::string answer;
-  if (rig.link.Query("FA", answer) && answer.size() == kVfoAnswerLength)
-    rig.status.vfoA = FormatFreqText(answer);
+  if (rig.link.Query("FA", answer))
+    if (const auto f = DecodeFrequencyAnswer(answer)) rig.status.vfoA = *f;
   answer.clear();
-  if (rig.link.Query("FB", answer) && answer.size() == kVfoAnswerLength)
-    rig.status.vfoB = FormatFreqText(answer);
+  if (rig.link.Query("FB", answer))
+    if (const auto f = DecodeFrequencyAnswer(answer)) rig.status.vfoB = *f;
   answer.clear();
   if (rig.link.Query("MR0" + ChannelText(rig.status.channel, rig.spec), answer))
     if (const auto mr = DecodeMr(answer)) rig.status.memoryFreq = mr->Frequency();

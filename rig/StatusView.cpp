@@ -82,6 +82,7 @@ void DrawStatusFrame(Rig& rig) {
 void RefreshStatus(Rig& rig) {
   Console& con = rig.con;
   TextScreen& s = con.screen;
+  UpdateHold hold(s);
   const PanelStyle style = StyleOf(con);
   BeginRefresh(s, style);
   PollStatus(rig);

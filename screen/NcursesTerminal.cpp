@@ -143,6 +143,7 @@ void NcursesTerminal::ShowNotice(const TextScreen& s) {
   wnoutrefresh(stdscr);
   doupdate();
   tooSmall_ = true;
+  noticeRows_ = s.Rows();
   shownValid_ = false;
 }
 
@@ -234,7 +235,7 @@ void NcursesTerminal::Present(const TextScreen& s) {
   if (!active_) return;
   SoundBells(s);
   if (TooSmall(s)) {
-    if (!tooSmall_) ShowNotice(s);
+    if (!tooSmall_ || noticeRows_ != s.Rows()) ShowNotice(s);
     return;
   }
   const bool full = !shownValid_ || shownRows_ != s.Rows();

@@ -94,6 +94,7 @@ class NcursesTerminal final : public Display, public Keyboard {
   int shownRows_ = 0;
   bool shownValid_ = false;
   bool tooSmall_ = false;
+  int noticeRows_ = 0;  // the model's rows the notice asks for
   bool resizePending_ = false;
   uint64_t shownGeneration_ = 0;
   int cursorVisibility_ = -1;

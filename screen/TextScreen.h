@@ -102,6 +102,14 @@ class TextScreen {
   // Bells rung since construction; lets a backend that only reads the model (a
   // const Present) sound each bell once.
   uint64_t BellsRung() const { return bellsRung_; }
+  // While held, waits do not show the model: a status refresh reaches the
+  // terminal as one update at its end, with the cursor as it ends up.
+  void HoldUpdates() { ++holds_; }
+  void ReleaseUpdates() {
+    if (holds_ > 0) --holds_;
+  }
+  bool UpdatesHeld() const { return holds_ > 0; }
+
   // Increments on every change of a cell, the cursor or its shape.
   uint64_t Generation() const { return generation_; }
 
@@ -126,8 +134,20 @@ class TextScreen {
   CursorShape cursorShape_ = CursorShape::Normal;
   std::vector<Saved> saved_;
   int bells_ = 0;
+  int holds_ = 0;
   uint64_t bellsRung_ = 0;
   uint64_t generation_ = 0;
+};
+
+class UpdateHold {
+ public:
+  explicit UpdateHold(TextScreen& screen) : screen_(screen) { screen_.HoldUpdates(); }
+  ~UpdateHold() { screen_.ReleaseUpdates(); }
+  UpdateHold(const UpdateHold&) = delete;
+  UpdateHold& operator=(const UpdateHold&) = delete;
+
+ private:
+  TextScreen& screen_;
 };
 
 }  // namespace talvor

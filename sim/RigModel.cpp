@@ -9,12 +9,15 @@ constexpr int64_t kKHz = 1'000;
 constexpr int64_t kMHz = 1'000'000;
 
 constexpr FrequencyRange kHf{100 * kKHz, 30 * kMHz};
+constexpr FrequencyRange kHfFrom500{500 * kKHz, 30 * kMHz};
 constexpr FrequencyRange kSixMetres{50 * kMHz, 54 * kMHz};
 
 // The HF rigs with 100 channels keep transmit data in channels 90 to 99, the
-// smaller memories have none. The VHF and UHF rigs have no AM and no FSK.
+// smaller memories have none. The VHF and UHF rigs have no AM and no FSK. None of
+// the family numbers its channels in banks; RigModel can, for tests of clients
+// that must handle banks.
 const RigModel kModels[] = {
-    {.id = "001", .name = "TS-940S", .channels = 40, .banks = 4, .splitFrom = 40,
+    {.id = "001", .name = "TS-940S", .channels = 40, .splitFrom = 40,
      .rx = {FrequencyRange{150 * kKHz, 30 * kMHz}}},
     {.id = "002", .name = "TS-811", .channels = 40, .splitFrom = 40, .maxMode = '4',
      .rx = {FrequencyRange{430 * kMHz, 450 * kMHz}}, .stepHz = 100,
@@ -26,8 +29,8 @@ const RigModel kModels[] = {
     {.id = "005", .name = "R-5000", .rx = {kHf, FrequencyRange{108 * kMHz, 174 * kMHz}},
      .transmitter = false},
     {.id = "006", .name = "TS-680S", .channels = 31, .splitFrom = 31, .maxMode = '5',
-     .rx = {kHf, kSixMetres}},
-    {.id = "007", .name = "TS-790", .channels = 60, .splitFrom = 60, .maxMode = '4',
+     .rx = {kHfFrom500, kSixMetres}},
+    {.id = "007", .name = "TS-790", .channels = 59, .splitFrom = 59, .maxMode = '4',
      .rx = {FrequencyRange{144 * kMHz, 148 * kMHz}, FrequencyRange{430 * kMHz, 450 * kMHz},
             FrequencyRange{1240 * kMHz, 1300 * kMHz}},
      .stepHz = 100, .powerOnHz = {144'300'000, 432'200'000}, .powerOnMode = {'2', '2'}},
@@ -35,8 +38,8 @@ const RigModel kModels[] = {
      .splitFunctions = true},
     {.id = "009", .name = "TS-850S", .splitFrom = 90, .maxMode = '7', .rx = {kHf},
      .splitFunctions = true},
-    {.id = "010", .name = "TS-450S", .splitFrom = 90, .rx = {kHf}},
-    {.id = "011", .name = "TS-690S", .splitFrom = 90, .rx = {kHf, kSixMetres}},
+    {.id = "010", .name = "TS-450S", .splitFrom = 90, .rx = {kHfFrom500}},
+    {.id = "011", .name = "TS-690S", .splitFrom = 90, .rx = {kHfFrom500, kSixMetres}},
 };
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -167,20 +167,21 @@ class IdleRefreshTest : public LineEditorTest {
     con.idleTimer.StartTimer();
     hooks.refreshStatus = [this] { refreshes.push_back(clock.NowNs() - t0); };
     hooks.clockTick = [this] {
-      ++ticks;
-      return clock.NowNs() + 1'000'000'000;
+      ticks.push_back(clock.NowNs() - t0);
+      return clock.NowNs() + kSecond;
     };
   }
   const int64_t t0 = clock.NowNs();
+  static constexpr int64_t kSecond = 1000 * kMs;
   std::vector<int64_t> refreshes;
-  int ticks = 0;
+  std::vector<int64_t> ticks;
 };
 
 TEST_F(IdleRefreshTest, RefreshAfterMoreThanEighteenIdleTicks) {
   At(t0 + 3000 * kMs, Key::Char(kEnter));
   EXPECT_EQ(Read(), "");
   EXPECT_EQ(refreshes, (std::vector<int64_t>{TicksToNs(19), 2 * TicksToNs(19)}));
-  EXPECT_GE(ticks, 3) << "the panel clock goes on every second";
+  EXPECT_EQ(ticks, (std::vector<int64_t>{0, kSecond, 2 * kSecond})) << "the panel clock goes on every second";
   EXPECT_LE(waits, 12) << "the editor sleeps until the next deadline";
 }
 
@@ -196,7 +197,7 @@ TEST_F(IdleRefreshTest, NothingPeriodicWithoutTheStatusScreen) {
   At(t0 + 5000 * kMs, Key::Char(kEnter));
   EXPECT_EQ(Read(), "");
   EXPECT_TRUE(refreshes.empty());
-  EXPECT_EQ(ticks, 0);
+  EXPECT_TRUE(ticks.empty());
   EXPECT_EQ(waits, 2) << "one wait for the one key, then its reading";
 }
 

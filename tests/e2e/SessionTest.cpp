@@ -47,7 +47,10 @@ TEST_F(Session, SigtermRestoresTheDeviceSettings) {
   }
   Tmux tmux(Command(sim), {});
   ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
-  std::string pids = RunProcess({"/usr/bin/pgrep", "-f", "^" + Talvor() + " 1"}).out;
+  // The pane's shell runs TALVOR as its child; other tests may run TALVOR too.
+  std::string shell = tmux.PanePid();
+  shell.erase(shell.find_last_not_of("\n") + 1);
+  std::string pids = RunProcess({"/usr/bin/pgrep", "-P", shell, "-x", "talvor"}).out;
   ASSERT_FALSE(pids.empty());
   kill(std::stoi(pids), SIGTERM);
   ASSERT_TRUE(tmux.WaitFor("status=143")) << tmux.Capture();

@@ -48,6 +48,13 @@ TEST(FormatFreqText, JoinedGroupsReadBackAsHertz) {
   EXPECT_EQ(FreqTextHz(Groups("  ", " 1x", "000", "000")), 0);
 }
 
+TEST(DecodeFrequencyAnswer, OnlyThirteenCharacters) {
+  EXPECT_EQ(DecodeFrequencyAnswer("FB00007050000"), Groups("  ", "  7", "050", "000"));
+  EXPECT_FALSE(DecodeFrequencyAnswer("FB0000705000").has_value());
+  EXPECT_FALSE(DecodeFrequencyAnswer("FB000070500000").has_value());
+  EXPECT_FALSE(DecodeFrequencyAnswer("?").has_value());
+}
+
 // An IF answer with every field distinct, built by position.
 std::string IfAnswerText(char function = '1') {
   std::string a = "IF";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/FakePort.h"
+#include "rig/Commands.h"
 #include "rig/Status.h"
 #include "tests/rig/RigFixture.h"
 
@@ -171,7 +172,7 @@ TEST_F(OddAnswersTest, ShortOrMissingStoredFrequencyAnswersKeepTheOldValues) {
   port.Answer("IF", If("00014260000") + ";");
   port.Answer("FA", "FA0001426000;");              // 12 characters
   port.Answer("FB", std::vector<FakePort::Piece>{});  // no answer at all
-  port.Answer("MR0100", "MR010000003560000300000;");  // 22 characters
+  port.Answer("MR0100", "MR01000000356000030000;");  // 22 characters
   PollStatus(rig);  // a time-out here does not end the program
   EXPECT_EQ(FreqTextHz(rig.status.frequency), 14'260'000);
   EXPECT_EQ(FreqTextHz(rig.status.vfoA), 14'250'000);
@@ -184,6 +185,20 @@ TEST_F(OddAnswersTest, AnUnknownFunctionDigitReadsAsBlank) {
   port.DefaultAnswer("?;");
   PollStatus(rig);
   EXPECT_EQ(rig.status.vfoFunction, ' ');
+}
+
+TEST_F(OddAnswersTest, FrequencyEntryWithoutAKnownFunctionSendsNothing) {
+  port.Answer("IF", If("00014250000", '7') + ";");
+  port.DefaultAnswer("?;");
+  PollStatus(rig);
+  const std::size_t before = port.received().size();
+  con.cmd.param1 = "14250";
+  CmdVfo(rig);
+  // Only the two polls: "F", a blank and digits would be no command for the rig.
+  ASSERT_EQ(port.received().size(), before + 2);
+  EXPECT_EQ(port.received()[before].text, "IF");
+  EXPECT_EQ(port.received()[before + 1].text, "IF");
+  EXPECT_EQ(screen.RowText(1).substr(0, 35), " Switch to VFO A or B before freque");
 }
 
 }  // namespace

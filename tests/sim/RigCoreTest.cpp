@@ -213,14 +213,20 @@ TEST(RigCoreTest, EveryModelSaysWhoItIs) {
 }
 
 TEST(RigCoreTest, BanksNumberChannelsWithinTheBank) {
-  RigCore rig(*FindModel("001"));  // four banks of ten
-  Expect(rig, {{"MC309", ""}, {"MC310", "?;"}, {"MC500", "?;"},
-            {"MW0309000070000003" "00000", ""}, {"MR0309", "MR030900007000000300000;"}});
-  ExpectStatus(rig, {{26, "309"}});
-  EXPECT_EQ(rig.state().channel, 29);
+  RigModel banked = DefaultModel();  // 100 channels in two banks of 50
+  banked.banks = 2;
+  RigCore rig(banked);
+  Expect(rig, {{"MC210", ""}, {"MC250", "?;"}, {"MC300", "?;"},
+               {"MW0249000070000003" "00000", ""}, {"MR0249", "MR024900007000000300000;"}});
+  ExpectStatus(rig, {{26, "210"}});
+  EXPECT_EQ(rig.state().channel, 60);
   // Bank digit 0 stands for the first bank.
   Expect(rig, {{"MC005", ""}});
   ExpectStatus(rig, {{26, "105"}});
+  Expect(rig, {{"MC149", ""}, {"FN2", ""}, {"UP", ""}});
+  ExpectStatus(rig, {{3, "00000000000"}, {26, "200"}});
+  Expect(rig, {{"MC249", ""}});
+  ExpectStatus(rig, {{3, "00007000000"}, {26, "249"}, {30, "3"}});
 }
 
 TEST(RigCoreTest, SmallMemoriesRejectChannelsTheyDoNotHave) {

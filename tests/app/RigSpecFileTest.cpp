@@ -1,0 +1,295 @@
+// Reading the model limits from TALVOR.ID: small files of the tests' own, and
+// every block of the file the program ships.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Messages.h"
+#include "app/RigSpecFile.h"
+#include "console/Console.h"
+#include "link/Clock.h"
+#include "screen/MemoryTerminal.h"
+#include "screen/TextScreen.h"
+
+namespace talvor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RigSpecFileTest : public ::testing::Test {
+ protected:
+  RigSpecFileTest() {
+    char pattern[] = "/tmp/talvor-rigspec-XXXXXX";
+    dir = mkdtemp(pattern);
+    con.programDir = dir + "/";
+    con.exitProgram = [](int code) { FAIL() << "exit " << code; };
+  }
+  ~RigSpecFileTest() override { fs::remove_all(dir); }
+
+  void WriteFile(const std::string& text, const std::string& name = "TALVOR.ID") {
+    std::ofstream(dir + "/" + name, std::ios::binary) << text;
+  }
+  // Loads for ID004; what was printed goes to `printed`.
+  RigSpec Load(const std::string& text, const std::string& identity = "ID004") {
+    WriteFile(text);
+    return LoadFor(identity);
+  }
+  RigSpec LoadFor(const std::string& identity) {
+    screen.ClrScr();
+    RigSpec out;
+    notice.clear();
+    printedSomething = LoadRigSpec(identity, con, out, &notice);
+    printed = Row(1);
+    return out;
+  }
+  std::string Row(int row) const {
+    std::string t = screen.RowText(row);
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+  }
+
+  std::string dir;
+  FakeClock clock;
+  TextScreen screen;
+  ScriptedKeyboard keys{clock};
+  MessageCatalogue messages;
+  Console con{screen, keys, clock, messages};
+  bool printedSomething = false;
+  std::string printed;
+  std::string notice;
+};
+
+TEST_F(RigSpecFileTest, FrequencyValuesInAnyUnit) {
+  for (const char* value : {"30 MHZ", "30MHZ", "30000", "30000 KHZ", "= 30000", "=30M", "30000000 HZ",
+                            "0.03 GHZ", "30.0 MHZ", "30,0M", "\t30 \t MH"}) {
+    const RigSpec s = Load(std::string("ID004\nMAXRXFREQ ") + value + "\n");
+    EXPECT_EQ(s.maxRxFreq, 30000) << value;
+    EXPECT_FALSE(printedSomething) << value;
+  }
+  EXPECT_EQ(Load("ID004\nMAXRXFREQ=30MHZ\n").maxRxFreq, 30000);
+  EXPECT_EQ(Load("ID004\nMINRXFREQ 100.9\n").minRxFreq, 100);  // whole kHz, rounded down
+}
+
+TEST_F(RigSpecFileTest, EveryKeyword) {
+  const RigSpec s = Load(
+      "ID004 any words after the identity\n"
+      "NAME TS-440\n"
+      "MINRXFREQ 100\n"
+      "MAXRXFREQ 30000\n"
+      "MINTXFREQ 1800\n"
+      "MEMCH 100\n"
+      "MEMBANKS 2\n"
+      "MAXMODES 5\n"
+      "DELAY 50\n");
+  EXPECT_EQ(s.name, "TS-440");
+  EXPECT_EQ(s.minRxFreq, 100);
+  EXPECT_EQ(s.maxRxFreq, 30000);
+  EXPECT_EQ(s.minTxFreq, 1800);
+  EXPECT_EQ(s.memCh, 99);
+  EXPECT_EQ(s.memBanks, 2);
+  EXPECT_EQ(s.maxModes, 5);
+  EXPECT_EQ(s.delay, 50);
+  EXPECT_FALSE(printedSomething);
+  EXPECT_EQ(printed, "");
+}
+
+TEST_F(RigSpecFileTest, NamesAndMemoryLayouts) {
+  struct Case {
+    const char* lines;
+    const char* name;
+    int memCh, memBanks;
+  } cases[] = {
+      {"NAME ABCDEFGH", "ABCDEF", 99, 1},
+      {"NAME AB CD", "AB", 99, 1},
+      {"name = ts-790", "TS-790", 99, 1},
+      {"MEMCH 100", "Uknown", 99, 1},
+      {"MEMCH 40", "Uknown", 39, 1},
+      {"MEMCH 0", "Uknown", 99, 1},  // 0 - 1 is 255 channels' worth: fitted to 100
+      {"MEMCH XYZ", "Uknown", 99, 1},
+      {"MEMCH 100\nMEMBANKS 3", "Uknown", 98, 3},
+      {"MEMCH 100\nMEMBANKS 9", "Uknown", 98, 9},
+      {"MEMCH 100\nMEMBANKS 0", "Uknown", 99, 1},
+      {"MEMCH 5\nMEMBANKS 9", "Uknown", 4, 5},
+  };
+  for (const Case& c : cases) {
+    const RigSpec s = Load(std::string("ID004\n") + c.lines + "\n");
+    EXPECT_EQ(s.name, c.name) << c.lines;
+    EXPECT_EQ(s.memCh, c.memCh) << c.lines;
+    EXPECT_EQ(s.memBanks, c.memBanks) << c.lines;
+  }
+}
+
+TEST_F(RigSpecFileTest, CommentsAndBlankLinesStayInsideTheBlock) {
+  const RigSpec s = Load(
+      "* top comment\n"
+      "ID004\n"
+      "NAME ONE\n"
+      "\n"
+      "   \t \n"
+      "   * an indented comment\n"
+      "*MAXRXFREQ 1\n"
+      "MAXRXFREQ 20000\n");
+  EXPECT_EQ(s.name, "ONE");
+  EXPECT_EQ(s.maxRxFreq, 20000);
+}
+
+TEST_F(RigSpecFileTest, ALineBeginningWithIdEndsTheBlock) {
+  const RigSpec s = Load(
+      "ID004\n"
+      "NAME ONE\n"
+      "IDENT\n"
+      "MAXRXFREQ 20000\n"
+      "ID005 R-5000\n"
+      "NAME OTHER\n");
+  EXPECT_EQ(s.name, "ONE");
+  EXPECT_EQ(s.maxRxFreq, 9999999);
+  EXPECT_FALSE(printedSomething);
+}
+
+TEST_F(RigSpecFileTest, TheNextHeaderIsNoValueToCheck) {
+  const RigSpec s = Load("ID004\nNAME ONE\nID005 R-5000\nNAME OTHER\n");
+  EXPECT_EQ(s.name, "ONE");
+  EXPECT_FALSE(printedSomething) << printed;
+}
+
+TEST_F(RigSpecFileTest, ALaterHeaderReopensTheBlockAndOverrides) {
+  const RigSpec s = Load(
+      "ID004\nNAME ONE\nMINTXFREQ 1800\n"
+      "ID005\nNAME OTHER\n"
+      "id004\nname two\n");
+  EXPECT_EQ(s.name, "TWO");
+  EXPECT_EQ(s.minTxFreq, 1800);
+}
+
+TEST_F(RigSpecFileTest, HeaderMatchesTheWholeFirstWordOnly) {
+  const char* file = "ID0045\nNAME WRONG\nXID004\nNAME WRONG\n  id004\tTS-440\nNAME RIGHT\n";
+  EXPECT_EQ(Load(file).name, "RIGHT");
+  EXPECT_EQ(LoadFor("ID00").name, "Uknown");
+}
+
+TEST_F(RigSpecFileTest, NoBlockForTheIdentityGivesTheDefaultsSilently) {
+  const RigSpec s = Load("ID001\nNAME TS-940\nMAXRXFREQ 20000\n", "ID004");
+  EXPECT_EQ(s.name, "Uknown");
+  EXPECT_EQ(s.maxRxFreq, 9999999);
+  EXPECT_EQ(s.minRxFreq, 30);
+  EXPECT_FALSE(printedSomething);
+  EXPECT_EQ(printed, "");
+  // A failed identity exchange leaves the connection test's answer, which no block heads.
+  EXPECT_EQ(LoadFor("?").name, "Uknown");
+}
+
+TEST_F(RigSpecFileTest, InvalidKeywordKeepsTheDefaults) {
+  const RigSpec s = Load("ID004\nNAME ONE\nMAXRXFREQ 20000\nMEMORY 10\nMINTXFREQ 1800\n");
+  EXPECT_EQ(printed, "Invalid keyword in RIGDEFS !");
+  EXPECT_EQ(Row(2), "");
+  EXPECT_TRUE(printedSomething);
+  EXPECT_EQ(notice, "Invalid keyword in RIGDEFS !");
+  EXPECT_EQ(s.name, "Uknown");
+  EXPECT_EQ(s.maxRxFreq, 9999999);
+  EXPECT_EQ(s.minTxFreq, 0);
+}
+
+TEST_F(RigSpecFileTest, InvalidKeywordOutsideTheBlockIsNoMatter) {
+  const RigSpec s = Load("MEMORY 10\nID001\nNAME A\nID004\nNAME B\n");
+  EXPECT_EQ(s.name, "B");
+  EXPECT_FALSE(printedSomething);
+}
+
+TEST_F(RigSpecFileTest, MissingFileIsReportedAndGivesTheDefaults) {
+  RigSpec out;
+  out.name = "BEFORE";
+  printedSomething = LoadRigSpec("ID004", con, out, &notice);
+  const std::string expected = " File " + dir + "/TALVOR.ID doesn't exist";
+  EXPECT_TRUE(printedSomething);
+  EXPECT_EQ(notice, expected);
+  EXPECT_EQ(Row(1) + Row(2), expected);  // the long name may wrap
+  EXPECT_EQ(out.name, "Uknown");
+}
+
+TEST_F(RigSpecFileTest, FileNameIsFoundWhateverItsCase) {
+  WriteFile("ID004\nNAME LOWER\n", "talvor.id");
+  EXPECT_EQ(LoadFor("ID004").name, "LOWER");
+}
+
+TEST_F(RigSpecFileTest, LineEndsOfEveryKindAreNoPartOfAValue) {
+  for (const char* eol : {"\n", "\r\n", "\r"}) {
+    const std::string e = eol;
+    const RigSpec s = Load("* comment" + e + "ID004" + e + "NAME TS-440" + e + "MEMCH 100" + e +
+                           "MAXRXFREQ 30 MHZ" + e + "DELAY 50" + e + "ID005" + e + "NAME NO" + e);
+    EXPECT_EQ(s.name, "TS-440") << int(eol[0]);
+    EXPECT_EQ(s.memCh, 99) << int(eol[0]);
+    EXPECT_EQ(s.maxRxFreq, 30000) << int(eol[0]);
+    EXPECT_EQ(s.delay, 50) << int(eol[0]);
+    EXPECT_FALSE(printedSomething) << int(eol[0]);
+  }
+  // The last line needs no line end.
+  EXPECT_EQ(Load("ID004\r\nNAME LAST").name, "LAST");
+}
+
+TEST_F(RigSpecFileTest, ValuesThatAreNoFrequency) {
+  // 2 147 484 kHz in hertz is too big for 32 bits and reads as 0.
+  EXPECT_EQ(Load("ID004\nMAXRXFREQ 2147484\n").maxRxFreq, 0);
+  EXPECT_FALSE(printedSomething);
+  EXPECT_EQ(Load("ID004\nMAXRXFREQ 2147483\n").maxRxFreq, 2147483);
+  // A unit that is no beginning of a unit name: read as GHz and checked.
+  const RigSpec s = Load("ID004\nMAXRXFREQ 30 MEGA\n");
+  EXPECT_EQ(s.maxRxFreq, 0);
+  EXPECT_EQ(printed, " frequency out of range or not numerical !");
+  EXPECT_TRUE(printedSomething);
+  EXPECT_EQ(Load("ID004\nMAXMODES SIX\n").maxModes, 0);
+}
+
+TEST_F(RigSpecFileTest, KeptToTheirWidths) {
+  const RigSpec s = Load("ID004\nMAXMODES 257\nDELAY 65537\nMEMBANKS 258\n");
+  EXPECT_EQ(s.maxModes, 1);
+  EXPECT_EQ(s.delay, 1);
+  EXPECT_EQ(s.memBanks, 2);
+}
+
+// Every block of the shipped file, against the model table it was written from.
+TEST_F(RigSpecFileTest, ShippedFileHoldsEveryModelOfTheFamily) {
+  const char* source = std::getenv("TALVOR_SOURCE");
+  ASSERT_NE(source, nullptr) << "TALVOR_SOURCE names the source tree";
+  con.programDir = std::string(source) + "/data/";
+  struct Model {
+    const char* id;
+    const char* name;
+    int32_t minRx, maxRx, minTx;
+    int memCh;
+    int maxModes;
+  } models[] = {
+      {"ID001", "TS-940", 150, 30000, 1800, 40, 6},
+      {"ID002", "TS-811", 430000, 450000, 430000, 40, 4},
+      {"ID003", "TS-711", 144000, 148000, 144000, 40, 4},
+      {"ID004", "TS-440", 100, 30000, 1800, 100, 6},
+      {"ID005", "R-5000", 100, 30000, 2000000, 100, 6},
+      {"ID006", "TS-680", 500, 54000, 1800, 31, 5},
+      {"ID007", "TS-790", 144000, 450000, 144000, 59, 4},
+      {"ID008", "TS-950", 100, 30000, 1800, 100, 6},
+      {"ID009", "TS-850", 100, 30000, 1800, 100, 6},
+      {"ID010", "TS-450", 500, 30000, 1800, 100, 6},
+      {"ID011", "TS-690", 500, 54000, 1800, 100, 6},
+  };
+  for (const Model& m : models) {
+    const RigSpec s = LoadFor(m.id);
+    EXPECT_FALSE(printedSomething) << m.id << ": " << printed;
+    EXPECT_EQ(s.name, m.name) << m.id;
+    EXPECT_EQ(s.minRxFreq, m.minRx) << m.id;
+    EXPECT_EQ(s.maxRxFreq, m.maxRx) << m.id;
+    EXPECT_EQ(s.minTxFreq, m.minTx) << m.id;
+    EXPECT_EQ(s.memCh, m.memCh - 1) << m.id;
+    EXPECT_EQ(s.memBanks, 1) << m.id;
+    EXPECT_EQ(s.maxModes, m.maxModes) << m.id;
+    EXPECT_EQ(s.delay, 0) << m.id;
+  }
+  // The receiver refuses TX everywhere.
+  const RigSpec r5000 = LoadFor("ID005");
+  EXPECT_GT(r5000.minTxFreq, r5000.maxRxFreq);
+}
+
+}  // namespace
+}  // namespace talvor

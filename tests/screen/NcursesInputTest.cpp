@@ -1,0 +1,146 @@
+// Keys from a terminal through the ncurses backend, and a terminal that is not there.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/NcursesTerminal.h"
+#include "screen/PtyChild.h"
+
+namespace talvor {
+namespace {
+
+using pty::ChildLink;
+using pty::Contains;
+using pty::PollWait;
+using pty::PtyChild;
+using pty::SteadyClock;
+
+TEST(NcursesTerminalTest, KeysAreDecodedFromTheTerminal) {
+  PtyChild child(25, 80, [](const ChildLink& link) {
+    SteadyClock clock;
+    std::string why;
+    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    if (!t) return 2;
+    TextScreen s;
+    t->Present(s);
+    link.Mark('R');  // ready: the test types now
+    std::string got;
+    for (int i = 0; i < 4; ++i) {
+      const Key k = t->ReadKey();
+      got += k.Extended() ? "x" + std::to_string(k.scan) : "c" + std::to_string(k.ch);
+      got += ' ';
+    }
+    t->Present(s);  // sounds nothing: the refused character rang at once
+    const int64_t began = clock.NowNs();
+    link.Mark('L');  // the test types a lone Esc
+    const Key esc = t->ReadKey();
+    const int64_t waited = (clock.NowNs() - began) / 1'000'000;
+    got += esc == Key::Char(keys::kEsc) && waited < 1000 ? "esc" : "no-esc";
+    t->Restore();
+    link.Say(got + ";");
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.Step('R', [&] { child.Type("\x1b[15;5~\xc3\xa4\r\xe2\x82\xac\x1b[1;2P"); });
+  const std::string refused = child.Step('L');
+  EXPECT_TRUE(Contains(refused, "\a")) << "the euro sign is refused with the bell";
+  child.Type("\x1b");
+  EXPECT_EQ(child.Said(), "x98 c132 c13 x84 esc");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(NcursesTerminalTest, KeysTypedWhileOneIsHandledAreDiscarded) {
+  PtyChild child(25, 80, [](const ChildLink& link) {
+    SteadyClock clock;
+    std::string why;
+    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    if (!t) return 2;
+    link.Mark('R');  // the test types "ab" in one go
+    std::string got(1, static_cast<char>(t->ReadKey().ch));
+    link.Mark('H');  // while 'a' is handled the test types "cd"
+    usleep(100'000);
+    t->DiscardNewArrivals();
+    got += static_cast<char>(t->ReadKey().ch);  // 'b' came with 'a' and stays
+    got += t->KeyPressed() ? "+more" : "";
+    link.Mark('S');  // and "ef" now
+    usleep(100'000);
+    t->DiscardAll();
+    got += t->KeyPressed() ? "+left" : "";
+    t->Restore();
+    link.Say(got + ";");
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.Step('R', [&] { child.Type("ab"); });
+  child.Step('H', [&] { child.Type("cd"); });
+  child.Step('S', [&] { child.Type("ef"); });
+  EXPECT_EQ(child.Said(), "ab");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(NcursesTerminalTest, InputGoneIsReportedOnceWithoutSpinning) {
+  PtyChild child(25, 80, [](const ChildLink& link) {
+    SteadyClock clock;
+    std::string why;
+    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    if (!t) return 2;
+    int gone = 0;
+    t->onInputGone = [&] { ++gone; };
+    TextScreen s;
+    t->Present(s);
+    link.Mark('R');  // the test closes the terminal now
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const int64_t began = clock.NowNs();
+    const bool key = t->WaitKey(began + 600'000'000);
+    const bool key2 = t->WaitKey(clock.NowNs() + 300'000'000);
+    const int64_t waitedMs = (clock.NowNs() - began) / 1'000'000;
+    getrusage(RUSAGE_SELF, &after);
+    const long cpuMs = (after.ru_utime.tv_sec - before.ru_utime.tv_sec) * 1000 +
+                       (after.ru_utime.tv_usec - before.ru_utime.tv_usec) / 1000 +
+                       (after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1000 +
+                       (after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1000;
+    t->Restore();  // safe with the terminal gone
+    if (key || key2 || gone != 1) return 3;
+    if (waitedMs < 800) return 4;  // slept to the deadlines
+    if (cpuMs > 200) return 5;      // and did not spin meanwhile
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.Step('R');
+  child.HangUp();
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST(NcursesTerminalTest, CreateRefusesWhatIsNoUsableTerminal) {
+  struct Case {
+    const char* term;
+    bool redirectInput;
+  } cases[] = {{nullptr, false}, {"no-such-terminal-xyz", false}, {"xterm-256color", true}};
+  for (const Case& c : cases) {
+    PtyChild child(
+        25, 80,
+        [&c](const ChildLink& link) {
+          if (c.redirectInput) {
+            FILE* f = freopen("/dev/null", "r", stdin);
+            if (!f) return 9;
+          }
+          SteadyClock clock;
+          std::string why;
+          auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+          link.Say(why + ";");
+          return t ? 1 : 0;
+        },
+        c.term);
+    ASSERT_TRUE(child.Started());
+    const std::string why = child.Said();
+    EXPECT_FALSE(why.empty()) << (c.term ? c.term : "(unset)");
+    EXPECT_EQ(child.Wait(), 0) << (c.term ? c.term : "(unset)") << ": " << why;
+  }
+}
+
+}  // namespace
+}  // namespace talvor
