@@ -258,6 +258,9 @@ void CmdVfo(Rig& rig) {
       if (!f.empty()) {
         rig.link.SendCommand("F" + cmd.param1 + f);
         con.WriteLn(con.Msg(15) + con.Msg(34) + cmd.param1);
+        // The VFO that was loaded may not be the one the rig is on, so the current
+        // frequency need not change: re-read both, or VFO would show the old value.
+        InvalidateStatus(rig);
       }
     }
   } else {

@@ -39,6 +39,16 @@ TEST_F(FrequencyCommandsTest, VfoByLetterKeepsTheMode) {
   EXPECT_EQ(Settings(), Strings{"FB00003600000"});
 }
 
+TEST_F(FrequencyCommandsTest, LoadingTheOtherVfoShowsAtOnce) {
+  State().vfoHz[1] = 7'000'000;
+  Tune(sim::kVfoA, 14'250'000);
+  Settle();
+  Run("VFO B 3550");
+  Forget();
+  Run("VFO");
+  EXPECT_EQ(Lines(), (Strings{"  VFO A:  14.250.000   (active)", "  VFO B:   3.550.000"}));
+}
+
 TEST_F(FrequencyCommandsTest, VfoOutOfRangeSendsNothingButItsPolls) {
   Settle();
   for (const char* line : {"VFO 50000", "VFO A 50000", "VFO 14250X"}) {
