@@ -1,5 +1,6 @@
 #include "app/RigSpecFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr std::size_t kMaxFileName = 79;
 constexpr std::string_view kInvalidKeyword = "Invalid keyword in RIGDEFS !";
+// DOS editors close a text file with Ctrl-Z; what follows it is no part of the file.
+constexpr char kDosEndOfFile = '\x1a';
 
 // A file written on DOS ends its lines in CR LF, an old Mac one in CR alone: every
 // one of them ends a line, and none becomes part of a value.
@@ -41,18 +44,12 @@ struct Reader {
   RigSpec& work;
   bool inside = false;
   bool printed = false;
-  std::string notice;
 
   // A value in any unit (kHz without one) as a whole number of kHz.
   int32_t Number(const std::string& value, const std::string& extra) {
     const std::string hz = ParseFrequency(value + extra, false, limits, con);
-    if (hz.empty()) Printed(con.Msg(62));
+    if (hz.empty()) printed = true;  // message 62
     return ParseNumber(hz) / 1000;
-  }
-
-  void Printed(std::string text) {
-    printed = true;
-    notice = std::move(text);
   }
 
   LineResult Take(std::string_view raw, const std::string& identity) {
@@ -84,11 +81,10 @@ struct Reader {
 
 }  // namespace
 
-bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out, std::string* notice) {
+bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out) {
   RigSpec work;
   std::string name = (con.programDir + "TALVOR").substr(0, kMaxFileName);
-  if (!con.ResolveFile(name, ".ID")) {
-    if (notice) *notice = " File " + name + " doesn't exist";
+  if (!con.ResolveFile(name, ".ID")) {  // it printed that the file doesn't exist
     out = work;
     return true;
   }
@@ -98,24 +94,23 @@ bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out, std::s
     if (con.exitProgram) con.exitProgram(errno);
     return false;
   }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   if (file.bad()) {
     if (con.exitProgram) con.exitProgram(errno);
     return false;
   }
+  text.resize(std::min(text.find(kDosEndOfFile), text.size()));
 
-  Reader reader{con, out, work, false, false, {}};
+  Reader reader{con, out, work};
   for (const std::string& line : SplitLines(text)) {
     if (reader.Take(line, identity) == LineResult::Invalid) {
       con.WriteLn(kInvalidKeyword);
-      if (notice) *notice = std::string(kInvalidKeyword);
       // A block read only in part would leave limits that belong to no model.
       return true;
     }
   }
   work.FitMemoryLayout();
   out = work;
-  if (notice && reader.printed) *notice = reader.notice;
   return reader.printed;
 }
 

@@ -25,7 +25,7 @@ PanelFields FieldsOf(Rig& rig) {
   f.offset = st.offset;
   f.ritEnabled = st.ritEnabled;
   f.xitEnabled = st.xitEnabled;
-  f.channel = st.channel;
+  f.channel = TwoDigits(st.channel);
   f.transmitting = st.transmitting;
   f.modeName = std::string(ModeName(st.mode));
   f.amfm = st.mode == '4' || st.mode == '5';

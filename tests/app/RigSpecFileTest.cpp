@@ -41,8 +41,7 @@ class RigSpecFileTest : public ::testing::Test {
   RigSpec LoadFor(const std::string& identity) {
     screen.ClrScr();
     RigSpec out;
-    notice.clear();
-    printedSomething = LoadRigSpec(identity, con, out, &notice);
+    printedSomething = LoadRigSpec(identity, con, out);
     printed = Row(1);
     return out;
   }
@@ -60,7 +59,6 @@ class RigSpecFileTest : public ::testing::Test {
   Console con{screen, keys, clock, messages};
   bool printedSomething = false;
   std::string printed;
-  std::string notice;
 };
 
 TEST_F(RigSpecFileTest, FrequencyValuesInAnyUnit) {
@@ -187,7 +185,6 @@ TEST_F(RigSpecFileTest, InvalidKeywordKeepsTheDefaults) {
   EXPECT_EQ(printed, "Invalid keyword in RIGDEFS !");
   EXPECT_EQ(Row(2), "");
   EXPECT_TRUE(printedSomething);
-  EXPECT_EQ(notice, "Invalid keyword in RIGDEFS !");
   EXPECT_EQ(s.name, "Uknown");
   EXPECT_EQ(s.maxRxFreq, 9999999);
   EXPECT_EQ(s.minTxFreq, 0);
@@ -202,10 +199,9 @@ TEST_F(RigSpecFileTest, InvalidKeywordOutsideTheBlockIsNoMatter) {
 TEST_F(RigSpecFileTest, MissingFileIsReportedAndGivesTheDefaults) {
   RigSpec out;
   out.name = "BEFORE";
-  printedSomething = LoadRigSpec("ID004", con, out, &notice);
+  printedSomething = LoadRigSpec("ID004", con, out);
   const std::string expected = " File " + dir + "/TALVOR.ID doesn't exist";
   EXPECT_TRUE(printedSomething);
-  EXPECT_EQ(notice, expected);
   EXPECT_EQ(Row(1) + Row(2), expected);  // the long name may wrap
   EXPECT_EQ(out.name, "Uknown");
 }
@@ -228,6 +224,16 @@ TEST_F(RigSpecFileTest, LineEndsOfEveryKindAreNoPartOfAValue) {
   }
   // The last line needs no line end.
   EXPECT_EQ(Load("ID004\r\nNAME LAST").name, "LAST");
+}
+
+TEST_F(RigSpecFileTest, ADosEndOfFileMarkEndsTheFile) {
+  // DOS editors close a text file with Ctrl-Z; nothing after it is read.
+  const RigSpec s = Load("ID004\r\nNAME TS-440\r\nMEMCH 40\r\n\x1a");
+  EXPECT_EQ(s.name, "TS-440");
+  EXPECT_EQ(s.memCh, 39);
+  EXPECT_FALSE(printedSomething) << printed;
+  EXPECT_EQ(Load("ID004\nNAME ONE\n\x1aNAME TWO\nMEMORY 1\n").name, "ONE");
+  EXPECT_FALSE(printedSomething) << printed;
 }
 
 TEST_F(RigSpecFileTest, ValuesThatAreNoFrequency) {

@@ -172,7 +172,15 @@ TEST_F(FrequencyCommandsTest, UpInMemoryModeStepsChannelsEachAfterAPoll) {
   Settle();
   Run("UP 2");
   EXPECT_EQ(Settings(), (Strings{"MC199", "MC100"}));  // 99, then round to 0
-  EXPECT_EQ(Sent()[0], "IF");
+  // Each channel step polls first, so it counts from the channel the rig is on.
+  const Strings sent = Sent();
+  for (std::size_t i = 0; i < sent.size(); ++i)
+    if (sent[i].starts_with("MC")) {
+      ASSERT_GE(i, 1u);
+      const bool afterPoll = sent[i - 1] == "IF" || sent[i - 1].starts_with("MR0");
+      EXPECT_TRUE(afterPoll) << sent[i - 1] << " before " << sent[i];
+    }
+  EXPECT_EQ(Count("IF"), 2);
   EXPECT_EQ(State().channel, 0);
   EXPECT_EQ(Lines(), Strings{" 2 step(s) up"});
   Forget();

@@ -34,7 +34,10 @@ TEST_F(ParseFrequencyTest, ReadsEveryUnitAndDecimalForm) {
   for (const Case& c : cases) {
     screen.ClrScr();
     EXPECT_EQ(ParseFrequency(rig, c.text, true), c.expected) << '"' << c.text << '"';
-    EXPECT_EQ(Row(1), *c.expected ? "" : kRejected) << '"' << c.text << '"';
+    // The message ends its line: what follows starts on the next one.
+    con.Write("#");
+    EXPECT_EQ(Row(1), *c.expected ? "#" : kRejected) << '"' << c.text << '"';
+    EXPECT_EQ(Row(2), *c.expected ? "" : "#") << '"' << c.text << '"';
   }
 }
 

@@ -183,6 +183,22 @@ TEST_F(ModesTest, InformationSwitchesThePanel) {
   EXPECT_EQ(Lines(), Strings{" you can use one of these parameters:  ON, OFF, TOGGLE"});
 }
 
+TEST_F(ModesTest, InformationOnAgainRedrawsAndOffWhileHiddenClears) {
+  Settle();
+  Run("INFORMATION ON");
+  const std::string frameTop = Row(1);
+  screen.Put(1, 1, "@@@@", 0x07);
+  Forget();
+  Run("INFORMATION ON");
+  EXPECT_EQ(Row(1), frameTop);
+  EXPECT_EQ(Sent().front(), "IF");
+  Run("IF OFF");
+  con.Write("left over");
+  Run("IF OFF");  // already hidden: the whole screen is cleared all the same
+  EXPECT_EQ(Lines(), Strings{});
+  EXPECT_EQ(screen.WindowRect(), (Rect{1, 1, 80, 25}));
+}
+
 TEST_F(ModesTest, SendVoice) {
   SendVoice(rig);
   EXPECT_EQ(Sent(), Strings{"VR"});

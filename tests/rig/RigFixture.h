@@ -5,11 +5,13 @@
 // dispatcher over the transceiver keywords, in the program's table order.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/Messages.h"
+#include "app/RigSpecFile.h"
 #include "console/Console.h"
 #include "console/Dispatcher.h"
 #include "link/Clock.h"
@@ -29,16 +31,16 @@ struct ProgramExit {
   int code;
 };
 
-// The limits the scenarios run with: the simulator's identity, 30-30 000 kHz.
-inline RigSpec ScenarioSpec() {
+// The limits the scenarios run with, read the way start-up reads them from a
+// description file of the tests' own (tests/rig/data/TALVOR.ID): the
+// simulator's identity, 30-30 000 kHz.
+inline RigSpec ScenarioSpec(Console& con) {
+  const std::string savedDir = con.programDir;
+  con.programDir = std::string(std::getenv("TALVOR_SOURCE")) + "/tests/rig/data/";
   RigSpec s;
-  s.name = "TS-440";
-  s.minRxFreq = 30;
-  s.maxRxFreq = 30000;
-  s.minTxFreq = 1800;
-  s.memCh = 99;
-  s.memBanks = 1;
-  s.maxModes = 6;
+  const bool printed = LoadRigSpec("ID004", con, s);
+  con.programDir = savedDir;
+  EXPECT_FALSE(printed) << "the scenario description file did not read cleanly";
   s.idDigits = "004";
   return s;
 }
@@ -48,7 +50,7 @@ class RigFixture : public ::testing::Test {
   RigFixture() {
     messages.name = &rig.spec.name;
     messages.offset = &rig.status.offset;
-    rig.spec = ScenarioSpec();
+    rig.spec = ScenarioSpec(con);
     rig.exitProgram = [](int code) { throw ProgramExit{code}; };
     con.exitProgram = [](int code) { throw ProgramExit{code}; };
     con.dispatch = [this](std::string_view line) {

@@ -156,6 +156,40 @@ TEST_F(StatusViewTest, ChangesShowAtTheNextRefresh) {
   EXPECT_EQ(screen.At(53, 5).ch, ' ');
 }
 
+// FM and AM stand out in their own colour; a mode the rig reports that is no
+// digit leaves the field blank.
+TEST_F(StatusViewTest, ModeNameAndItsColour) {
+  struct Case {
+    char mode;
+    const char* name;
+    int color;
+  } cases[] = {{'1', "LSB", 2}, {'2', "USB", 2}, {'3', "CW ", 2}, {'4', "FM ", 14},
+               {'5', "AM ", 14}, {'6', "FSK", 2}, {'7', "CWN", 2}, {'X', "   ", 2}};
+  ShowPanel();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    State().vfoMode[sim::kVfoA] = c.mode;
+    RefreshStatus(rig);
+    EXPECT_EQ(Cells(8, 15, 3), c.name);
+    EXPECT_EQ(screen.At(8, 15).attr, Attr(c.color, 1));
+  }
+}
+
+TEST_F(StatusViewTest, MemoryChannelInTwoDigits) {
+  const struct {
+    int index;
+    const char* shown;
+  } cases[] = {{5, "05"}, {42, "42"}, {0, "00"}, {99, "99"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    TuneMemory(c.index, 7'050'000);
+    ShowPanel();
+    EXPECT_EQ(Cells(23, 15, 2), c.shown);
+    EXPECT_EQ(screen.At(23, 15).attr, Attr(3, 1)) << "MemChanel";
+    EXPECT_EQ(Cells(9, 12, 12), "    7.050.00");
+  }
+}
+
 TEST_F(StatusViewTest, TransmitBlinksRedAndMonochromeBright) {
   ShowPanel();
   State().transmitting = true;
