@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/Messages.h"
 #include "link/Exchange.h"
@@ -43,29 +44,26 @@ std::string FinalMessage(int code) {
 }  // namespace
 
 void ExitChain::Exit(int code, int signal) {
-  if (exiting_) ::_exit(code & 0xFF);
-  exiting_ = true;
-
-  if (display) {
-    display->Restore();
-    display = nullptr;
+  if (!exiting_) {
+    exiting_ = true;
+    code_ = code;
+    signal_ = signal;
   }
-  if (handlerInPlace) {
-    std::string text = FinalMessage(code);
-    if (code != 1) WriteLine(text);
-  }
+  // Each step is marked done before it starts, so that a call from inside it
+  // goes on with the next one instead of repeating it.
+  if (Display* terminal = std::exchange(display, nullptr)) terminal->Restore();
+  if (std::exchange(handlerInPlace, false) && code_ != 1) WriteLine(FinalMessage(code_));
   if (port) {
     // A window closed or a dropped connection must not leave a transmitter keyed
     // or a front panel locked.
-    if (signal != 0 && link && !port->Vanished()) {
-      if (rig && rig->status.transmitting) link->SendCommand("RX");
-      if (panelLockedByTransfer) link->SendCommand("LK0");
+    if (signal_ != 0 && link && rig && !port->Vanished()) {
+      if (std::exchange(rig->status.transmitting, false)) link->SendCommand("RX");
+      if (std::exchange(rig->transferLocked, false)) link->SendCommand("LK0");
     }
-    port->Release();
-    port = nullptr;
+    std::exchange(port, nullptr)->Release();
   }
   std::fflush(stdout);
-  ::_exit(code & 0xFF);
+  ::_exit(code_ & 0xFF);
 }
 
 }  // namespace talvor

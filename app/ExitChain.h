@@ -20,17 +20,18 @@ class ExitChain {
   Rig* rig = nullptr;
   // From the connection test on, every end prints its final message.
   bool handlerInPlace = false;
-  // A memory transfer has locked the front panel (sent "LK1").
-  bool panelLockedByTransfer = false;
 
   bool Exiting() const { return exiting_; }
   // Ends the process with the low 8 bits of `code`. `signal` is the signal that
-  // ended it from outside, 0 otherwise.
+  // ended it from outside, 0 otherwise. Called again while the chain runs (a
+  // signal or a vanished device while the last commands go out), it finishes
+  // the steps still to do under the first code.
   [[noreturn]] void Exit(int code, int signal = 0);
 
  private:
   bool exiting_ = false;
+  int code_ = 0;
+  int signal_ = 0;
 };
-
 
 }  // namespace talvor

@@ -19,6 +19,7 @@
 #include "console/Files.h"
 #include "link/Poller.h"
 #include "link/TermiosPort.h"
+#include "rig/RigStatus.h"
 #include "rig/Status.h"
 #include "screen/NcursesTerminal.h"
 
@@ -66,6 +67,20 @@ void EnsureStandardDescriptors() {
   }
 }
 
+// A reader of standard output that goes away (TALVOR's output piped into
+// "head") must not kill the program with the device still in its settings: the
+// write fails instead. A handler, not SIG_IGN, so that programs started from
+// here get the default again.
+void NoteBrokenPipe(int) {}
+
+void SurviveBrokenPipe() {
+  struct sigaction action {};
+  action.sa_handler = NoteBrokenPipe;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 int PortNumber(int argc, char** argv) {
   if (argc < 2) return 0;
   std::string arg = argv[1];
@@ -90,6 +105,7 @@ std::string TakePrintedLines(TextScreen& screen) {
 
 void RunProgram(int argc, char** argv) {
   EnsureStandardDescriptors();
+  SurviveBrokenPipe();
   int portNumber = PortNumber(argc, argv);
   if (portNumber == 0) {
     for (const char* line : kUsage) PrintLine(line);
@@ -112,8 +128,9 @@ void RunProgram(int argc, char** argv) {
 
   // Step 1: the serial port.
   const std::string device = PortDeviceName(portNumber);
+  const bool handshake = HandshakeFromEnv();
   std::string why;
-  std::unique_ptr<TermiosPort> port = TermiosPort::Open(device, HandshakeFromEnv(), poller, &why);
+  std::unique_ptr<TermiosPort> port = TermiosPort::Open(device, handshake, poller, &why);
   MessageCatalogue plain;
   if (!port) {
     PrintLine(plain.Text(104));
@@ -123,6 +140,7 @@ void RunProgram(int argc, char** argv) {
   chain.port = port.get();
 
   SwitchableKeyboard keyboard;
+  keyboard.sleepUntil = [&poller](int64_t deadline) { poller.SleepUntil(deadline); };
   Context ctx(clock, *port, keyboard);
   ResetStatus(ctx.rig);
   chain.link = &ctx.link;
@@ -130,26 +148,26 @@ void RunProgram(int argc, char** argv) {
   ctx.rig.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.con.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.con.sleepUntil = [&poller](int64_t deadline) { poller.SleepUntil(deadline); };
-  ctx.link.onVanished = [&chain] {
-    if (!chain.Exiting()) chain.Exit(1111);
-  };
 
   // Step 2.
   ctx.con.programDir = FindProgramDir("TALVOR");
 
-  // Steps 3 and 4: is anybody there?
+  // Steps 3 and 4: is anybody there? A device that vanishes here is reported
+  // as a silent one, by start-up itself.
   PrintLine(plain.Text(3));
-  bool answered = false;
-  ctx.link.onVanished = [] {};  // a vanished device is reported as a silent one here
-  ctx.link.SendCommand("");
-  if (!ctx.link.LinkFailed()) answered = ctx.link.ReceiveAnswer(ctx.rig.lastAnswer);
-  if (!answered || port->Vanished()) {
+  if (!ctx.link.Query("", ctx.rig.lastAnswer) || port->Vanished()) {
     PrintLine(plain.Text(101));
-    PrintLine(" " + device + (port->Vanished() ? ": the device went away"
-                                               : ": no answer; a cable without handshake lines "
-                                                 "needs TALVOR_HANDSHAKE=off"));
+    std::string reason = ": no answer";
+    if (port->Vanished()) {
+      reason = ": the device went away";
+    } else if (handshake) {
+      reason += "; a cable without handshake lines needs TALVOR_HANDSHAKE=off";
+    }
+    PrintLine(" " + device + reason);
     chain.Exit(1111);
   }
+  // From here on a vanished device ends the program at the first exchange
+  // that sees it.
   ctx.link.onVanished = [&chain] {
     if (!chain.Exiting()) chain.Exit(1111);
   };
@@ -157,8 +175,7 @@ void RunProgram(int argc, char** argv) {
   // Step 5.
   chain.handlerInPlace = true;
   // Step 6: identity; a failure keeps the connection test's answer.
-  ctx.link.SendCommand("ID");
-  ctx.link.ReceiveAnswer(ctx.rig.lastAnswer);
+  ctx.link.Query("ID", ctx.rig.lastAnswer);
   // Steps 7 to 9.
   ctx.con.pickerAllowed = false;
   if (LoadRigSpec(ctx.rig.lastAnswer, ctx.con, ctx.rig.spec)) {
@@ -167,7 +184,7 @@ void RunProgram(int argc, char** argv) {
     std::fflush(stdout);
   }
   ctx.link.SetDelay(ctx.rig.spec.delay);
-  ctx.rig.spec.idDigits = ctx.rig.lastAnswer.size() > 2 ? ctx.rig.lastAnswer.substr(2, 3) : "";
+  ctx.rig.spec.idDigits = IdentityDigits(ctx.rig.lastAnswer);
   // Step 10.
   ctx.link.SendCommand("AI0");
 
@@ -178,7 +195,7 @@ void RunProgram(int argc, char** argv) {
       clock, &whyNot);
   if (!term) {
     const char* t = std::getenv("TERM");
-    PrintLine(" TALVOR needs a terminal (TERM=" + std::string(t ? t : "") + ")");
+    PrintLine(" TALVOR needs a terminal (TERM=" + std::string(t ? t : "") + "): " + whyNot);
     chain.Exit(ENOTTY);
   }
   terminal = term.get();
@@ -193,10 +210,7 @@ void RunProgram(int argc, char** argv) {
   ctx.hooks.repaint = [&] { term->Repaint(ctx.screen); };
   ctx.con.colorEnabled = term->HasColors();
   term->SetColorMode(ctx.con.colorEnabled);
-  if (ctx.con.colorEnabled) {
-    ctx.screen.TextColor(ctx.con.scheme[Element::NormText]);
-    ctx.screen.TextBackground(ctx.con.scheme[Element::NormBack]);
-  }
+  // NormVideo goes back to light grey on black, so the scheme comes after it.
   ctx.screen.NormVideo();
   if (ctx.con.colorEnabled) {
     ctx.screen.TextColor(ctx.con.scheme[Element::NormText]);
@@ -206,8 +220,10 @@ void RunProgram(int argc, char** argv) {
   ctx.screen.ClrScr();
 
   // Steps 12 and 13: the start-up script. The line is split without the
-  // 60-character cut so that a long program directory keeps its script.
-  const std::string script = UpperCase(ctx.con.programDir + "TALVOR");
+  // 60-character cut so that a long program directory keeps its script, and
+  // the directory keeps its case: it is a Linux path, possibly not ASCII, that
+  // upper-casing could turn into a name that exists nowhere.
+  const std::string script = (ctx.con.programDir + "TALVOR").substr(0, kMaxText);
   ctx.con.cmd.line = UpperCase("RUN " + script).substr(0, kMaxLine);
   ctx.con.cmd.typed = ("RUN " + ctx.con.programDir + "TALVOR").substr(0, kMaxLine);
   ctx.con.cmd.command = "RUN";

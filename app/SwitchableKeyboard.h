@@ -1,15 +1,26 @@
 #pragma once
 // The keyboard the console reads: nothing until start-up has taken the terminal.
+#include <cstdint>
+#include <functional>
+
 #include "screen/Terminal.h"
 
 namespace talvor {
 
 class SwitchableKeyboard final : public Keyboard {
  public:
+  // Until a keyboard is attached no key can come, so a wait for one sleeps to
+  // its deadline here rather than coming back at once to a caller that loops.
+  std::function<void(int64_t deadlineNs)> sleepUntil;
+
   void Attach(Keyboard* target) { target_ = target; }
   bool KeyPressed() override { return target_ && target_->KeyPressed(); }
   Key ReadKey() override { return target_ ? target_->ReadKey() : Key::Char(keys::kEsc); }
-  bool WaitKey(int64_t deadlineNs) override { return target_ && target_->WaitKey(deadlineNs); }
+  bool WaitKey(int64_t deadlineNs) override {
+    if (target_) return target_->WaitKey(deadlineNs);
+    if (sleepUntil) sleepUntil(deadlineNs);
+    return false;
+  }
   void DiscardNewArrivals() override {
     if (target_) target_->DiscardNewArrivals();
   }

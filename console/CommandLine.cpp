@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/Console.h"
+#include "screen/Cp437.h"
 
 namespace talvor {
 namespace {
@@ -76,15 +77,7 @@ std::string ExpandTabs(std::string_view text, int n) {
   return out;
 }
 
-uint8_t UpperChar(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 'a' + 'A');
-  switch (c) {
-    case 0x84: return 0x8E;  // ä → Ä
-    case 0x94: return 0x99;  // ö → Ö
-    case 0x81: return 0x9A;  // ü → Ü
-    default: return c;
-  }
-}
+uint8_t UpperChar(uint8_t c) { return cp437::ToUpper(c); }
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);

@@ -87,7 +87,8 @@ class Console {
   // The whole screen becomes the text window and is cleared.
   void UseWholeScreen();
 
-  // Completes `name` with `defaultExt` and looks it up (see ResolveFile.cpp).
+  // Completes `name` with `defaultExt` and looks it up (console/Files.cpp):
+  // true when `name` then holds a usable file, as found on disk.
   bool ResolveFile(std::string& name, std::string_view defaultExt);
 };
 

@@ -166,4 +166,8 @@ std::string ChannelText(int index, const RigSpec& spec) {
   return (std::to_string(bank) + TwoDigits(index - perBank * (bank - 1))).substr(0, 3);
 }
 
+std::string IdentityDigits(std::string_view idAnswer) {
+  return idAnswer.size() > 2 ? std::string(idAnswer.substr(2, 3)) : std::string();
+}
+
 }  // namespace talvor

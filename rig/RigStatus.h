@@ -72,6 +72,9 @@ struct MrAnswer {
 };
 std::optional<MrAnswer> DecodeMr(std::string_view answer);
 
+// The model digits of an identity answer ("ID004" gives "004"; fewer when short).
+std::string IdentityDigits(std::string_view idAnswer);
+
 // Channel text (bank digit + two digits) <-> channel index.
 uint8_t ChannelIndex(std::string_view text, const RigSpec& spec);
 std::string ChannelText(int index, const RigSpec& spec);

@@ -137,4 +137,14 @@ NarrowGlyph Narrow(uint8_t code) {
   return {kAsciiHigh[code - 0x80], 0};
 }
 
+uint8_t ToUpper(uint8_t code) {
+  if (code >= 'a' && code <= 'z') return static_cast<uint8_t>(code - 'a' + 'A');
+  switch (code) {
+    case 0x84: return 0x8E;  // ä
+    case 0x94: return 0x99;  // ö
+    case 0x81: return 0x9A;  // ü
+    default: return code;
+  }
+}
+
 }  // namespace talvor::cp437

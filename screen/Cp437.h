@@ -25,4 +25,8 @@ struct NarrowGlyph {
 };
 NarrowGlyph Narrow(uint8_t code);
 
+// Upper case as the program knows it: a-z and the umlauts ä ö ü (84h 94h 81h
+// become 8Eh 99h 9Ah); every other code stays.
+uint8_t ToUpper(uint8_t code);
+
 }  // namespace talvor::cp437

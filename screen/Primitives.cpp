@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "screen/Cp437.h"
 #include "screen/Keys.h"
 
 namespace talvor {
@@ -36,16 +37,6 @@ constexpr std::array<std::string_view, 16> kColorNames{
     "LIGHTRED", "LIGHTMAGENTA", "YELLOW",  "WHITE"};
 
 constexpr size_t kMaxColorText = 12;
-
-// Upper case in code page 437: ASCII letters and the three umlauts.
-char UpperCp437(char c) {
-  switch (static_cast<uint8_t>(c)) {
-    case 0x84: return static_cast<char>(0x8E);  // ä
-    case 0x94: return static_cast<char>(0x99);  // ö
-    case 0x81: return static_cast<char>(0x9A);  // ü
-    default: return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-}
 
 }  // namespace
 
@@ -215,7 +206,7 @@ std::string_view ColorName(int number) {
 
 uint8_t ColorNumber(std::string_view text, bool prefix) {
   std::string wanted(text.substr(0, kMaxColorText));
-  std::transform(wanted.begin(), wanted.end(), wanted.begin(), UpperCp437);
+  for (char& c : wanted) c = static_cast<char>(cp437::ToUpper(static_cast<uint8_t>(c)));
   for (size_t i = 0; i < kColorNames.size(); ++i) {
     const std::string_view name = kColorNames[i];
     if (prefix ? name.substr(0, wanted.size()) == wanted : name == wanted)

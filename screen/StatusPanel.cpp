@@ -99,12 +99,6 @@ void NormalAfterField(TextScreen& s, const PanelStyle& style) {
 
 std::string OnOff(bool on) { return on ? "on " : "off"; }
 
-std::string TwoDigitText(int n) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", std::clamp(n, 0, 255));
-  return buf;
-}
-
 // Reads an optional sign and decimal digits, all of the text; 0 otherwise.
 int64_t ReadSigned(std::string_view t) {
   bool negative = false;
@@ -285,8 +279,8 @@ void WriteRitXit(TextScreen& s, const PanelStyle& style, bool rit, bool xit) {
   PutInElement(s, style, 32, 8, OnOff(xit), xit ? Element::RitOn : Element::RitOff, xit);
 }
 
-void WriteChannel(TextScreen& s, const PanelStyle& style, int channel) {
-  PutInElement(s, style, 23, 15, TwoDigitText(channel), Element::MemChanel, false);
+void WriteChannel(TextScreen& s, const PanelStyle& style, std::string_view channel) {
+  PutInElement(s, style, 23, 15, channel, Element::MemChanel, false);
 }
 
 void WriteTxRx(TextScreen& s, const PanelStyle& style, bool transmitting) {

@@ -37,7 +37,7 @@ struct PanelFields {
   std::string offset;  // "+0.12"
   bool ritEnabled = false;
   bool xitEnabled = false;
-  int channel = 0;
+  std::string channel;  // the channel number as two digits ("05")
   bool transmitting = false;
   std::string modeName;  // 3 characters
   bool amfm = false;     // FM or AM: drawn in their own colour
@@ -84,7 +84,7 @@ void LeavePanel(TextScreen& s, const PanelStyle& style, const PanelCursor& curso
 void WriteClock(TextScreen& s, const PanelStyle& style, std::string_view clock);
 void WriteOffset(TextScreen& s, const PanelStyle& style, std::string_view offset, bool active);
 void WriteRitXit(TextScreen& s, const PanelStyle& style, bool rit, bool xit);
-void WriteChannel(TextScreen& s, const PanelStyle& style, int channel);
+void WriteChannel(TextScreen& s, const PanelStyle& style, std::string_view channel);
 void WriteTxRx(TextScreen& s, const PanelStyle& style, bool transmitting);
 void WriteMode(TextScreen& s, const PanelStyle& style, std::string_view modeName, bool amfm);
 void WriteScan(TextScreen& s, const PanelStyle& style, bool scanning);

@@ -83,7 +83,7 @@ std::string RigCore::StatusText() const {
 }
 
 std::string RigCore::MemoryText(int digit, int index) const {
-  const MemoryChannel& m = state_.memories[static_cast<std::size_t>(index)];
+  const MemoryChannel& m = state_.memories.at(static_cast<std::size_t>(index));
   // A channel without transmit data of its own transmits where it receives.
   const ChannelData& data = digit == 1 && model_->HasSplitData(index) ? m.tx : m.rx;
   return "MR" + std::string(1, static_cast<char>('0' + digit)) + model_->ChannelText(index) +
@@ -131,7 +131,7 @@ char RigCore::CurrentMode() const {
 void RigCore::SelectChannel(int index) {
   state_.channel = index;
   if (state_.rxFunction == kMemory) {
-    state_.memoryWork = state_.memories[static_cast<std::size_t>(index)].rx;
+    state_.memoryWork = state_.memories.at(static_cast<std::size_t>(index)).rx;
   }
 }
 
@@ -144,14 +144,14 @@ void RigCore::SetFunction(int function) {
 }
 
 void RigCore::StoreMemory(int index, const ChannelData& rx) {
-  MemoryChannel& m = state_.memories[static_cast<std::size_t>(index)];
+  MemoryChannel& m = state_.memories.at(static_cast<std::size_t>(index));
   m.rx = rx;
   if (rx.Empty()) m.tx = ChannelData{};
   if (state_.channel == index) SelectChannel(index);
 }
 
 void RigCore::StoreMemoryTx(int index, const ChannelData& tx) {
-  state_.memories[static_cast<std::size_t>(index)].tx = tx;
+  state_.memories.at(static_cast<std::size_t>(index)).tx = tx;
 }
 
 }  // namespace talvor::sim

@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,31 +18,41 @@
 namespace talvor::e2e {
 namespace {
 
+int64_t MsLeft(std::chrono::steady_clock::time_point deadline) {
+  return std::max<int64_t>(
+      0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+}
+
+// Collects the output until the child has ended and what it left in the pipe
+// is read, or the deadline; sleeps in poll() on the pipe and the child's pidfd.
 std::string ReadAll(int fd, std::chrono::steady_clock::time_point deadline, pid_t pid, int& status,
                     bool& finished) {
   std::string out;
   char buf[4096];
-  finished = false;
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd p{fd, POLLIN, 0};
-    int r = poll(&p, 1, static_cast<int>(left.count()));
-    if (r <= 0) continue;
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  // The pipe closed (or the time ran out): collect the child.
-  for (;;) {
-    pid_t w = waitpid(pid, &status, WNOHANG);
-    if (w == pid) {
-      finished = true;
-      break;
+  const int child = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  bool pipeOpen = true;
+  bool ended = child < 0;  // without a pidfd the pipe's end stands for the child's
+  while (pipeOpen) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {ended ? -1 : child, POLLIN, 0}};
+    // Once the child is gone, only what is already in the pipe counts.
+    const int r = poll(fds, 2, ended && child >= 0 ? 0 : static_cast<int>(MsLeft(deadline)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    if (fds[1].revents != 0) ended = true;
+    if (fds[0].revents != 0) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+      pipeOpen = n > 0;
     }
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // The pipe closed first: the child is ending; wait for it within the deadline.
+  if (!ended && child >= 0) {
+    pollfd p{child, POLLIN, 0};
+    while (poll(&p, 1, static_cast<int>(MsLeft(deadline))) < 0 && errno == EINTR) {
+    }
+  }
+  if (child >= 0) close(child);
+  finished = waitpid(pid, &status, child < 0 ? 0 : WNOHANG) == pid;
   return out;
 }
 
@@ -63,22 +77,36 @@ bool OnPath(const std::string& tool) {
 }
 
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-              std::chrono::milliseconds timeout) {
+              std::chrono::milliseconds timeout, Stdout stdoutKind) {
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) return {};
+  int unread[2] = {-1, -1};
+  if (stdoutKind == Stdout::Broken) {
+    if (pipe2(unread, O_CLOEXEC) != 0) return {};
+    close(unread[0]);
+  }
   auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid == 0) {
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
-    dup2(pipefd[1], 1);
+    if (devnull != 0) close(devnull);
     dup2(pipefd[1], 2);
+    switch (stdoutKind) {
+      case Stdout::Collected: dup2(pipefd[1], 1); break;
+      case Stdout::Closed:
+        close(0);
+        close(1);
+        break;
+      case Stdout::Broken: dup2(unread[1], 1); break;
+    }
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     auto args = CStrings(argv);
     execv(args[0], args.data());
     _exit(127);
   }
   close(pipefd[1]);
+  if (unread[1] >= 0) close(unread[1]);
   RunResult r;
   int status = 0;
   bool finished = false;
@@ -100,26 +128,38 @@ Simulator::Simulator(const std::vector<std::string>& options) {
   port_ = dir_ + "/port";
   std::vector<std::string> argv{Rigsim(), "--link", port_, "--log", log_};
   argv.insert(argv.end(), options.begin(), options.end());
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return;
   pid_ = fork();
   if (pid_ == 0) {
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
-    dup2(devnull, 1);
+    dup2(out[1], 1);
     dup2(devnull, 2);
     auto args = CStrings(argv);
     execv(args[0], args.data());
     _exit(127);
   }
-  for (int i = 0; i < 200 && access(port_.c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  close(out[1]);
+  // The simulator prints the slave's path once the line and the link are ready.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (char c = 0; c != '\n';) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(MsLeft(deadline))) <= 0 || read(out[0], &c, 1) != 1) break;
+  }
+  close(out[0]);
 }
 
 Simulator::~Simulator() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  Stop();
   std::system(("rm -rf '" + dir_ + "'").c_str());
+}
+
+void Simulator::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 std::vector<std::string> Simulator::Commands() const {

@@ -21,9 +21,19 @@ struct RunResult {
   double seconds = 0;
 };
 
-// Runs a program to its end (killed after `timeout`), stdin from /dev/null.
+// How the program's standard output is set up; unless collected, `out` holds
+// standard error alone.
+enum class Stdout {
+  Collected,  // with standard error into `out`
+  Closed,     // descriptors 0 and 1 not open at all
+  Broken,     // a pipe whose reader has gone
+};
+
+// Runs a program to its end (killed after `timeout`), stdin from /dev/null
+// unless closed.
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
-              std::chrono::milliseconds timeout = std::chrono::seconds(20));
+              std::chrono::milliseconds timeout = std::chrono::seconds(20),
+              Stdout stdoutKind = Stdout::Collected);
 
 // A simulator on a pseudo-terminal, stopped when the object goes.
 class Simulator {
@@ -37,6 +47,8 @@ class Simulator {
   const std::string& Dir() const { return dir_; }
   // Commands received so far, in order (without timestamps).
   std::vector<std::string> Commands() const;
+  // Ends the simulator now, as a rig switched off or unplugged: the line goes.
+  void Stop();
 
  private:
   pid_t pid_ = -1;

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -65,6 +66,41 @@ TEST_F(Session, SigtermRestoresTheDeviceSettings) {
   EXPECT_EQ(before.c_cflag, after.c_cflag);
   EXPECT_EQ(before.c_lflag, after.c_lflag);
   EXPECT_EQ(cfgetospeed(&before), cfgetospeed(&after));
+}
+
+// The rig switched off or unplugged while the panel polls it: the next poll
+// sees the line gone and the program ends with 1111, not a hang or a spin.
+TEST_F(Session, VanishedDeviceEndsTheProgramWithMessage101) {
+  Simulator sim;
+  Tmux tmux(Command(sim), {});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  tmux.Type("INFORMATION ON");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("INFORMATION:")) << tmux.Capture();
+  sim.Stop();
+  ASSERT_TRUE(tmux.WaitFor("status=87", std::chrono::seconds(5))) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find(" *** Error: No response during timeout period !"), std::string::npos)
+      << tmux.Capture();
+}
+
+// A closed window must not leave the transmitter keyed.
+TEST_F(Session, SignalWhileTransmittingSendsRxBeforeTheEnd) {
+  Simulator sim;
+  Tmux tmux(Command(sim), {});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  tmux.Type("TX");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Transceiver switched to TX Mode ...")) << tmux.Capture();
+  std::string shell = tmux.PanePid();
+  shell.erase(shell.find_last_not_of("\n") + 1);
+  std::string pids = RunProcess({"/usr/bin/pgrep", "-P", shell, "-x", "talvor"}).out;
+  ASSERT_FALSE(pids.empty());
+  kill(std::stoi(pids), SIGHUP);
+  ASSERT_TRUE(tmux.WaitFor("status=129")) << tmux.Capture();
+  const std::vector<std::string> commands = sim.Commands();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.back(), "RX");
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RX"), 1);
 }
 
 }  // namespace

@@ -67,8 +67,12 @@ TEST(Startup, SilentRigGivesMessage101OnceAfterTwoSeconds) {
   const std::string m101 = " *** Error: No response during timeout period !";
   ASSERT_EQ(r.out.find(" Testing connection to Transceiver, please wait ...\n" + m101 + "\n"), 0u) << r.out;
   EXPECT_EQ(r.out.find(m101, r.out.find(m101) + 1), std::string::npos) << "message 101 twice";
+  // One line more, naming the device and what to try; nothing after it.
+  EXPECT_EQ(r.out.substr(r.out.find(m101) + m101.size() + 1),
+            " " + sim.Port() + ": no answer; a cable without handshake lines needs TALVOR_HANDSHAKE=off\n");
   EXPECT_GT(r.seconds, 1.9);
   EXPECT_LT(r.seconds, 4.0);
+  EXPECT_EQ(sim.Commands(), std::vector<std::string>{""});
 }
 
 TEST(Startup, SendsConnectionTestIdentityAndReportsOffInThatOrder) {
@@ -80,6 +84,59 @@ TEST(Startup, SendsConnectionTestIdentityAndReportsOffInThatOrder) {
   EXPECT_NE(r.out.find("Exitcode is : 25"), std::string::npos) << r.out;
   std::vector<std::string> expected{"", "ID", "AI0"};
   EXPECT_EQ(sim.Commands(), expected);
+}
+
+// Start-up goes through on a slow, chatty or slow-to-answer line, and a rig
+// that answers the connection test but not "ID" only costs the identity.
+TEST(Startup, GoesThroughOnAnImperfectLine) {
+  const std::vector<std::vector<std::string>> faults = {
+      {"--pace"}, {"--dribble"}, {"--noise"}, {"--answer-delay", "500"}, {"--mute-after", "1"},
+  };
+  for (const auto& options : faults) {
+    Simulator sim(options);
+    RunResult r = RunProcess({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}, {"TALVOR", BuildDir()}});
+    EXPECT_EQ(r.status, 25) << options[0] << "\n" << r.out;
+    EXPECT_EQ(r.out.find("*** Error"), std::string::npos) << options[0] << "\n" << r.out;
+    EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"", "ID", "AI0"})) << options[0];
+  }
+}
+
+termios DeviceSettings(const std::string& device) {
+  termios t{};
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  EXPECT_GE(fd, 0) << device;
+  if (fd >= 0) {
+    EXPECT_EQ(tcgetattr(fd, &t), 0);
+    close(fd);
+  }
+  return t;
+}
+
+// A program started with descriptors 0 and 1 closed would get the serial
+// device as its standard output, and message 3 would go to the transceiver.
+TEST(Startup, ClosedStandardDescriptorsDoNotBecomeTheSerialDevice) {
+  Simulator sim;
+  RunResult r = RunProcess({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}}, std::chrono::seconds(20),
+                           Stdout::Closed);
+  EXPECT_EQ(r.status, 25);
+  EXPECT_EQ(r.out, "") << "standard error stays unused";
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"", "ID", "AI0"}));
+}
+
+// Output piped into a reader that has gone (talvor 1 | head -1) ends nothing
+// by itself, and the device gets its settings back as on any other end.
+TEST(Startup, StandardOutputWithoutReaderStillRestoresTheDevice) {
+  Simulator sim;
+  const termios before = DeviceSettings(sim.Port());
+  RunResult r = RunProcess({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}}, std::chrono::seconds(20),
+                           Stdout::Broken);
+  EXPECT_EQ(r.status, 25);
+  EXPECT_EQ(r.out, "") << "standard error stays unused";
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"", "ID", "AI0"}));
+  const termios after = DeviceSettings(sim.Port());
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
 }  // namespace

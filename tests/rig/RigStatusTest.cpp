@@ -218,3 +218,15 @@ TEST(ChannelsPerBank, NeverZeroEvenUnfitted) {
 
 }  // namespace
 }  // namespace talvor
+
+namespace talvor::test {
+namespace {
+
+TEST(IdentityDigitsTest, ModelDigitsOfTheIdentityAnswer) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ID004", "004"}, {"ID01", "01"}, {"ID", ""}, {"", ""}, {"ID0091", "009"}};
+  for (const auto& [answer, digits] : cases) EXPECT_EQ(IdentityDigits(answer), digits) << answer;
+}
+
+}  // namespace
+}  // namespace talvor::test

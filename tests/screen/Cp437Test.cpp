@@ -64,5 +64,17 @@ TEST(Cp437Test, NarrowGlyphsForTerminalsWithoutUnicode) {
   }
 }
 
+TEST(Cp437Test, UpperCaseChangesOnlyLettersAndTheThreeUmlauts) {
+  for (int c = 0; c < 256; ++c) {
+    const auto code = static_cast<uint8_t>(c);
+    uint8_t expected = code;
+    if (c >= 'a' && c <= 'z') expected = static_cast<uint8_t>(c - 'a' + 'A');
+    if (c == 0x84) expected = 0x8E;  // ä
+    if (c == 0x94) expected = 0x99;  // ö
+    if (c == 0x81) expected = 0x9A;  // ü
+    EXPECT_EQ(cp437::ToUpper(code), expected) << c;
+  }
+}
+
 }  // namespace
 }  // namespace talvor

@@ -352,7 +352,7 @@ TEST_F(PanelTest, FrequencyLinesMarkTheOneInUse) {
 }
 
 TEST_F(PanelTest, ChannelAndStationLine) {
-  WriteChannel(s, color, 5);
+  WriteChannel(s, color, "05");
   EXPECT_EQ(Cells(23, 15, 2), "05");
   EXPECT_EQ(s.At(23, 15).attr, Attr(3, 0)) << "MemChanel";
   WriteStation(s, color, std::string(100, 'N'));
@@ -369,7 +369,7 @@ TEST_F(PanelTest, NothingIsWrittenOutsideTheStatusArea) {
   PanelFields f;
   f.offset = "+99999.99";
   f.ritEnabled = f.transmitting = f.scanning = f.split = true;
-  f.channel = 255;
+  f.channel = "255";
   f.modeName = "LONGMODE";
   f.vfoA = f.vfoB = f.memoryFreq = f.frequency = {"99", "999", "999", "999"};
   f.stationNote = std::string(255, 'Z');
