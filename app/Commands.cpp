@@ -13,7 +13,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
   Rig& rig = ctx.rig;
   auto notYet = [&con] { NotYet(con); };
   return {
-      {"IDENT", [&] { Ident(con, rig.spec.name); }},
+      {"IDENT", [&] { Ident(con, rig.limits.name); }},
       {"DOWN", [&] { CmdDown(rig); }},
       {"DIR", notYet},
       {"TSCOM", [&] { CmdTscom(rig); }},

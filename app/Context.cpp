@@ -12,7 +12,7 @@ Context::Context(Clock& clock, SerialPort& port, Keyboard& keys)
       rig(link, con),
       // The table's handlers only keep references to con and rig, built above.
       dispatcher(con, BuildCommandTable(*this)) {
-  messages.name = &rig.spec.name;
+  messages.name = &rig.limits.name;
   messages.offset = &rig.status.offset;
   con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
   con.redrawPanel = [this] {

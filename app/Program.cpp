@@ -13,7 +13,7 @@
 
 #include "app/Context.h"
 #include "app/ExitChain.h"
-#include "app/RigSpecFile.h"
+#include "app/DescriptionFile.h"
 #include "app/SwitchableKeyboard.h"
 #include "console/CommandLoop.h"
 #include "console/Files.h"
@@ -178,13 +178,13 @@ void RunProgram(int argc, char** argv) {
   ctx.link.Query("ID", ctx.rig.lastAnswer);
   // Steps 7 to 9.
   ctx.con.pickerAllowed = false;
-  if (LoadRigSpec(ctx.rig.lastAnswer, ctx.con, ctx.rig.spec)) {
+  if (LoadRigSpec(ctx.rig.lastAnswer, ctx.con, ctx.rig.limits)) {
     ctx.startupNotice = TakePrintedLines(ctx.screen);
     std::fputs(ctx.startupNotice.c_str(), stdout);
     std::fflush(stdout);
   }
-  ctx.link.SetDelay(ctx.rig.spec.delay);
-  ctx.rig.spec.idDigits = IdentityDigits(ctx.rig.lastAnswer);
+  ctx.link.SetDelay(ctx.rig.limits.delay);
+  ctx.rig.limits.idDigits = IdentityDigits(ctx.rig.lastAnswer);
   // Step 10.
   ctx.link.SendCommand("AI0");
 

@@ -57,9 +57,9 @@ void CmdTscom(Rig& rig) {
     std::string answer;
     // EXIT itself goes to the rig too; its outcome is shown before the mode ends.
     if (rig.link.Query(line, answer))
-      con.WriteLn(rig.spec.name + con.Msg(21) + answer);
+      con.WriteLn(rig.limits.name + con.Msg(21) + answer);
     else
-      con.WriteLn(rig.spec.name + con.Msg(22));
+      con.WriteLn(rig.limits.name + con.Msg(22));
   } while (line != "EXIT");
   RedrawStatus(rig);
 }

@@ -114,7 +114,7 @@ char DefaultMode(std::string_view hzText) {
 void SelectVfo(Rig& rig, char function) {
   const std::string d(1, function);
   // These two models keep receive and transmit function apart.
-  if (rig.spec.idDigits == "008" || rig.spec.idDigits == "009") {
+  if (rig.limits.idDigits == "008" || rig.limits.idDigits == "009") {
     rig.link.SendCommand("FR" + d);
     rig.link.SendCommand("FT" + d);
   } else {
@@ -154,8 +154,8 @@ void TuneAuto(Rig& rig, Direction dir) {
 
 void TuneBy(Rig& rig, Direction dir, int32_t amount) {
   const int64_t f = CurrentHz(rig);
-  const int64_t minHz = int64_t{rig.spec.minRxFreq} * 1000;
-  const int64_t maxHz = int64_t{rig.spec.maxRxFreq} * 1000;
+  const int64_t minHz = int64_t{rig.limits.minRxFreq} * 1000;
+  const int64_t maxHz = int64_t{rig.limits.maxRxFreq} * 1000;
   const int64_t raw = dir == Direction::Up ? f + amount : f - amount;
   int64_t target = raw;
   if (dir == Direction::Up) {
@@ -178,9 +178,9 @@ void TuneBy(Rig& rig, Direction dir, int32_t amount) {
 void StepMemory(Rig& rig, Direction dir) {
   PollStatus(rig);
   int n = rig.status.channel + (dir == Direction::Up ? 1 : -1);
-  if (n < 0) n = rig.spec.memCh;
-  if (n > rig.spec.memCh) n = 0;
-  rig.link.SendCommand("MC" + ChannelText(n, rig.spec));
+  if (n < 0) n = rig.limits.memCh;
+  if (n > rig.limits.memCh) n = 0;
+  rig.link.SendCommand("MC" + ChannelText(n, rig.limits));
 }
 
 void StepUpDown(Rig& rig, Direction dir, uint16_t count, bool quiet) {
@@ -189,7 +189,7 @@ void StepUpDown(Rig& rig, Direction dir, uint16_t count, bool quiet) {
     con.WriteLn(con.Msg(60));
     return;
   }
-  if (count > (rig.spec.memCh + 1) / 2 && rig.status.vfoFunction == 'M') {
+  if (count > (rig.limits.memCh + 1) / 2 && rig.status.vfoFunction == 'M') {
     con.ShowWarning(con.Msg(59));
     return;
   }

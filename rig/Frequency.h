@@ -6,7 +6,7 @@
 
 #include "console/Console.h"
 #include "rig/Rig.h"
-#include "rig/RigSpec.h"
+#include "rig/ModelLimits.h"
 
 namespace talvor {
 
@@ -19,7 +19,7 @@ enum class Direction : uint8_t { Up, Down };
 std::string ParseFrequency(std::string_view text, bool checkRange, const RigSpec& limits,
                            Console& con);
 inline std::string ParseFrequency(Rig& rig, std::string_view text, bool checkRange) {
-  return ParseFrequency(text, checkRange, rig.spec, rig.con);
+  return ParseFrequency(text, checkRange, rig.limits, rig.con);
 }
 
 // The band plan's mode digit ('1'-'5') for an 11-digit hertz text.

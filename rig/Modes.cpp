@@ -46,7 +46,7 @@ void CmdMode(Rig& rig) {
   Console& con = rig.con;
   const std::string& p = con.cmd.param1;
   if (!p.empty() && IsPrefixOf(p, "TOGGLE")) {
-    const int top = std::clamp<int>(rig.spec.maxModes, 1, kModesWithWord);
+    const int top = std::clamp<int>(rig.limits.maxModes, 1, kModesWithWord);
     int next = ModeValue(rig.status.mode) + 1;
     if (next > top) next = 1;
     if (con.dispatch) con.dispatch("MODE " + std::string(ModeNames[next]));
@@ -68,14 +68,14 @@ void CmdTx(Rig& rig) {
   Console& con = rig.con;
   const int64_t f = CurrentHz(rig);
   const RigStatus& s = rig.status;
-  const int64_t minTx = rig.spec.minTxFreq;
+  const int64_t minTx = rig.limits.minTxFreq;
   bool allowed;
   if (s.split) {
     // With split the transmitter takes the other side's frequency.
     int64_t t = 0;
     if (s.vfoFunction == 'M') {
       std::string answer;
-      if (rig.link.Query("MR1" + ChannelText(s.channel, rig.spec), answer)) {
+      if (rig.link.Query("MR1" + ChannelText(s.channel, rig.limits), answer)) {
         rig.lastAnswer = answer;
         if (const auto mr = DecodeMr(answer)) t = mr->KHz();
       }

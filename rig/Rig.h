@@ -8,7 +8,7 @@
 #include "console/Console.h"
 #include "link/Exchange.h"
 #include "rig/ChannelNotes.h"
-#include "rig/RigSpec.h"
+#include "rig/ModelLimits.h"
 #include "rig/RigStatus.h"
 
 namespace talvor {
@@ -18,7 +18,7 @@ struct Rig {
   Exchange& link;
   Console& con;
 
-  RigSpec spec;
+  RigSpec limits;
   RigStatus status;
   RigStatus snapshot;  // the state last taken into account
   std::string lastAnswer;

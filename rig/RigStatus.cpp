@@ -148,18 +148,18 @@ std::string MrAnswer::ShownFrequency() const {
 
 FreqText MrAnswer::Frequency() const { return FormatFreqText("MR" + hz); }
 
-uint8_t ChannelIndex(std::string_view text, const RigSpec& spec) {
+uint8_t ChannelIndex(std::string_view text, const RigSpec& limits) {
   std::string t(text.substr(0, 3));
   if (t.empty()) return 0;
   if (t[0] == '0' || t[0] == ' ') t[0] = '1';
   const auto bank = ReadDecimal(std::string_view(t).substr(0, 1));
   const auto channel = ReadDecimal(std::string_view(t).substr(1));
   if (!bank || !channel) return 0;
-  return static_cast<uint8_t>((*bank - 1) * spec.ChannelsPerBank() + *channel);
+  return static_cast<uint8_t>((*bank - 1) * limits.ChannelsPerBank() + *channel);
 }
 
-std::string ChannelText(int index, const RigSpec& spec) {
-  const int perBank = spec.ChannelsPerBank();
+std::string ChannelText(int index, const RigSpec& limits) {
+  const int perBank = limits.ChannelsPerBank();
   const int bank = index / perBank + 1;
   // A bank past 9 cannot occur for an index up to MemCh once the layout is fitted;
   // for a larger index the text keeps its first three characters.

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "rig/RigSpec.h"
+#include "rig/ModelLimits.h"
 
 namespace talvor {
 
@@ -76,7 +76,7 @@ std::optional<MrAnswer> DecodeMr(std::string_view answer);
 std::string IdentityDigits(std::string_view idAnswer);
 
 // Channel text (bank digit + two digits) <-> channel index.
-uint8_t ChannelIndex(std::string_view text, const RigSpec& spec);
-std::string ChannelText(int index, const RigSpec& spec);
+uint8_t ChannelIndex(std::string_view text, const RigSpec& limits);
+std::string ChannelText(int index, const RigSpec& limits);
 
 }  // namespace talvor

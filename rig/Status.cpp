@@ -18,7 +18,7 @@ void ReadStoredFrequencies(Rig& rig) {
   if (rig.link.Query("FB", answer))
     if (const auto f = DecodeFrequencyAnswer(answer)) rig.status.vfoB = *f;
   answer.clear();
-  if (rig.link.Query("MR0" + ChannelText(rig.status.channel, rig.spec), answer))
+  if (rig.link.Query("MR0" + ChannelText(rig.status.channel, rig.limits), answer))
     if (const auto mr = DecodeMr(answer)) rig.status.memoryFreq = mr->Frequency();
 }
 
@@ -37,7 +37,7 @@ void PollStatus(Rig& rig) {
     s.offset = a->offset;
     s.ritEnabled = a->ritEnabled;
     s.xitEnabled = a->xitEnabled;
-    s.channel = ChannelIndex(a->channelText, rig.spec);
+    s.channel = ChannelIndex(a->channelText, rig.limits);
     s.transmitting = a->transmitting;
     s.mode = a->mode;
     s.vfoFunction = a->vfoFunction;

@@ -71,12 +71,12 @@ int64_t NextClockCheck(const Rig::ClockPhase& p, int64_t now) {
 }  // namespace
 
 void DrawStatusFrame(Rig& rig) {
-  PanelScale scale = ComputeScale(rig.spec.minRxFreq, rig.spec.maxRxFreq);
+  PanelScale scale = ComputeScale(rig.limits.minRxFreq, rig.limits.maxRxFreq);
   rig.scaleStart = scale.scaleStart;
   rig.scaleEnd = scale.scaleEnd;
   rig.kHzPerCell = scale.kHzPerCell;
   InvalidateStatus(rig);
-  DrawFrame(rig.con.screen, StyleOf(rig.con), rig.spec.name, rig.scaleStart, rig.kHzPerCell);
+  DrawFrame(rig.con.screen, StyleOf(rig.con), rig.limits.name, rig.scaleStart, rig.kHzPerCell);
 }
 
 void RefreshStatus(Rig& rig) {

@@ -78,7 +78,7 @@ void CmdLock(Rig& rig) {
   switch (ClassifySwitch(con.cmd.param1)) {
     case SwitchWord::Query:
       QueryLock(rig);
-      con.WriteLn(rig.spec.name + con.Msg(rig.status.locked ? 25 : 26));
+      con.WriteLn(rig.limits.name + con.Msg(rig.status.locked ? 25 : 26));
       break;
     case SwitchWord::On:
       con.WriteLn(con.Msg(15) + con.Msg(27));

@@ -73,7 +73,7 @@ TEST_F(FrequencyCommandsTest, VfoSelection) {
 
 TEST_F(FrequencyCommandsTest, VfoSelectionOnTheModelsWithSeparateFunctions) {
   for (const char* id : {"008", "009"}) {
-    rig.spec.idDigits = id;
+    rig.limits.idDigits = id;
     Settle();
     Run("VFO A");
     EXPECT_EQ(Settings(), (Strings{"FR0", "FT0"})) << id;
@@ -279,8 +279,8 @@ TEST_F(FrequencyCommandsTest, TuningKeysAfterAFrontPanelSwitchToMemorySendNoFreq
 
 // A model whose range lies far from 0: the wrap lands inside the range.
 TEST_F(FrequencyCommandsTest, WrapAroundOnAVhfRig) {
-  rig.spec.minRxFreq = 144000;
-  rig.spec.maxRxFreq = 148000;
+  rig.limits.minRxFreq = 144000;
+  rig.limits.maxRxFreq = 148000;
   struct Case {
     uint8_t key;
     int64_t fromHz;
@@ -299,8 +299,8 @@ TEST_F(FrequencyCommandsTest, WrapAroundOnAVhfRig) {
 }
 
 TEST_F(FrequencyCommandsTest, WrapAroundWithoutASpanSendsNothing) {
-  rig.spec.minRxFreq = 14250;
-  rig.spec.maxRxFreq = 14250;
+  rig.limits.minRxFreq = 14250;
+  rig.limits.maxRxFreq = 14250;
   Tune(sim::kVfoA, 14'250'000);
   Settle();
   TuningKey(rig, keys::kHome);

@@ -65,7 +65,7 @@ TEST_F(ModesTest, ModeToggleCountsUpToMaxModes) {
       {'1', 0, "MODE LSB"},
   };
   for (const Case& c : cases) {
-    rig.spec.maxModes = static_cast<uint8_t>(c.maxModes);
+    rig.limits.maxModes = static_cast<uint8_t>(c.maxModes);
     rig.status.mode = c.from;  // as last polled: TOGGLE makes no poll
     Forget();
     Run("MODE TOGGLE");

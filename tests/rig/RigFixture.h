@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/Messages.h"
-#include "app/RigSpecFile.h"
+#include "app/DescriptionFile.h"
 #include "console/Console.h"
 #include "console/Dispatcher.h"
 #include "link/Clock.h"
@@ -48,9 +48,9 @@ inline RigSpec ScenarioSpec(Console& con) {
 class RigFixture : public ::testing::Test {
  protected:
   RigFixture() {
-    messages.name = &rig.spec.name;
+    messages.name = &rig.limits.name;
     messages.offset = &rig.status.offset;
-    rig.spec = ScenarioSpec(con);
+    rig.limits = ScenarioSpec(con);
     rig.exitProgram = [](int code) { throw ProgramExit{code}; };
     con.exitProgram = [](int code) { throw ProgramExit{code}; };
     con.dispatch = [this](std::string_view line) {

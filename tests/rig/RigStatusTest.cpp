@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "rig/RigSpec.h"
+#include "rig/ModelLimits.h"
 #include "rig/RigStatus.h"
 
 namespace talvor {
@@ -157,28 +157,28 @@ RigSpec Layout(uint8_t memCh, uint8_t memBanks) {
 }
 
 TEST(ChannelIndex, OneBankOfHundred) {
-  const RigSpec spec = Layout(99, 1);
+  const RigSpec limits = Layout(99, 1);
   const std::pair<const char*, int> table[] = {
       {"105", 5}, {"005", 5}, {" 05", 5}, {"199", 99}, {"100", 0},
       {"1x5", 0}, {"x05", 0}, {"", 0},    {"1", 0},    {"10512", 5},
       {"205", 105}, {"305", 205}, {"405", 49},  // kept to 8 bits: 305 % 256
   };
-  for (auto [text, index] : table) EXPECT_EQ(ChannelIndex(text, spec), index) << '"' << text << '"';
+  for (auto [text, index] : table) EXPECT_EQ(ChannelIndex(text, limits), index) << '"' << text << '"';
 }
 
 TEST(ChannelIndex, TwoBanksOfFifty) {
-  const RigSpec spec = Layout(99, 2);
+  const RigSpec limits = Layout(99, 2);
   const std::pair<const char*, int> table[] = {{"210", 60}, {"110", 10}, {"010", 10}, {"149", 49},
                                                {"200", 50}, {"249", 99}};
-  for (auto [text, index] : table) EXPECT_EQ(ChannelIndex(text, spec), index) << text;
+  for (auto [text, index] : table) EXPECT_EQ(ChannelIndex(text, limits), index) << text;
 }
 
 TEST(ChannelText, RoundTripsEveryChannel) {
-  for (const RigSpec& spec : {Layout(99, 1), Layout(99, 2), Layout(98, 9), Layout(39, 1)}) {
-    for (int i = 0; i <= spec.memCh; ++i) {
-      const std::string t = ChannelText(i, spec);
+  for (const RigSpec& limits : {Layout(99, 1), Layout(99, 2), Layout(98, 9), Layout(39, 1)}) {
+    for (int i = 0; i <= limits.memCh; ++i) {
+      const std::string t = ChannelText(i, limits);
       ASSERT_EQ(t.size(), 3u);
-      EXPECT_EQ(ChannelIndex(t, spec), i) << t;
+      EXPECT_EQ(ChannelIndex(t, limits), i) << t;
     }
   }
 }

@@ -121,7 +121,7 @@ TEST_F(StatusPollTest, UpdateStatusRedrawsThePanelWhenShown) {
 class OddAnswersTest : public ::testing::Test {
  protected:
   OddAnswersTest() {
-    messages.name = &rig.spec.name;
+    messages.name = &rig.limits.name;
     messages.offset = &rig.status.offset;
     rig.exitProgram = [](int code) { throw ProgramExit{code}; };
   }

@@ -224,8 +224,8 @@ TEST_F(StatusViewTest, RedrawStatusOnlyWhenShown) {
 }
 
 TEST_F(StatusViewTest, DrawStatusFrameTakesTheScaleFromTheLimits) {
-  rig.spec.minRxFreq = 30;
-  rig.spec.maxRxFreq = 9'999'999;
+  rig.limits.minRxFreq = 30;
+  rig.limits.maxRxFreq = 9'999'999;
   con.statusShown = true;
   DrawStatusFrame(rig);
   EXPECT_EQ(rig.scaleStart, 0);

@@ -1,4 +1,4 @@
-#include "app/RigSpecFile.h"
+#include "app/DescriptionFile.h"
 
 #include <algorithm>
 #include <cerrno>

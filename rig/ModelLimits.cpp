@@ -1,4 +1,4 @@
-#include "rig/RigSpec.h"
+#include "rig/ModelLimits.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/Console.h"
-#include "rig/RigSpec.h"
+#include "rig/ModelLimits.h"
 
 namespace talvor {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/Messages.h"
-#include "app/RigSpecFile.h"
+#include "app/DescriptionFile.h"
 #include "console/Console.h"
 #include "link/Clock.h"
 #include "screen/MemoryTerminal.h"
@@ -20,15 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RigSpecFileTest : public ::testing::Test {
+class DescriptionFileTest : public ::testing::Test {
  protected:
-  RigSpecFileTest() {
+  DescriptionFileTest() {
     char pattern[] = "/tmp/talvor-rigspec-XXXXXX";
     dir = mkdtemp(pattern);
     con.programDir = dir + "/";
     con.exitProgram = [](int code) { FAIL() << "exit " << code; };
   }
-  ~RigSpecFileTest() override { fs::remove_all(dir); }
+  ~DescriptionFileTest() override { fs::remove_all(dir); }
 
   void WriteFile(const std::string& text, const std::string& name = "TALVOR.ID") {
     std::ofstream(dir + "/" + name, std::ios::binary) << text;
@@ -61,7 +61,7 @@ class RigSpecFileTest : public ::testing::Test {
   std::string printed;
 };
 
-TEST_F(RigSpecFileTest, FrequencyValuesInAnyUnit) {
+TEST_F(DescriptionFileTest, FrequencyValuesInAnyUnit) {
   for (const char* value : {"30 MHZ", "30MHZ", "30000", "30000 KHZ", "= 30000", "=30M", "30000000 HZ",
                             "0.03 GHZ", "30.0 MHZ", "30,0M", "\t30 \t MH"}) {
     const RigSpec s = Load(std::string("ID004\nMAXRXFREQ ") + value + "\n");
@@ -72,7 +72,7 @@ TEST_F(RigSpecFileTest, FrequencyValuesInAnyUnit) {
   EXPECT_EQ(Load("ID004\nMINRXFREQ 100.9\n").minRxFreq, 100);  // whole kHz, rounded down
 }
 
-TEST_F(RigSpecFileTest, EveryKeyword) {
+TEST_F(DescriptionFileTest, EveryKeyword) {
   const RigSpec s = Load(
       "ID004 any words after the identity\n"
       "NAME TS-440\n"
@@ -95,7 +95,7 @@ TEST_F(RigSpecFileTest, EveryKeyword) {
   EXPECT_EQ(printed, "");
 }
 
-TEST_F(RigSpecFileTest, NamesAndMemoryLayouts) {
+TEST_F(DescriptionFileTest, NamesAndMemoryLayouts) {
   struct Case {
     const char* lines;
     const char* name;
@@ -121,7 +121,7 @@ TEST_F(RigSpecFileTest, NamesAndMemoryLayouts) {
   }
 }
 
-TEST_F(RigSpecFileTest, CommentsAndBlankLinesStayInsideTheBlock) {
+TEST_F(DescriptionFileTest, CommentsAndBlankLinesStayInsideTheBlock) {
   const RigSpec s = Load(
       "* top comment\n"
       "ID004\n"
@@ -135,7 +135,7 @@ TEST_F(RigSpecFileTest, CommentsAndBlankLinesStayInsideTheBlock) {
   EXPECT_EQ(s.maxRxFreq, 20000);
 }
 
-TEST_F(RigSpecFileTest, ALineBeginningWithIdEndsTheBlock) {
+TEST_F(DescriptionFileTest, ALineBeginningWithIdEndsTheBlock) {
   const RigSpec s = Load(
       "ID004\n"
       "NAME ONE\n"
@@ -148,13 +148,13 @@ TEST_F(RigSpecFileTest, ALineBeginningWithIdEndsTheBlock) {
   EXPECT_FALSE(printedSomething);
 }
 
-TEST_F(RigSpecFileTest, TheNextHeaderIsNoValueToCheck) {
+TEST_F(DescriptionFileTest, TheNextHeaderIsNoValueToCheck) {
   const RigSpec s = Load("ID004\nNAME ONE\nID005 R-5000\nNAME OTHER\n");
   EXPECT_EQ(s.name, "ONE");
   EXPECT_FALSE(printedSomething) << printed;
 }
 
-TEST_F(RigSpecFileTest, ALaterHeaderReopensTheBlockAndOverrides) {
+TEST_F(DescriptionFileTest, ALaterHeaderReopensTheBlockAndOverrides) {
   const RigSpec s = Load(
       "ID004\nNAME ONE\nMINTXFREQ 1800\n"
       "ID005\nNAME OTHER\n"
@@ -163,13 +163,13 @@ TEST_F(RigSpecFileTest, ALaterHeaderReopensTheBlockAndOverrides) {
   EXPECT_EQ(s.minTxFreq, 1800);
 }
 
-TEST_F(RigSpecFileTest, HeaderMatchesTheWholeFirstWordOnly) {
+TEST_F(DescriptionFileTest, HeaderMatchesTheWholeFirstWordOnly) {
   const char* file = "ID0045\nNAME WRONG\nXID004\nNAME WRONG\n  id004\tTS-440\nNAME RIGHT\n";
   EXPECT_EQ(Load(file).name, "RIGHT");
   EXPECT_EQ(LoadFor("ID00").name, "Uknown");
 }
 
-TEST_F(RigSpecFileTest, NoBlockForTheIdentityGivesTheDefaultsSilently) {
+TEST_F(DescriptionFileTest, NoBlockForTheIdentityGivesTheDefaultsSilently) {
   const RigSpec s = Load("ID001\nNAME TS-940\nMAXRXFREQ 20000\n", "ID004");
   EXPECT_EQ(s.name, "Uknown");
   EXPECT_EQ(s.maxRxFreq, 9999999);
@@ -180,7 +180,7 @@ TEST_F(RigSpecFileTest, NoBlockForTheIdentityGivesTheDefaultsSilently) {
   EXPECT_EQ(LoadFor("?").name, "Uknown");
 }
 
-TEST_F(RigSpecFileTest, InvalidKeywordKeepsTheDefaults) {
+TEST_F(DescriptionFileTest, InvalidKeywordKeepsTheDefaults) {
   const RigSpec s = Load("ID004\nNAME ONE\nMAXRXFREQ 20000\nMEMORY 10\nMINTXFREQ 1800\n");
   EXPECT_EQ(printed, "Invalid keyword in RIGDEFS !");
   EXPECT_EQ(Row(2), "");
@@ -190,13 +190,13 @@ TEST_F(RigSpecFileTest, InvalidKeywordKeepsTheDefaults) {
   EXPECT_EQ(s.minTxFreq, 0);
 }
 
-TEST_F(RigSpecFileTest, InvalidKeywordOutsideTheBlockIsNoMatter) {
+TEST_F(DescriptionFileTest, InvalidKeywordOutsideTheBlockIsNoMatter) {
   const RigSpec s = Load("MEMORY 10\nID001\nNAME A\nID004\nNAME B\n");
   EXPECT_EQ(s.name, "B");
   EXPECT_FALSE(printedSomething);
 }
 
-TEST_F(RigSpecFileTest, MissingFileIsReportedAndGivesTheDefaults) {
+TEST_F(DescriptionFileTest, MissingFileIsReportedAndGivesTheDefaults) {
   RigSpec out;
   out.name = "BEFORE";
   printedSomething = LoadRigSpec("ID004", con, out);
@@ -206,12 +206,12 @@ TEST_F(RigSpecFileTest, MissingFileIsReportedAndGivesTheDefaults) {
   EXPECT_EQ(out.name, "Uknown");
 }
 
-TEST_F(RigSpecFileTest, FileNameIsFoundWhateverItsCase) {
+TEST_F(DescriptionFileTest, FileNameIsFoundWhateverItsCase) {
   WriteFile("ID004\nNAME LOWER\n", "talvor.id");
   EXPECT_EQ(LoadFor("ID004").name, "LOWER");
 }
 
-TEST_F(RigSpecFileTest, LineEndsOfEveryKindAreNoPartOfAValue) {
+TEST_F(DescriptionFileTest, LineEndsOfEveryKindAreNoPartOfAValue) {
   for (const char* eol : {"\n", "\r\n", "\r"}) {
     const std::string e = eol;
     const RigSpec s = Load("* comment" + e + "ID004" + e + "NAME TS-440" + e + "MEMCH 100" + e +
@@ -226,7 +226,7 @@ TEST_F(RigSpecFileTest, LineEndsOfEveryKindAreNoPartOfAValue) {
   EXPECT_EQ(Load("ID004\r\nNAME LAST").name, "LAST");
 }
 
-TEST_F(RigSpecFileTest, ADosEndOfFileMarkEndsTheFile) {
+TEST_F(DescriptionFileTest, ADosEndOfFileMarkEndsTheFile) {
   // DOS editors close a text file with Ctrl-Z; nothing after it is read.
   const RigSpec s = Load("ID004\r\nNAME TS-440\r\nMEMCH 40\r\n\x1a");
   EXPECT_EQ(s.name, "TS-440");
@@ -236,7 +236,7 @@ TEST_F(RigSpecFileTest, ADosEndOfFileMarkEndsTheFile) {
   EXPECT_FALSE(printedSomething) << printed;
 }
 
-TEST_F(RigSpecFileTest, ValuesThatAreNoFrequency) {
+TEST_F(DescriptionFileTest, ValuesThatAreNoFrequency) {
   // 2 147 484 kHz in hertz is too big for 32 bits and reads as 0.
   EXPECT_EQ(Load("ID004\nMAXRXFREQ 2147484\n").maxRxFreq, 0);
   EXPECT_FALSE(printedSomething);
@@ -249,7 +249,7 @@ TEST_F(RigSpecFileTest, ValuesThatAreNoFrequency) {
   EXPECT_EQ(Load("ID004\nMAXMODES SIX\n").maxModes, 0);
 }
 
-TEST_F(RigSpecFileTest, KeptToTheirWidths) {
+TEST_F(DescriptionFileTest, KeptToTheirWidths) {
   const RigSpec s = Load("ID004\nMAXMODES 257\nDELAY 65537\nMEMBANKS 258\n");
   EXPECT_EQ(s.maxModes, 1);
   EXPECT_EQ(s.delay, 1);
@@ -257,7 +257,7 @@ TEST_F(RigSpecFileTest, KeptToTheirWidths) {
 }
 
 // Every block of the shipped file, against the model table it was written from.
-TEST_F(RigSpecFileTest, ShippedFileHoldsEveryModelOfTheFamily) {
+TEST_F(DescriptionFileTest, ShippedFileHoldsEveryModelOfTheFamily) {
   const char* source = std::getenv("TALVOR_SOURCE");
   ASSERT_NE(source, nullptr) << "TALVOR_SOURCE names the source tree";
   con.programDir = std::string(source) + "/data/";
