@@ -11,6 +11,7 @@
 #include "link/Clock.h"
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
+#include "support/ScreenText.h"
 
 namespace talvor::test {
 
@@ -33,19 +34,9 @@ class ConsoleTest : public ::testing::Test {
     for (char c : text) Press(Key::Char(static_cast<uint8_t>(c)));
   }
 
-  // Row text without the blanks at its end.
-  std::string Row(int row) const {
-    std::string text = screen.RowText(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  std::string Row(int row) const { return RowOf(screen, row); }
   // Rows from the top down to the last one that holds anything.
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows;
-    for (int r = 1; r <= screen.Rows(); ++r) rows.push_back(Row(r));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  std::vector<std::string> Rows() const { return RowsOf(screen); }
 
   static constexpr int kMaxWaits = 100000;
   std::string modelName = "TS440";

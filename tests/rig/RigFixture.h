@@ -21,6 +21,7 @@
 #include "rig/Status.h"
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
+#include "support/ScreenText.h"
 #include "sim/SimPort.h"
 
 namespace talvor::test {
@@ -119,19 +120,9 @@ class RigFixture : public ::testing::Test {
     return n;
   }
 
-  // A screen row without its trailing blanks.
-  std::string Row(int row) const {
-    std::string t = screen.RowText(row);
-    t.erase(t.find_last_not_of(' ') + 1);
-    return t;
-  }
-  // The rows from the top down to the last one that holds anything.
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> rows;
-    for (int r = 1; r <= screen.Rows(); ++r) rows.push_back(Row(r));
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
+  std::string Row(int row) const { return RowOf(screen, row); }
+  // Rows from the top down to the last one that holds anything.
+  std::vector<std::string> Lines() const { return RowsOf(screen); }
 
   // Puts the rig on VFO A or B at hz (the function digit as the protocol has it).
   void Tune(int function, int64_t hz) {
