@@ -164,13 +164,14 @@ TEST_F(RigsimTest, AnswerDelayHoldsEveryAnswerBack) {
 TEST_F(RigsimTest, DribbleSendsAnswersInPiecesWithPauses) {
   RigsimProcess sim({"--dribble"});
   PtyClient client(sim.path());
+  const int64_t sent = NowMs();
   client.Send("IF;");
   std::string first = client.ReadFor(20);
-  const int64_t firstAt = NowMs();
   EXPECT_EQ(first, "IF0");
   const std::string rest = client.ReadAnswer();
-  // 38 bytes in pieces of 3: twelve more pauses after the first piece.
-  EXPECT_GE(NowMs() - firstAt, 12 * 40 - 20);
+  // 38 bytes in pieces of 3: twelve pauses of 40 ms after the first piece. A late
+  // reader only lengthens this, so the bound holds on a busy machine too.
+  EXPECT_GE(NowMs() - sent, 12 * 40);
   EXPECT_EQ((first + rest).size(), 38u);
 }
 
