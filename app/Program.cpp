@@ -195,7 +195,8 @@ void RunProgram(int argc, char** argv) {
       clock, &whyNot);
   if (!term) {
     const char* t = std::getenv("TERM");
-    PrintLine(" TALVOR needs a terminal (TERM=" + std::string(t ? t : "") + "): " + whyNot);
+    PrintLine(" TALVOR needs a terminal (TERM=" + std::string(t ? t : "") + ")");
+    if (!whyNot.empty()) PrintLine(" " + whyNot);
     chain.Exit(ENOTTY);
   }
   terminal = term.get();
