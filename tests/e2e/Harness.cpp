@@ -163,12 +163,26 @@ void Simulator::Stop() {
 }
 
 std::vector<std::string> Simulator::Commands() const {
-  std::vector<std::string> commands;
-  std::ifstream in(log_);
-  std::string line;
-  while (std::getline(in, line)) {
-    auto blank = line.find(' ');
-    commands.push_back(blank == std::string::npos ? std::string() : line.substr(blank + 1));
+  // The simulator logs a command when it acts on it, which on a paced line is
+  // a few milliseconds after TALVOR has written it (and may have ended): read
+  // until the log has stood still for a moment.
+  auto read = [this] {
+    std::vector<std::string> commands;
+    std::ifstream in(log_);
+    std::string line;
+    while (std::getline(in, line)) {
+      auto blank = line.find(' ');
+      commands.push_back(blank == std::string::npos ? std::string() : line.substr(blank + 1));
+    }
+    return commands;
+  };
+  std::vector<std::string> commands = read();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (int still = 0; still < 3 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<std::string> again = read();
+    still = again == commands ? still + 1 : 0;
+    commands = std::move(again);
   }
   return commands;
 }

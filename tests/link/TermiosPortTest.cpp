@@ -119,6 +119,18 @@ TEST_F(TermiosPortTest, PseudoTerminalWithoutModemLinesCarriesAnExchange) {
   EXPECT_EQ(answer, "ID004");
 }
 
+// The last command before the end still reaches a reader that is slow to read
+// it: releasing the port after the send has drained loses nothing.
+TEST_F(TermiosPortTest, ReleaseKeepsWhatTheReaderHasNotReadYet) {
+  auto port = Open();
+  ASSERT_TRUE(port);
+  Exchange link(*port, clock);
+  link.SendCommand("AI0");
+  ASSERT_FALSE(link.LinkFailed());
+  port->Release();
+  EXPECT_EQ(ReadMaster(), "AI0;");
+}
+
 TEST_F(TermiosPortTest, FlushRxDropsWhatTheDeviceAlreadyReceived) {
   auto port = Open();
   ASSERT_TRUE(port);
