@@ -21,8 +21,7 @@ using pty::SteadyClock;
 TEST(NcursesTerminalTest, KeysAreDecodedFromTheTerminal) {
   PtyChild child(25, 80, [](const ChildLink& link) {
     SteadyClock clock;
-    std::string why;
-    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    auto t = ChildTerminal(clock);
     if (!t) return 2;
     TextScreen s;
     t->Present(s);
@@ -55,8 +54,7 @@ TEST(NcursesTerminalTest, KeysAreDecodedFromTheTerminal) {
 TEST(NcursesTerminalTest, KeysTypedWhileOneIsHandledAreDiscarded) {
   PtyChild child(25, 80, [](const ChildLink& link) {
     SteadyClock clock;
-    std::string why;
-    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    auto t = ChildTerminal(clock);
     if (!t) return 2;
     link.Mark('R');  // the test types "ab" in one go
     std::string got(1, static_cast<char>(t->ReadKey().ch));
@@ -84,8 +82,7 @@ TEST(NcursesTerminalTest, KeysTypedWhileOneIsHandledAreDiscarded) {
 TEST(NcursesTerminalTest, InputGoneIsReportedOnceWithoutSpinning) {
   PtyChild child(25, 80, [](const ChildLink& link) {
     SteadyClock clock;
-    std::string why;
-    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    auto t = ChildTerminal(clock);
     if (!t) return 2;
     int gone = 0;
     t->onInputGone = [&] { ++gone; };

@@ -22,8 +22,7 @@ TEST(NcursesTerminalTest, SendsOnlyTheDifferenceAndRestoresTheTerminal) {
   PtyChild child(25, 80, [](const ChildLink& link) {
     SteadyClock clock;
     const std::string modeBefore = TerminalMode();
-    std::string why;
-    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    auto t = ChildTerminal(clock);
     if (!t) return 2;
     TextScreen s;
     WriteAt(s, 1, 1, 14, 1, "TALVOR");
@@ -73,8 +72,7 @@ TEST(NcursesTerminalTest, SendsOnlyTheDifferenceAndRestoresTheTerminal) {
 TEST(NcursesTerminalTest, ScrollingTheCommandAreaIsSentAsAScroll) {
   PtyChild child(25, 80, [](const ChildLink& link) {
     SteadyClock clock;
-    std::string why;
-    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    auto t = ChildTerminal(clock);
     if (!t) return 2;
     TextScreen s;
     for (int r = 1; r <= 25; ++r) s.Put(1, r, std::string(79, static_cast<char>('a' + r % 26)), 0x07);
@@ -101,8 +99,7 @@ TEST(NcursesTerminalTest, ScrollingTheCommandAreaIsSentAsAScroll) {
 TEST(NcursesTerminalTest, ATerminalTooSmallShowsANoticeUntilItGrows) {
   PtyChild child(24, 80, [](const ChildLink& link) {
     SteadyClock clock;
-    std::string why;
-    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    auto t = ChildTerminal(clock);
     if (!t) return 2;
     TextScreen s;
     WriteAt(s, 1, 1, 7, 0, "PICTURE");
@@ -158,8 +155,7 @@ TEST(NcursesTerminalTest, AsciiAndLineDrawingOutsideUtf8) {
 TEST(NcursesTerminalTest, ColoursMonochromeAndBlink) {
   PtyChild child(25, 80, [](const ChildLink& link) {
     SteadyClock clock;
-    std::string why;
-    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    auto t = ChildTerminal(clock);
     if (!t || !t->HasColors()) return 2;
     TextScreen s;
     s.Put(1, 1, "Y", 0x1E);  // yellow on blue
@@ -239,8 +235,7 @@ TEST(NcursesTerminalTest, FewerColoursAndNone) {
 TEST(NcursesTerminalTest, ResumeAfterAShellEscapeDrawsTheModelAgain) {
   PtyChild child(25, 80, [](const ChildLink& link) {
     SteadyClock clock;
-    std::string why;
-    auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
+    auto t = ChildTerminal(clock);
     if (!t) return 2;
     TextScreen s;
     WriteAt(s, 5, 5, 7, 0, "BEFORE");

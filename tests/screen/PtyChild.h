@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ inline NcursesTerminal::WaitFn PollWait(Clock& clock) {
     const int r = fd >= 0 ? ::poll(&p, 1, ms) : ::poll(nullptr, 0, ms);
     return r > 0 ? p.revents : 0;
   };
+}
+
+// The terminal a test child draws on: its pseudo-terminal; null when refused.
+inline std::unique_ptr<NcursesTerminal> ChildTerminal(Clock& clock) {
+  std::string why;
+  return NcursesTerminal::Create(PollWait(clock), clock, &why);
 }
 
 // `stty -g` of the terminal on standard input: its whole mode in one line.
