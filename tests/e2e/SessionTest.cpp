@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -101,6 +102,37 @@ TEST_F(Session, SignalWhileTransmittingSendsRxBeforeTheEnd) {
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.back(), "RX");
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "RX"), 1);
+}
+
+}  // namespace
+}  // namespace talvor::e2e
+
+namespace talvor::e2e {
+namespace {
+
+// The start-up script is looked up in the data directory as it is named: a
+// directory whose name is not plain ASCII still gives its script.
+TEST_F(Session, StartupScriptIsFoundInADirectoryOfAnyName) {
+  Simulator sim;
+  const std::string data = sim.Dir() + "/sta\xc5\x84";  // "stań"
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+  std::ofstream(data + "/TALVOR.RUN") << "IDENT\n";
+  Tmux tmux(Command(sim), {{"TALVOR", data}});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  const std::string screen = tmux.Capture();
+  EXPECT_EQ(screen.find("TALVOR.RUN doesn't exist"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("/TALVOR.RUN: scripts are not available"), std::string::npos) << screen;
+}
+
+// Without a script, the message names the directory as it is spelled.
+TEST_F(Session, MissingStartupScriptIsNamedAsSpelled) {
+  Simulator sim;
+  const std::string data = sim.Dir() + "/data";
+  ASSERT_EQ(mkdir(data.c_str(), 0755), 0);
+  Tmux tmux(Command(sim), {{"TALVOR", data}});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find(" File " + data + "/TALVOR.RUN doesn't exist"), std::string::npos)
+      << tmux.Capture();
 }
 
 }  // namespace
