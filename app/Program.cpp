@@ -140,14 +140,15 @@ void RunProgram(int argc, char** argv) {
   chain.port = port.get();
 
   SwitchableKeyboard keyboard;
-  keyboard.sleepUntil = [&poller](int64_t deadline) { poller.SleepUntil(deadline); };
+  auto sleepUntil = [&poller](int64_t deadline) { poller.SleepUntil(deadline); };
+  keyboard.sleepUntil = sleepUntil;
   Context ctx(clock, *port, keyboard);
   ResetStatus(ctx.rig);
   chain.link = &ctx.link;
   chain.rig = &ctx.rig;
   ctx.rig.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.con.exitProgram = [&chain](int code) { chain.Exit(code); };
-  ctx.con.sleepUntil = [&poller](int64_t deadline) { poller.SleepUntil(deadline); };
+  ctx.con.sleepUntil = sleepUntil;
 
   // Step 2.
   ctx.con.programDir = FindProgramDir("TALVOR");

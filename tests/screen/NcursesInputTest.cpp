@@ -16,11 +16,11 @@ using pty::ChildLink;
 using pty::Contains;
 using pty::PollWait;
 using pty::PtyChild;
-using pty::SteadyClock;
+using pty::ChildTerminal;
 
 TEST(NcursesTerminalTest, KeysAreDecodedFromTheTerminal) {
   PtyChild child(25, 80, [](const ChildLink& link) {
-    SteadyClock clock;
+    MonotonicClock clock;
     auto t = ChildTerminal(clock);
     if (!t) return 2;
     TextScreen s;
@@ -53,7 +53,7 @@ TEST(NcursesTerminalTest, KeysAreDecodedFromTheTerminal) {
 
 TEST(NcursesTerminalTest, KeysTypedWhileOneIsHandledAreDiscarded) {
   PtyChild child(25, 80, [](const ChildLink& link) {
-    SteadyClock clock;
+    MonotonicClock clock;
     auto t = ChildTerminal(clock);
     if (!t) return 2;
     link.Mark('R');  // the test types "ab" in one go
@@ -81,7 +81,7 @@ TEST(NcursesTerminalTest, KeysTypedWhileOneIsHandledAreDiscarded) {
 
 TEST(NcursesTerminalTest, InputGoneIsReportedOnceWithoutSpinning) {
   PtyChild child(25, 80, [](const ChildLink& link) {
-    SteadyClock clock;
+    MonotonicClock clock;
     auto t = ChildTerminal(clock);
     if (!t) return 2;
     int gone = 0;
@@ -125,7 +125,7 @@ TEST(NcursesTerminalTest, CreateRefusesWhatIsNoUsableTerminal) {
             FILE* f = freopen("/dev/null", "r", stdin);
             if (!f) return 9;
           }
-          SteadyClock clock;
+          MonotonicClock clock;
           std::string why;
           auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
           link.Say(why + ";");

@@ -15,12 +15,12 @@ using pty::ChildLink;
 using pty::Contains;
 using pty::PollWait;
 using pty::PtyChild;
-using pty::SteadyClock;
+using pty::ChildTerminal;
 using pty::TerminalMode;
 
 TEST(NcursesTerminalTest, SendsOnlyTheDifferenceAndRestoresTheTerminal) {
   PtyChild child(25, 80, [](const ChildLink& link) {
-    SteadyClock clock;
+    MonotonicClock clock;
     const std::string modeBefore = TerminalMode();
     auto t = ChildTerminal(clock);
     if (!t) return 2;
@@ -71,7 +71,7 @@ TEST(NcursesTerminalTest, SendsOnlyTheDifferenceAndRestoresTheTerminal) {
 
 TEST(NcursesTerminalTest, ScrollingTheCommandAreaIsSentAsAScroll) {
   PtyChild child(25, 80, [](const ChildLink& link) {
-    SteadyClock clock;
+    MonotonicClock clock;
     auto t = ChildTerminal(clock);
     if (!t) return 2;
     TextScreen s;
@@ -98,7 +98,7 @@ TEST(NcursesTerminalTest, ScrollingTheCommandAreaIsSentAsAScroll) {
 
 TEST(NcursesTerminalTest, ATerminalTooSmallShowsANoticeUntilItGrows) {
   PtyChild child(24, 80, [](const ChildLink& link) {
-    SteadyClock clock;
+    MonotonicClock clock;
     auto t = ChildTerminal(clock);
     if (!t) return 2;
     TextScreen s;
@@ -131,7 +131,7 @@ TEST(NcursesTerminalTest, AsciiAndLineDrawingOutsideUtf8) {
   PtyChild child(
       25, 80,
       [](const ChildLink& link) {
-        SteadyClock clock;
+        MonotonicClock clock;
         std::string why;
         auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
         if (!t || t->Utf8()) return 2;
@@ -154,7 +154,7 @@ TEST(NcursesTerminalTest, AsciiAndLineDrawingOutsideUtf8) {
 
 TEST(NcursesTerminalTest, ColoursMonochromeAndBlink) {
   PtyChild child(25, 80, [](const ChildLink& link) {
-    SteadyClock clock;
+    MonotonicClock clock;
     auto t = ChildTerminal(clock);
     if (!t || !t->HasColors()) return 2;
     TextScreen s;
@@ -210,7 +210,7 @@ TEST(NcursesTerminalTest, FewerColoursAndNone) {
     PtyChild child(
         25, 80,
         [&c](const ChildLink& link) {
-          SteadyClock clock;
+          MonotonicClock clock;
           std::string why;
           auto t = NcursesTerminal::Create(PollWait(clock), clock, &why);
           if (!t || t->HasColors() != c.hasColors) return 2;
@@ -234,7 +234,7 @@ TEST(NcursesTerminalTest, FewerColoursAndNone) {
 
 TEST(NcursesTerminalTest, ResumeAfterAShellEscapeDrawsTheModelAgain) {
   PtyChild child(25, 80, [](const ChildLink& link) {
-    SteadyClock clock;
+    MonotonicClock clock;
     auto t = ChildTerminal(clock);
     if (!t) return 2;
     TextScreen s;

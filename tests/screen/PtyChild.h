@@ -2,6 +2,7 @@
 // Runs the ncurses backend on a real pseudo-terminal: a child process takes the
 // pty as its terminal and steps through a script; after each step it stops at a
 // mark and the test reads exactly the bytes that step sent to the terminal.
+#include "link/Clock.h"
 #include "screen/NcursesTerminal.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,6 @@
 #include <vector>
 
 namespace talvor::pty {
-
-class SteadyClock final : public Clock {
- public:
-  int64_t NowNs() override {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-  }
-};
 
 // The program's Poller in miniature: poll() with a deadline.
 inline NcursesTerminal::WaitFn PollWait(Clock& clock) {
