@@ -1,6 +1,8 @@
 #include "app/Context.h"
 
-#include "rig/Commands.h"
+#include "app/CommandTable.h"
+#include "rig/FrequencyCommands.h"
+#include "rig/Modes.h"
 #include "rig/StatusView.h"
 
 namespace talvor {
@@ -8,12 +10,10 @@ namespace talvor {
 Context::Context(Clock& clock, SerialPort& port, Keyboard& keys)
     : clock(clock),
       link(port, clock),
-      con(screen, keys, clock, messages),
+      con(screen, keys, clock),
       rig(link, con),
       // The table's handlers only keep references to con and rig, built above.
       dispatcher(con, BuildCommandTable(*this)) {
-  messages.name = &rig.limits.name;
-  messages.offset = &rig.status.offset;
   con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
   con.redrawPanel = [this] {
     DrawStatusFrame(rig);

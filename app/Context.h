@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "console/CommandLoop.h"
 #include "console/Console.h"
 #include "console/Dispatcher.h"
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "link/Exchange.h"
 #include "link/SerialPort.h"
 #include "rig/Rig.h"
@@ -21,7 +21,6 @@ struct Context {
 
   Clock& clock;
   TextScreen screen;
-  MessageCatalogue messages;
   Exchange link;
   Console con;
   Rig rig;
@@ -30,8 +29,5 @@ struct Context {
   // Shown again under the banner: what start-up printed before the screen was taken.
   std::string startupNotice;
 };
-
-// The one ordered table of the 31 keywords and their handlers.
-std::vector<CommandEntry> BuildCommandTable(Context& ctx);
 
 }  // namespace talvor

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "link/Exchange.h"
 #include "link/TermiosPort.h"
 #include "rig/Rig.h"
@@ -29,14 +29,13 @@ void WriteLine(const std::string& text) {
 }
 
 std::string FinalMessage(int code) {
-  MessageCatalogue messages;
   switch (code) {
-    case 0: return messages.Text(100);
+    case 0: return MessageText(100);
     case 1: return {};
-    case 1111: return messages.Text(101);
-    case 1112: return messages.Text(102);
-    case 1113: return messages.Text(103);
-    case 1114: return messages.Text(104);
+    case 1111: return MessageText(101);
+    case 1112: return MessageText(102);
+    case 1113: return MessageText(103);
+    case 1114: return MessageText(104);
     default: return "Exitcode is : " + std::to_string(code);
   }
 }

@@ -15,9 +15,10 @@
 #include "app/ExitChain.h"
 #include "app/DescriptionFile.h"
 #include "app/SwitchableKeyboard.h"
+#include "base/Messages.h"
 #include "console/CommandLoop.h"
 #include "console/Files.h"
-#include "link/Poller.h"
+#include "base/Poller.h"
 #include "link/TermiosPort.h"
 #include "rig/RigStatus.h"
 #include "rig/Status.h"
@@ -27,7 +28,6 @@ namespace talvor {
 namespace {
 
 constexpr const char* kUsage[] = {
-    " TALVOR  V1.47",
     " Control program for KENWOOD transceivers",
     "",
     " Usage: TALVOR <COM port number>",
@@ -108,6 +108,7 @@ void RunProgram(int argc, char** argv) {
   SurviveBrokenPipe();
   int portNumber = PortNumber(argc, argv);
   if (portNumber == 0) {
+    PrintLine(" TALVOR  " + std::string(kVersion));
     for (const char* line : kUsage) PrintLine(line);
     std::exit(1);
   }
@@ -131,9 +132,8 @@ void RunProgram(int argc, char** argv) {
   const bool handshake = HandshakeFromEnv();
   std::string why;
   std::unique_ptr<TermiosPort> port = TermiosPort::Open(device, handshake, poller, &why);
-  MessageCatalogue plain;
   if (!port) {
-    PrintLine(plain.Text(104));
+    PrintLine(MessageText(104));
     PrintLine(" " + device + ": " + why);
     chain.Exit(1114);
   }
@@ -155,9 +155,9 @@ void RunProgram(int argc, char** argv) {
 
   // Steps 3 and 4: is anybody there? A device that vanishes here is reported
   // as a silent one, by start-up itself.
-  PrintLine(plain.Text(3));
+  PrintLine(MessageText(3));
   if (!ctx.link.Query("", ctx.rig.lastAnswer) || port->Vanished()) {
-    PrintLine(plain.Text(101));
+    PrintLine(MessageText(101));
     std::string reason = ": no answer";
     if (port->Vanished()) {
       reason = ": the device went away";
@@ -236,7 +236,7 @@ void RunProgram(int argc, char** argv) {
     if (e.keyword == "RUN") e.handler();
 
   // Step 14.
-  CommandLoop(ctx.con, ctx.hooks, ctx.dispatcher, ctx.startupNotice);
+  CommandLoop(ctx.con, ctx.hooks, ctx.dispatcher, ctx.rig.limits.name, ctx.startupNotice);
   chain.Exit(0);
 }
 

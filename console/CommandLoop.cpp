@@ -5,7 +5,7 @@
 namespace talvor {
 
 void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
-                 const std::string& notice) {
+                 std::string_view modelName, const std::string& notice) {
   con.screen.HighVideo();
   con.WriteLn(con.Msg(1));
   con.screen.LowVideo();
@@ -22,7 +22,7 @@ void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
     // Output that left its line open must not run into the prompt; a finished
     // line is not followed by an empty one.
     if (con.screen.WhereX() > 1) con.WriteLn();
-    con.Write(con.Msg(2));
+    con.Write(MessageText(2, WithName(modelName)));
     const std::string line = ReadCommandLine(con, hooks);
     dispatcher.Dispatch(line);
   } while (!con.quitRequested);

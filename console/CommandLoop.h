@@ -27,9 +27,10 @@ struct EditorHooks {
 // Reads one line (at most 60 characters, in the case typed).
 std::string ReadCommandLine(Console& con, const EditorHooks& hooks);
 
-// Banner, then prompt, edit and dispatch until QuitRequested. `notice` is shown
-// under the banner when not empty (a message printed before the screen was taken).
+// Banner, then prompt (with the model's name), edit and dispatch until
+// QuitRequested. `notice` is shown under the banner when not empty (a message
+// printed before the screen was taken).
 void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
-                 const std::string& notice = {});
+                 std::string_view modelName, const std::string& notice = {});
 
 }  // namespace talvor

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "console/CommandLine.h"
 #include "console/FKeyTable.h"
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "screen/ColorScheme.h"
 #include "screen/Terminal.h"
 #include "screen/TextScreen.h"
@@ -22,13 +22,11 @@ enum class PollResult : uint8_t { KeyDelete = 9, KeyNone = 10, KeyOther = 11, Ke
 
 class Console {
  public:
-  Console(TextScreen& screen, Keyboard& keys, Clock& clock, const MessageCatalogue& messages)
-      : screen(screen), keys(keys), clock(clock), messages(messages) {}
+  Console(TextScreen& screen, Keyboard& keys, Clock& clock) : screen(screen), keys(keys), clock(clock) {}
 
   TextScreen& screen;
   Keyboard& keys;
   Clock& clock;
-  const MessageCatalogue& messages;
 
   // --- run-wide state ---
   ColorScheme scheme;
@@ -64,7 +62,7 @@ class Console {
   // --- output ---
   void Write(std::string_view text) { screen.Write(text); }
   void WriteLn(std::string_view text = {}) { screen.WriteLn(text); }
-  std::string Msg(int n) const { return messages.Text(n); }
+  static std::string Msg(int n) { return MessageText(n); }
   void WriteColored(std::string_view text, uint8_t color);
   void WriteLnColored(std::string_view text, uint8_t color);
   // Foreground of `e` when colour is on; nothing otherwise.
@@ -91,8 +89,5 @@ class Console {
   // true when `name` then holds a usable file, as found on disk.
   bool ResolveFile(std::string& name, std::string_view defaultExt);
 };
-
-// `ParseNumber`: signed 32-bit; 0 for anything that is not a number.
-int32_t ParseNumber(std::string_view text);
 
 }  // namespace talvor

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "link/SerialPort.h"
 
 namespace talvor {

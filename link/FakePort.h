@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "link/SerialPort.h"
 
 namespace talvor {

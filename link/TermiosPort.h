@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/Poller.h"
+#include "base/Poller.h"
 #include "link/SerialPort.h"
 
 namespace talvor {

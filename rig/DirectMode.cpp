@@ -1,7 +1,7 @@
-// TSCOM: typed lines go to the transceiver as they are; answers come back unread.
+#include "rig/DirectMode.h"
+
 #include <string>
 
-#include "rig/Commands.h"
 #include "rig/StatusView.h"
 
 namespace talvor {
@@ -51,7 +51,7 @@ void CmdTscom(Rig& rig) {
   std::string line;
   do {
     con.WriteLn();
-    con.Write(con.Msg(20));
+    con.Write(MessageText(20, WithName(rig.limits.name)));
     line = UpperCase(ReadPlainLine(con));
     con.WriteLn();
     std::string answer;

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Messages.h"
+
 namespace talvor {
 
 struct RigSpec {
-  std::string name = "Uknown";  // at most 6 characters
+  std::string name{kUnknownModel};  // at most 6 characters
   int32_t minRxFreq = 30;       // kHz
   int32_t maxRxFreq = 9999999;  // kHz
   int32_t minTxFreq = 0;        // kHz

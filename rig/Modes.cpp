@@ -1,13 +1,9 @@
-// MODE, TX, RX, PTT, INFORMATION and the Ctrl-V voice key.
 #include "rig/Modes.h"
 
 #include <algorithm>
 
-#include "console/SwitchGrammar.h"
-#include "rig/Commands.h"
 #include "rig/Frequency.h"
 #include "rig/Status.h"
-#include "rig/StatusView.h"
 
 namespace talvor {
 
@@ -109,32 +105,6 @@ void CmdPtt(Rig& rig) {
     CmdRx(rig);
   else
     CmdTx(rig);
-}
-
-void CmdInformation(Rig& rig) {
-  Console& con = rig.con;
-  switch (ClassifySwitch(con.cmd.param1)) {
-    case SwitchWord::Query:
-      con.Write(" " + con.cmd.keyword + con.Msg(12));
-      con.WriteLn(con.Msg(con.statusShown ? 10 : 11));
-      break;
-    case SwitchWord::On:
-      con.statusShown = true;
-      DrawStatusFrame(rig);
-      RefreshStatus(rig);
-      break;
-    case SwitchWord::Off:
-      con.statusShown = false;
-      con.UseWholeScreen();
-      break;
-    case SwitchWord::Toggle:
-      con.cmd.param1 = con.statusShown ? "OFF" : "ON";
-      CmdInformation(rig);
-      break;
-    case SwitchWord::Other:
-      con.WriteLn(con.Msg(16));
-      break;
-  }
 }
 
 void SendVoice(Rig& rig) { rig.link.SendCommand("VR"); }

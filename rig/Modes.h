@@ -1,6 +1,5 @@
 #pragma once
-// Mode names and mode words, and the mode, transmit and panel switch commands
-// (declared in rig/Commands.h).
+// Mode names and mode words; MODE, TX, RX, PTT and the Ctrl-V voice key.
 #include <array>
 #include <string_view>
 
@@ -17,5 +16,12 @@ inline constexpr std::array<std::string_view, 8> ModeNames{"   ", "LSB", "USB", 
 std::string_view ModeName(char modeDigit);
 // The digit of the first mode word that `text` begins, '0' when none (or empty).
 char ParseMode(std::string_view text);
+
+void CmdMode(Rig& rig);
+void CmdTx(Rig& rig);
+void CmdRx(Rig& rig);
+void CmdPtt(Rig& rig);
+// Ctrl-V at the prompt.
+void SendVoice(Rig& rig);
 
 }  // namespace talvor

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/SwitchGrammar.h"
 #include "rig/Modes.h"
 #include "rig/Status.h"
 #include "screen/StatusPanel.h"
@@ -126,6 +127,32 @@ int64_t TickClock(Rig& rig) {
     }
   }
   return NextClockCheck(rig.clockPhase, nowNs);
+}
+
+void CmdInformation(Rig& rig) {
+  Console& con = rig.con;
+  switch (ClassifySwitch(con.cmd.param1)) {
+    case SwitchWord::Query:
+      con.Write(" " + con.cmd.keyword + con.Msg(12));
+      con.WriteLn(con.Msg(con.statusShown ? 10 : 11));
+      break;
+    case SwitchWord::On:
+      con.statusShown = true;
+      DrawStatusFrame(rig);
+      RefreshStatus(rig);
+      break;
+    case SwitchWord::Off:
+      con.statusShown = false;
+      con.UseWholeScreen();
+      break;
+    case SwitchWord::Toggle:
+      con.cmd.param1 = con.statusShown ? "OFF" : "ON";
+      CmdInformation(rig);
+      break;
+    case SwitchWord::Other:
+      con.WriteLn(con.Msg(16));
+      break;
+  }
 }
 
 }  // namespace talvor

@@ -16,4 +16,7 @@ void RedrawStatus(Rig& rig);
 // Writes the clock when its second changed; returns the clock time (ns) of the next second.
 int64_t TickClock(Rig& rig);
 
+// INFORMATION and IF: shows or hides the panel.
+void CmdInformation(Rig& rig);
+
 }  // namespace talvor

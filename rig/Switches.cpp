@@ -1,8 +1,8 @@
-// LOCK, SCAN, SPLIT, RIT and XIT: switches whose state lives in the transceiver.
+#include "rig/Switches.h"
+
 #include <string>
 
 #include "console/SwitchGrammar.h"
-#include "rig/Commands.h"
 #include "rig/Status.h"
 
 namespace talvor {
@@ -110,7 +110,7 @@ void CmdRit(Rig& rig) {
   const SwitchWord word = ClassifySwitch(p);
   if (word == SwitchWord::Query) {
     PollStatus(rig);
-    ReportState(rig, rig.status.ritEnabled, con.Msg(37));
+    ReportState(rig, rig.status.ritEnabled, MessageText(37, WithOffset(rig.status.offset)));
   } else if (word == SwitchWord::On) {
     ReportSwitched(rig, 38);
     rig.link.SendCommand("RT1");
@@ -139,7 +139,7 @@ void CmdXit(Rig& rig) {
   switch (ClassifySwitch(con.cmd.param1)) {
     case SwitchWord::Query:
       PollStatus(rig);
-      ReportState(rig, rig.status.xitEnabled, con.Msg(61));
+      ReportState(rig, rig.status.xitEnabled, MessageText(61, WithOffset(rig.status.offset)));
       break;
     case SwitchWord::On:
       ReportSwitched(rig, 38);

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "screen/Cp437.h"
+#include "base/Cp437.h"
 
 namespace talvor {
 

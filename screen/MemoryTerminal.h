@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "screen/Terminal.h"
 #include "screen/TextScreen.h"
 

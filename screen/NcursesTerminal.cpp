@@ -14,7 +14,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "screen/Cp437.h"
+#include "base/Cp437.h"
 
 // Last: curses.h defines macros (move, erase, clear, timeout ...) that would
 // break any header after it.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "screen/KeyDecoder.h"
 #include "screen/Terminal.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "screen/Cp437.h"
+#include "base/Cp437.h"
 #include "screen/Keys.h"
 
 namespace talvor {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 namespace talvor {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "link/SerialPort.h"
 #include "sim/RigCore.h"
 #include "sim/WireTime.h"

@@ -1,8 +1,9 @@
 // The real command table: which keyword each abbreviation runs.
 #include <gtest/gtest.h>
 
+#include "app/CommandTable.h"
 #include "app/Context.h"
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "screen/MemoryTerminal.h"
 #include "sim/SimPort.h"
 

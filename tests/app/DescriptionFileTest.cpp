@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "app/DescriptionFile.h"
 #include "console/Console.h"
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
 
@@ -55,8 +55,7 @@ class DescriptionFileTest : public ::testing::Test {
   FakeClock clock;
   TextScreen screen;
   ScriptedKeyboard keys{clock};
-  MessageCatalogue messages;
-  Console con{screen, keys, clock, messages};
+  Console con{screen, keys, clock};
   bool printedSomething = false;
   std::string printed;
 };

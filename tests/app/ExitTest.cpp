@@ -20,8 +20,8 @@
 
 #include "app/Context.h"
 #include "app/SwitchableKeyboard.h"
-#include "link/Clock.h"
-#include "link/Poller.h"
+#include "base/Clock.h"
+#include "base/Poller.h"
 #include "link/TermiosPort.h"
 #include "screen/Terminal.h"
 

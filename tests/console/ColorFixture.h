@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "console/ColorCommands.h"
 #include "console/Console.h"
 #include "console/Dispatcher.h"
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
 #include "support/ScreenText.h"
@@ -21,7 +21,6 @@ namespace talvor::test {
 class ColorConsoleTest : public ::testing::Test {
  protected:
   ColorConsoleTest() {
-    messages.name = &modelName;
     con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
     con.redrawPanel = [this] { ++redraws; };
     // A wait for a key that the script does not hold would never end.
@@ -46,8 +45,7 @@ class ColorConsoleTest : public ::testing::Test {
   FakeClock clock;
   ScriptedKeyboard keys{clock};
   TextScreen screen;
-  MessageCatalogue messages;
-  Console con{screen, keys, clock, messages};
+  Console con{screen, keys, clock};
   int redraws = 0;
   int waits = 0;
   // INFORMATION as far as COLOR sees it: a switch whose drawing notes the mode.

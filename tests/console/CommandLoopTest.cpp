@@ -14,7 +14,7 @@ class CommandLoopTest : public ConsoleTest {
   CommandLoopTest() {
     hooks.refreshStatus = [this] { ++refreshes; };
   }
-  void Run(const std::string& notice = {}) { CommandLoop(con, hooks, dispatcher, notice); }
+  void Run(const std::string& notice = {}) { CommandLoop(con, hooks, dispatcher, modelName, notice); }
 
   std::vector<std::string> lockParams;
   int refreshes = 0;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "console/Console.h"
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
 #include "support/ScreenText.h"
@@ -18,7 +18,6 @@ namespace talvor::test {
 class ConsoleTest : public ::testing::Test {
  protected:
   ConsoleTest() {
-    messages.name = &modelName;
     // Every ReadKey and WaitKey passes here; a caller that keeps waiting without
     // the script moving on polls instead of sleeping.
     keys.beforeWait = [this] {
@@ -44,8 +43,7 @@ class ConsoleTest : public ::testing::Test {
   ScriptedKeyboard keys{clock};
   int waits = 0;  // ReadKey and WaitKey calls
   TextScreen screen;
-  MessageCatalogue messages;
-  Console con{screen, keys, clock, messages};
+  Console con{screen, keys, clock};
 };
 
 }  // namespace talvor::test

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "link/Exchange.h"
 #include "link/FakePort.h"
 

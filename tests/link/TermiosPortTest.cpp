@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "link/Exchange.h"
-#include "link/Poller.h"
+#include "base/Poller.h"
 #include "link/TermiosPort.h"
 
 namespace talvor {

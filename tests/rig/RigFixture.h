@@ -10,13 +10,17 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Messages.h"
+#include "base/Messages.h"
 #include "app/DescriptionFile.h"
 #include "console/Console.h"
 #include "console/Dispatcher.h"
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "link/Exchange.h"
-#include "rig/Commands.h"
+#include "rig/DirectMode.h"
+#include "rig/FrequencyCommands.h"
+#include "rig/Modes.h"
+#include "rig/StatusView.h"
+#include "rig/Switches.h"
 #include "rig/Rig.h"
 #include "rig/Status.h"
 #include "screen/MemoryTerminal.h"
@@ -49,8 +53,6 @@ inline RigSpec ScenarioSpec(Console& con) {
 class RigFixture : public ::testing::Test {
  protected:
   RigFixture() {
-    messages.name = &rig.limits.name;
-    messages.offset = &rig.status.offset;
     rig.limits = ScenarioSpec(con);
     rig.exitProgram = [](int code) { throw ProgramExit{code}; };
     con.exitProgram = [](int code) { throw ProgramExit{code}; };
@@ -141,8 +143,7 @@ class RigFixture : public ::testing::Test {
   Exchange link{port, clock};
   TextScreen screen;
   ScriptedKeyboard keys{clock};
-  MessageCatalogue messages;
-  Console con{screen, keys, clock, messages};
+  Console con{screen, keys, clock};
   Rig rig{link, con};
   Dispatcher dispatcher{con, Table()};
   std::vector<std::string> dispatched;   // lines handed to con.dispatch

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "link/FakePort.h"
-#include "rig/Commands.h"
+#include "rig/DirectMode.h"
+#include "rig/FrequencyCommands.h"
+#include "rig/Modes.h"
+#include "rig/StatusView.h"
+#include "rig/Switches.h"
 #include "rig/Status.h"
 #include "tests/rig/RigFixture.h"
 
@@ -121,8 +125,6 @@ TEST_F(StatusPollTest, UpdateStatusRedrawsThePanelWhenShown) {
 class OddAnswersTest : public ::testing::Test {
  protected:
   OddAnswersTest() {
-    messages.name = &rig.limits.name;
-    messages.offset = &rig.status.offset;
     rig.exitProgram = [](int code) { throw ProgramExit{code}; };
   }
   static std::string If(std::string_view freq, char function = '0') {
@@ -135,8 +137,7 @@ class OddAnswersTest : public ::testing::Test {
   Exchange link{port, clock};
   TextScreen screen;
   ScriptedKeyboard keys{clock};
-  MessageCatalogue messages;
-  Console con{screen, keys, clock, messages};
+  Console con{screen, keys, clock};
   Rig rig{link, con};
 };
 

@@ -2,7 +2,7 @@
 // Runs the ncurses backend on a real pseudo-terminal: a child process takes the
 // pty as its terminal and steps through a script; after each step it stops at a
 // mark and the test reads exactly the bytes that step sent to the terminal.
-#include "link/Clock.h"
+#include "base/Clock.h"
 #include "screen/NcursesTerminal.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The numbered texts, every entry character for character.
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -89,55 +89,45 @@ const std::set<int> kComposed = {1, 2, 20, 37, 61};
 constexpr const char* kNotFound = "#7!!! requested message not found !!!#7";
 
 TEST(MessagesTest, EveryFixedEntryIsExactlyAsWritten) {
-  MessageCatalogue messages;
-  for (const Entry& e : kFixed) EXPECT_EQ(messages.Text(e.n), e.text) << "message " << e.n;
+  for (const Entry& e : kFixed) EXPECT_EQ(MessageText(e.n), e.text) << "message " << e.n;
 }
 
 TEST(MessagesTest, EveryOtherNumberGivesTheFallbackText) {
   std::set<int> known = kComposed;
   for (const Entry& e : kFixed) known.insert(e.n);
-  MessageCatalogue messages;
   for (int n = -5; n <= 70000; ++n) {
     if (known.count(n) == 0) {
-      ASSERT_EQ(messages.Text(n), kNotFound) << "message " << n;
+      ASSERT_EQ(MessageText(n), kNotFound) << "message " << n;
     }
   }
-  for (int n : {0, 99, 122}) EXPECT_EQ(messages.Text(n), kNotFound) << n;
+  for (int n : {0, 99, 122}) EXPECT_EQ(MessageText(n), kNotFound) << n;
 }
 
 TEST(MessagesTest, ComposedEntriesFollowTheNameAndTheOffset) {
-  MessageCatalogue messages;
-  EXPECT_EQ(messages.Text(1), "   TALVOR  V1.47,  enter SYS to terminate.");
+  EXPECT_EQ(MessageText(1), "   TALVOR  V1.47,  enter SYS to terminate.");
   // Before the description file is read the prompt shows the default name.
-  EXPECT_EQ(messages.Text(2), "Uknown CI > ");
-  EXPECT_EQ(messages.Text(20), "Enter Uknown Command > ");
+  EXPECT_EQ(MessageText(2), "Uknown CI > ");
+  EXPECT_EQ(MessageText(20), "Enter Uknown Command > ");
 
-  std::string name = "Uknown";
-  std::string offset = "+0.00";
-  messages.name = &name;
-  messages.offset = &offset;
-  EXPECT_EQ(messages.Text(2), "Uknown CI > ");
-  name = "TS-440";
-  offset = "-0.12";
-  EXPECT_EQ(messages.Text(2), "TS-440 CI > ");
-  EXPECT_EQ(messages.Text(20), "Enter TS-440 Command > ");
-  EXPECT_EQ(messages.Text(37), ", value is -0.12 kHz");
-  EXPECT_EQ(messages.Text(61), messages.Text(37));
-  offset = "+9.99";
-  EXPECT_EQ(messages.Text(37), ", value is +9.99 kHz");
-  EXPECT_EQ(messages.Text(61), ", value is +9.99 kHz");
+  EXPECT_EQ(MessageText(2, MessageArgs{"Uknown", "+0.00"}), "Uknown CI > ");
+  const MessageArgs args{"TS-440", "-0.12"};
+  EXPECT_EQ(MessageText(2, args), "TS-440 CI > ");
+  EXPECT_EQ(MessageText(20, args), "Enter TS-440 Command > ");
+  EXPECT_EQ(MessageText(37, args), ", value is -0.12 kHz");
+  EXPECT_EQ(MessageText(61, args), MessageText(37, args));
+  EXPECT_EQ(MessageText(37, WithOffset("+9.99")), ", value is +9.99 kHz");
+  EXPECT_EQ(MessageText(61, WithOffset("+9.99")), ", value is +9.99 kHz");
 }
 
 TEST(MessagesTest, BlanksAndBytesThatAreEasilyLost) {
-  MessageCatalogue messages;
-  const std::string m35 = messages.Text(35);
+  const std::string m35 = MessageText(35);
   EXPECT_EQ(m35.size(), 80u);
   EXPECT_TRUE(m35.ends_with("load"));
-  EXPECT_TRUE(messages.Text(1).starts_with("   T"));
-  EXPECT_EQ(messages.Text(5).front(), 'R');
-  EXPECT_EQ(messages.Text(5).back(), ' ');
+  EXPECT_TRUE(MessageText(1).starts_with("   T"));
+  EXPECT_EQ(MessageText(5).front(), 'R');
+  EXPECT_EQ(MessageText(5).back(), ' ');
   // Code page 437's vertical line, one byte, not the ASCII bar.
-  const std::string m121 = messages.Text(121);
+  const std::string m121 = MessageText(121);
   EXPECT_EQ(m121.size(), 23u);
   EXPECT_EQ(static_cast<unsigned char>(m121[20]), 0xB3);
   EXPECT_EQ(m121.find('|'), std::string::npos);

@@ -1,4 +1,4 @@
-#include "screen/Cp437.h"
+#include "base/Cp437.h"
 
 #include <array>
 #include <string_view>

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "link/Clock.h"
-#include "link/Poller.h"
+#include "base/Clock.h"
+#include "base/Poller.h"
 
 namespace talvor {
 namespace {

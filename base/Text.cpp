@@ -1,9 +1,8 @@
-#include "console/CommandLine.h"
+#include "base/Text.h"
 
 #include <algorithm>
 
-#include "console/Console.h"
-#include "screen/Cp437.h"
+#include "base/Cp437.h"
 
 namespace talvor {
 namespace {

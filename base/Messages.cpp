@@ -1,4 +1,4 @@
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 #include <string_view>
 
@@ -82,19 +82,17 @@ constexpr std::string_view kNotFound = "#7!!! requested message not found !!!#7"
 
 }  // namespace
 
-std::string MessageCatalogue::Text(int n) const {
-  const std::string noName = "Uknown";
-  const std::string& nm = name ? *name : noName;
+std::string MessageText(int n, const MessageArgs& args) {
   switch (n) {
     case 1:
-      return std::string("   TALVOR  ") + kVersion + ",  enter SYS to terminate.";
+      return "   TALVOR  " + std::string(kVersion) + ",  enter SYS to terminate.";
     case 2:
-      return nm + " CI > ";
+      return std::string(args.name) + " CI > ";
     case 20:
-      return "Enter " + nm + " Command > ";
+      return "Enter " + std::string(args.name) + " Command > ";
     case 37:
     case 61:
-      return ", value is " + (offset ? *offset : std::string()) + " kHz";
+      return ", value is " + std::string(args.offset) + " kHz";
     default:
       break;
   }

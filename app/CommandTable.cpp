@@ -1,10 +1,14 @@
-// The command table. Order matters: an abbreviation runs the first keyword it
-// begins, so "S" is SCAN and "SE" is SET.
+#include "app/CommandTable.h"
+
 #include "app/Context.h"
 #include "console/BasicCommands.h"
 #include "console/ColorCommands.h"
 #include "console/Scripts.h"
-#include "rig/Commands.h"
+#include "rig/DirectMode.h"
+#include "rig/FrequencyCommands.h"
+#include "rig/Modes.h"
+#include "rig/StatusView.h"
+#include "rig/Switches.h"
 
 namespace talvor {
 

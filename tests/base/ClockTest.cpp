@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/Clock.h"
+#include "base/Clock.h"
 
 namespace talvor {
 namespace {

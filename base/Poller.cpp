@@ -1,4 +1,4 @@
-#include "link/Poller.h"
+#include "base/Poller.h"
 
 #include <errno.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "link/Clock.h"
+#include "base/Clock.h"
 
 namespace talvor {
 

@@ -1,0 +1,9 @@
+#pragma once
+// TSCOM: typed lines go to the transceiver as they are; answers come back unread.
+#include "rig/Rig.h"
+
+namespace talvor {
+
+void CmdTscom(Rig& rig);
+
+}  // namespace talvor

@@ -1,0 +1,143 @@
+#include "rig/FrequencyCommands.h"
+
+#include "rig/Frequency.h"
+#include "rig/Modes.h"
+#include "rig/Status.h"
+
+namespace talvor {
+
+
+namespace {
+
+std::string ShownVfo(const FreqText& f) {
+  return f.groups[1] + "." + f.groups[2] + "." + f.groups[3];
+}
+
+// MODE with `word` as its parameter, as the VFO command's fourth word asks for.
+void RunMode(Rig& rig, const std::string& word) {
+  const CommandLine saved = rig.con.cmd;
+  rig.con.cmd.param1 = word;
+  rig.con.cmd.param2.clear();
+  rig.con.cmd.keyword = "MODE";
+  CmdMode(rig);
+  rig.con.cmd = saved;
+}
+
+bool IsZeroText(std::string_view t) {
+  std::size_t i = t.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (t[i] == '+' || t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '$') ++i;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (t[i] != '0') return false;
+  return true;
+}
+
+// ParseNumber answers 0 for a text that is no number; this tells the two apart.
+bool ReadsAsNumber(std::string_view t) { return ParseNumber(t) != 0 || IsZeroText(t); }
+
+}  // namespace
+
+void CmdVfo(Rig& rig) {
+  Console& con = rig.con;
+  const CommandLine& cmd = con.cmd;
+  PollStatus(rig);
+  const char vfo = rig.status.vfoFunction;
+  if (cmd.param1.empty()) {
+    con.WriteLn("  VFO A: " + ShownVfo(rig.status.vfoA) + (vfo == 'A' ? con.Msg(32) : ""));
+    con.WriteLn("  VFO B: " + ShownVfo(rig.status.vfoB) + (vfo == 'B' ? con.Msg(32) : ""));
+  } else if (cmd.param1 == "A" || cmd.param1 == "B") {
+    if (cmd.param2.empty()) {
+      SelectVfo(rig, cmd.param1 == "A" ? '0' : '1');
+      con.WriteLn(con.Msg(15) + con.Msg(33) + cmd.param1);
+    } else {
+      const std::string f = ParseFrequency(rig, cmd.param2, true);
+      if (!f.empty()) {
+        rig.link.SendCommand("F" + cmd.param1 + f);
+        con.WriteLn(con.Msg(15) + con.Msg(34) + cmd.param1);
+        // The VFO that was loaded may not be the one the rig is on, so the current
+        // frequency need not change: re-read both, or VFO would show the old value.
+        InvalidateStatus(rig);
+      }
+    }
+  } else {
+    const std::string f = ParseFrequency(rig, cmd.param1, true);
+    if (vfo != 'A' && vfo != 'B') {
+      // Also when the rig reported no known function: "F" and a blank is no command.
+      con.WriteLn(con.Msg(35));
+    } else if (!f.empty()) {
+      rig.link.SendCommand(std::string("F") + vfo + f);
+      if (!cmd.param2.empty())
+        RunMode(rig, cmd.param2);
+      else
+        rig.link.SendCommand(std::string("MD") + DefaultMode(f));
+      con.WriteLn(con.Msg(15) + con.Msg(34) + vfo);
+    }
+  }
+  UpdateStatus(rig);
+}
+
+void CmdVfoMemory(Rig& rig) {
+  if (!rig.con.statusShown) PollStatus(rig);
+  if (!rig.con.dispatch) return;
+  switch (rig.status.vfoFunction) {
+    case 'A': rig.con.dispatch("VFO B"); break;
+    case 'B': rig.con.dispatch("MEMORY ON"); break;
+    default: rig.con.dispatch("VFO A"); break;
+  }
+}
+
+void CmdStep(Rig& rig) {
+  Console& con = rig.con;
+  const std::string& p = con.cmd.param1;
+  if (p.empty()) {
+    con.WriteLn(" Step is: " +
+                (rig.autoRange ? std::string("AUTORANGE") : std::to_string(rig.tuningStep) + " Hz"));
+  } else if (IsPrefixOf(p, "AUTORANGE")) {
+    rig.autoRange = true;
+  } else if (ReadsAsNumber(p)) {
+    rig.tuningStep = static_cast<uint16_t>(ParseNumber(p));
+    rig.autoRange = false;
+    con.WriteLn(con.Msg(15) + con.Msg(52) + std::to_string(rig.tuningStep));
+  } else {
+    con.ShowWarning(con.Msg(51));  // the step keeps its value
+  }
+}
+
+void CmdUp(Rig& rig) {
+  StepUpDown(rig, Direction::Up, static_cast<uint16_t>(ParseNumber(rig.con.cmd.param1)), false);
+}
+
+void CmdDown(Rig& rig) {
+  StepUpDown(rig, Direction::Down, static_cast<uint16_t>(ParseNumber(rig.con.cmd.param1)), false);
+}
+
+void TuningKey(Rig& rig, uint8_t scan) {
+  const RigStatus& s = rig.status;  // as the last poll left it
+  const bool memory = s.vfoFunction == 'M';
+  switch (scan) {
+    case keys::kHome: if (!memory) TuneBy(rig, Direction::Up, 100'000); break;
+    case keys::kEnd: if (!memory) TuneBy(rig, Direction::Down, 100'000); break;
+    case keys::kPgUp: if (!memory) TuneBy(rig, Direction::Up, 1'000'000); break;
+    case keys::kPgDn: if (!memory) TuneBy(rig, Direction::Down, 1'000'000); break;
+    case keys::kUp: StepUpDown(rig, Direction::Up, 1, true); break;
+    case keys::kDown: StepUpDown(rig, Direction::Down, 1, true); break;
+    case keys::kRight:
+    case keys::kLeft: {
+      const Direction dir = scan == keys::kRight ? Direction::Up : Direction::Down;
+      if (s.ritEnabled || s.xitEnabled)
+        rig.link.SendCommand(dir == Direction::Up ? "RU" : "RD");
+      else if (memory)
+        StepUpDown(rig, dir, 1, true);
+      else if (rig.autoRange)
+        TuneAuto(rig, dir);
+      else
+        TuneBy(rig, dir, rig.tuningStep);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace talvor
