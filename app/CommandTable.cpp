@@ -15,39 +15,47 @@ namespace talvor {
 std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
   Console& con = ctx.con;
   Rig& rig = ctx.rig;
-  auto notYet = [&con] { NotYet(con); };
+  // A handler of the transceiver room, on the program's rig.
+  auto onRig = [&rig](void (*handler)(Rig&, const CommandLine&)) -> CommandHandler {
+    return [&rig, handler](const CommandLine& cmd) { handler(rig, cmd); };
+  };
+  auto onConsole = [&con](void (*handler)(Console&, const CommandLine&)) -> CommandHandler {
+    return [&con, handler](const CommandLine& cmd) { handler(con, cmd); };
+  };
+  const CommandHandler notYet = onConsole(NotYet);
+  const CommandHandler quit = [&con](const CommandLine&) { Quit(con); };
   return {
-      {"IDENT", [&] { Ident(con, rig.limits.name); }},
-      {"DOWN", [&] { CmdDown(rig); }},
+      {"IDENT", [&](const CommandLine&) { Ident(con, rig.limits.name); }},
+      {"DOWN", onRig(CmdDown)},
       {"DIR", notYet},
-      {"TSCOM", [&] { CmdTscom(rig); }},
-      {"VFO", [&] { CmdVfo(rig); }},
-      {"INFORMATION", [&] { CmdInformation(rig); }},
-      {"IF", [&] { CmdInformation(rig); }},
-      {"LOCK", [&] { CmdLock(rig); }},
+      {"TSCOM", onRig(CmdTscom)},
+      {"VFO", onRig(CmdVfo)},
+      {"INFORMATION", onRig(CmdInformation)},
+      {"IF", onRig(CmdInformation)},
+      {"LOCK", onRig(CmdLock)},
       {"MEMORY", notYet},
-      {"MODE", [&] { CmdMode(rig); }},
-      {"RX", [&] { CmdRx(rig); }},
-      {"RIT", [&] { CmdRit(rig); }},
-      {"SCAN", [&] { CmdScan(rig); }},
-      {"SPLIT", [&] { CmdSplit(rig); }},
-      {"TX", [&] { CmdTx(rig); }},
-      {"UP", [&] { CmdUp(rig); }},
-      {"XIT", [&] { CmdXit(rig); }},
-      {"SYSTEM", [&] { Quit(con); }},
+      {"MODE", onRig(CmdMode)},
+      {"RX", onRig(CmdRx)},
+      {"RIT", onRig(CmdRit)},
+      {"SCAN", onRig(CmdScan)},
+      {"SPLIT", onRig(CmdSplit)},
+      {"TX", onRig(CmdTx)},
+      {"UP", onRig(CmdUp)},
+      {"XIT", onRig(CmdXit)},
+      {"SYSTEM", quit},
       {"HELP", notYet},
       {"??", notYet},
-      {"RUN", [&] { CmdRun(con); }},
-      {"STEP", [&] { CmdStep(rig); }},
-      {"EXIT", [&] { Quit(con); }},
-      {"SOUND", [&] { Sound(con); }},
-      {"COLOR", [&] { CmdColor(con); }},
+      {"RUN", onConsole(CmdRun)},
+      {"STEP", onRig(CmdStep)},
+      {"EXIT", quit},
+      {"SOUND", onConsole(Sound)},
+      {"COLOR", onConsole(CmdColor)},
       {"SHELL", notYet},
       {"HIRES", notYet},
       {"WAIT", notYet},
-      {"SET", [&] { CmdSet(con); }},
-      {"PTT", [&] { CmdPtt(rig); }},
-      {"VFOMEMORY", [&] { CmdVfoMemory(rig); }},
+      {"SET", onConsole(CmdSet)},
+      {"PTT", onRig(CmdPtt)},
+      {"VFOMEMORY", onRig(CmdVfoMemory)},
   };
 }
 

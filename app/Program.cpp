@@ -221,19 +221,16 @@ void RunProgram(int argc, char** argv) {
   ctx.screen.Window(1, 1, TextScreen::kColumns, ctx.screen.Rows());
   ctx.screen.ClrScr();
 
-  // Steps 12 and 13: the start-up script. The line is split without the
-  // 60-character cut so that a long program directory keeps its script, and
-  // the directory keeps its case: it is a Linux path, possibly not ASCII, that
-  // upper-casing could turn into a name that exists nowhere.
-  const std::string script = (ctx.con.programDir + "TALVOR").substr(0, kMaxText);
-  ctx.con.cmd.line = UpperCase("RUN " + script).substr(0, kMaxLine);
-  ctx.con.cmd.typed = ("RUN " + ctx.con.programDir + "TALVOR").substr(0, kMaxLine);
-  ctx.con.cmd.command = "RUN";
-  ctx.con.cmd.param1 = script;
-  ctx.con.cmd.param2.clear();
-  ctx.con.cmd.keyword = "RUN";
-  for (const CommandEntry& e : ctx.dispatcher.Table())
-    if (e.keyword == "RUN") e.handler();
+  // The start-up script runs through the dispatcher as a line of its own: not
+  // cut, so that a long program directory keeps its script, and in the case
+  // it has on disk, since a Linux path may hold bytes that upper-casing would
+  // turn into a name that exists nowhere.
+  CommandLine startup;
+  startup.command = "RUN";
+  startup.param1 = ctx.con.programDir + "TALVOR";
+  startup.typed = "RUN " + startup.param1;
+  startup.line = UpperCase(startup.typed);
+  ctx.dispatcher.Dispatch(startup);
 
   // Step 14.
   CommandLoop(ctx.con, ctx.hooks, ctx.dispatcher, ctx.rig.limits.name, ctx.startupNotice);

@@ -8,8 +8,10 @@ void Ident(Console& con, const std::string& name) { con.WriteLn(" Your unit is a
 
 void Quit(Console& con) { con.quitRequested = true; }
 
-void Sound(Console& con) { SwitchGrammar(con, con.soundEnabled); }
+void Sound(Console& con, const CommandLine& cmd) { SwitchGrammar(con, cmd, con.soundEnabled); }
 
-void NotYet(Console& con) { con.WriteLn(" " + con.cmd.keyword + " is not available in this version"); }
+void NotYet(Console& con, const CommandLine& cmd) {
+  con.WriteLn(" " + cmd.keyword + " is not available in this version");
+}
 
 }  // namespace talvor

@@ -29,20 +29,17 @@ void ListScheme(Console& con) {
 
 }  // namespace
 
-void CmdColor(Console& con) {
-  SwitchGrammar(con, con.colorEnabled, [&con] {
+void CmdColor(Console& con, const CommandLine& cmd) {
+  SwitchGrammar(con, cmd, con.colorEnabled, [&con] {
     if (!con.statusShown || !con.dispatch) return;
-    // Switching the panel off and on draws it anew in the chosen mode. The
-    // dispatch overwrites the command line, whose keyword the report still needs.
-    const CommandLine own = con.cmd;
+    // Switching the panel off and on draws it anew in the chosen mode.
     con.dispatch("INFORMATION TOGGLE");
     con.dispatch("INFORMATION TOGGLE");
-    con.cmd = own;
   });
 }
 
-void CmdSet(Console& con) {
-  const std::string afterSet = DropFirstWord(con.cmd.line, kBlankTab);
+void CmdSet(Console& con, const CommandLine& cmd) {
+  const std::string afterSet = DropFirstWord(cmd.line, kBlankTab);
   const std::string sub = WordOf(afterSet, 1, kBlankTab);
   if (sub.empty())
     con.WriteLn(con.Msg(kMsgNeedMore));

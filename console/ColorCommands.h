@@ -7,9 +7,9 @@
 namespace talvor {
 
 // COLOR [ON|OFF|TOGGLE]: colorEnabled; a shown panel is drawn anew in the new mode.
-void CmdColor(Console& con);
+void CmdColor(Console& con, const CommandLine& cmd);
 // SET COLOR ... or SET FKEY ..., the sub-command word abbreviated to any prefix.
-void CmdSet(Console& con);
+void CmdSet(Console& con, const CommandLine& cmd);
 // SET COLOR [element [colour]]; `afterSet` is the line without its SET word.
 void SetColor(Console& con, std::string_view afterSet);
 // Position (0-35) of the first element whose upper-cased name begins with `word`;

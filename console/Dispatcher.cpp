@@ -4,21 +4,41 @@
 
 namespace talvor {
 
-void Dispatcher::Dispatch(std::string_view text) {
-  CommandLine& cmd = con_.cmd;
+CommandLine ParseCommandLine(std::string_view text) {
+  CommandLine cmd;
   cmd.typed = std::string(text.substr(0, kMaxLine));
   cmd.line = UpperCase(cmd.typed);
   cmd.command = WordOf(cmd.line, 1, kBlankTab);
+  cmd.param1 = WordOf(cmd.line, 2, kBlankTab);
+  cmd.param2 = WordOf(cmd.line, 3, kBlankTab);
+  return cmd;
+}
+
+void Dispatcher::Dispatch(std::string_view text) { Dispatch(ParseCommandLine(text)); }
+
+void Dispatcher::Dispatch(CommandLine cmd) {
+  // The console's record takes the line and its command word at once, the
+  // words after it and the keyword only when an entry matches.
+  const bool outer = depth_ == 0;
+  if (outer) {
+    con_.cmd.typed = cmd.typed;
+    con_.cmd.line = cmd.line;
+    con_.cmd.command = cmd.command;
+  }
   for (const CommandEntry& entry : table_) {
     // An empty command word abbreviates every keyword, so it runs the first one.
     if (!cmd.command.empty() && !IsPrefixOf(cmd.command, entry.keyword)) continue;
-    cmd.param1 = WordOf(cmd.line, 2, kBlankTab);
-    cmd.param2 = WordOf(cmd.line, 3, kBlankTab);
     cmd.keyword = std::string(entry.keyword);
+    if (outer) con_.cmd = cmd;
+    ++depth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
     if (entry.handler) {
-      entry.handler();
+      entry.handler(cmd);
     } else {
-      NotYet(con_);
+      NotYet(con_, cmd);
     }
     return;
   }

@@ -2,8 +2,8 @@
 
 namespace talvor {
 
-void CmdRun(Console& con) {
-  std::string name = con.cmd.param1;
+void CmdRun(Console& con, const CommandLine& cmd) {
+  std::string name = cmd.param1;
   if (!con.ResolveFile(name, ".RUN")) return;
   con.WriteLn(" RUN " + name + ": scripts are not available in this version");
 }

@@ -12,28 +12,48 @@ SwitchWord ClassifySwitch(std::string_view param1) {
   return SwitchWord::Other;
 }
 
-void SwitchGrammar(Console& con, bool& state, const std::function<void()>& onChange) {
-  const std::string& keyword = con.cmd.keyword;
-  switch (ClassifySwitch(con.cmd.param1)) {
+void RunSwitch(SwitchWord word, const SwitchActions& a) {
+  switch (word) {
     case SwitchWord::Query:
-      con.Write(" " + keyword + con.Msg(12));
-      con.WriteLn(con.Msg(state ? 10 : 11));
-      return;
+      a.report(a.stateForQuery());
+      break;
     case SwitchWord::On:
     case SwitchWord::Off:
-      state = ClassifySwitch(con.cmd.param1) == SwitchWord::On;
-      if (onChange) onChange();
-      con.WriteLn(con.Msg(15) + keyword + con.Msg(state ? 13 : 14));
-      return;
+      if (a.refused && a.refused()) return;
+      a.turn(word == SwitchWord::On);
+      break;
     case SwitchWord::Toggle:
-      // A toggle is the same command again with the opposite word, as if typed.
-      con.cmd.param1 = state ? "OFF" : "ON";
-      SwitchGrammar(con, state, onChange);
-      return;
+      RunSwitch((a.stateForToggle ? a.stateForToggle() : a.stateForQuery()) ? SwitchWord::Off
+                                                                             : SwitchWord::On,
+                a);
+      break;
     case SwitchWord::Other:
-      con.WriteLn(con.Msg(16));
-      return;
+      a.other();
+      break;
   }
+  if (a.after) a.after();
+}
+
+void ReportSwitchState(Console& con, const CommandLine& cmd, bool on, std::string_view tail) {
+  con.Write(" " + cmd.keyword + con.Msg(12));
+  con.WriteLn(con.Msg(on ? 10 : 11) + std::string(tail));
+}
+
+void SwitchGrammar(Console& con, const CommandLine& cmd, bool& state,
+                   const std::function<void()>& onChange) {
+  RunSwitch(ClassifySwitch(cmd.param1),
+            {.stateForQuery = [&state] { return state; },
+             .stateForToggle = {},
+             .report = [&](bool on) { ReportSwitchState(con, cmd, on); },
+             .turn =
+                 [&](bool on) {
+                   state = on;
+                   if (onChange) onChange();
+                   con.WriteLn(con.Msg(15) + cmd.keyword + con.Msg(on ? 13 : 14));
+                 },
+             .refused = {},
+             .after = {},
+             .other = [&con] { con.WriteLn(con.Msg(16)); }});
 }
 
 }  // namespace talvor

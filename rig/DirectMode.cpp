@@ -38,7 +38,7 @@ std::string ReadPlainLine(Console& con) {
 
 }  // namespace
 
-void CmdTscom(Rig& rig) {
+void CmdTscom(Rig& rig, const CommandLine&) {
   Console& con = rig.con;
   con.UseWholeScreen();
   con.WriteLn();

@@ -4,6 +4,6 @@
 
 namespace talvor {
 
-void CmdTscom(Rig& rig);
+void CmdTscom(Rig& rig, const CommandLine& cmd);
 
 }  // namespace talvor

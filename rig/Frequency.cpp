@@ -182,9 +182,9 @@ void StepMemory(Rig& rig, Direction dir) {
   rig.link.SendCommand("MC" + ChannelText(n, rig.limits));
 }
 
-void StepUpDown(Rig& rig, Direction dir, uint16_t count, bool quiet) {
+void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countWord, bool quiet) {
   Console& con = rig.con;
-  if (count == 0 && !con.cmd.param1.empty()) {
+  if (count == 0 && !countWord.empty()) {
     con.WriteLn(con.Msg(60));
     return;
   }

@@ -39,7 +39,8 @@ void TuneBy(Rig& rig, Direction dir, int32_t amount);
 // One memory channel up or down, wrapping at 0 and MemCh.
 void StepMemory(Rig& rig, Direction dir);
 // The UP/DOWN stepping: the rig's own step, or channel to channel in memory mode.
-// Ctrl-C stops it; `quiet` leaves out the report line.
-void StepUpDown(Rig& rig, Direction dir, uint16_t count, bool quiet);
+// `count` 0 is one step, unless `countWord` (the count as typed) is not empty:
+// then it was no number. Ctrl-C stops it; `quiet` leaves out the report line.
+void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countWord, bool quiet);
 
 }  // namespace talvor

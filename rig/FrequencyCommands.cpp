@@ -6,7 +6,6 @@
 
 namespace talvor {
 
-
 namespace {
 
 std::string ShownVfo(const FreqText& f) {
@@ -15,12 +14,11 @@ std::string ShownVfo(const FreqText& f) {
 
 // MODE with `word` as its parameter, as the VFO command's fourth word asks for.
 void RunMode(Rig& rig, const std::string& word) {
-  const CommandLine saved = rig.con.cmd;
-  rig.con.cmd.param1 = word;
-  rig.con.cmd.param2.clear();
-  rig.con.cmd.keyword = "MODE";
-  CmdMode(rig);
-  rig.con.cmd = saved;
+  CommandLine mode;
+  mode.command = mode.keyword = "MODE";
+  mode.param1 = word;
+  mode.line = mode.typed = "MODE " + word;
+  CmdMode(rig, mode);
 }
 
 bool IsZeroText(std::string_view t) {
@@ -39,9 +37,8 @@ bool ReadsAsNumber(std::string_view t) { return ParseNumber(t) != 0 || IsZeroTex
 
 }  // namespace
 
-void CmdVfo(Rig& rig) {
+void CmdVfo(Rig& rig, const CommandLine& cmd) {
   Console& con = rig.con;
-  const CommandLine& cmd = con.cmd;
   PollStatus(rig);
   const char vfo = rig.status.vfoFunction;
   if (cmd.param1.empty()) {
@@ -78,7 +75,7 @@ void CmdVfo(Rig& rig) {
   UpdateStatus(rig);
 }
 
-void CmdVfoMemory(Rig& rig) {
+void CmdVfoMemory(Rig& rig, const CommandLine&) {
   if (!rig.con.statusShown) PollStatus(rig);
   if (!rig.con.dispatch) return;
   switch (rig.status.vfoFunction) {
@@ -88,9 +85,9 @@ void CmdVfoMemory(Rig& rig) {
   }
 }
 
-void CmdStep(Rig& rig) {
+void CmdStep(Rig& rig, const CommandLine& cmd) {
   Console& con = rig.con;
-  const std::string& p = con.cmd.param1;
+  const std::string& p = cmd.param1;
   if (p.empty()) {
     con.WriteLn(" Step is: " +
                 (rig.autoRange ? std::string("AUTORANGE") : std::to_string(rig.tuningStep) + " Hz"));
@@ -105,12 +102,13 @@ void CmdStep(Rig& rig) {
   }
 }
 
-void CmdUp(Rig& rig) {
-  StepUpDown(rig, Direction::Up, static_cast<uint16_t>(ParseNumber(rig.con.cmd.param1)), false);
+void CmdUp(Rig& rig, const CommandLine& cmd) {
+  StepUpDown(rig, Direction::Up, static_cast<uint16_t>(ParseNumber(cmd.param1)), cmd.param1, false);
 }
 
-void CmdDown(Rig& rig) {
-  StepUpDown(rig, Direction::Down, static_cast<uint16_t>(ParseNumber(rig.con.cmd.param1)), false);
+void CmdDown(Rig& rig, const CommandLine& cmd) {
+  StepUpDown(rig, Direction::Down, static_cast<uint16_t>(ParseNumber(cmd.param1)), cmd.param1,
+             false);
 }
 
 void TuningKey(Rig& rig, uint8_t scan) {
@@ -121,15 +119,15 @@ void TuningKey(Rig& rig, uint8_t scan) {
     case keys::kEnd: if (!memory) TuneBy(rig, Direction::Down, 100'000); break;
     case keys::kPgUp: if (!memory) TuneBy(rig, Direction::Up, 1'000'000); break;
     case keys::kPgDn: if (!memory) TuneBy(rig, Direction::Down, 1'000'000); break;
-    case keys::kUp: StepUpDown(rig, Direction::Up, 1, true); break;
-    case keys::kDown: StepUpDown(rig, Direction::Down, 1, true); break;
+    case keys::kUp: StepUpDown(rig, Direction::Up, 1, {}, true); break;
+    case keys::kDown: StepUpDown(rig, Direction::Down, 1, {}, true); break;
     case keys::kRight:
     case keys::kLeft: {
       const Direction dir = scan == keys::kRight ? Direction::Up : Direction::Down;
       if (s.ritEnabled || s.xitEnabled)
         rig.link.SendCommand(dir == Direction::Up ? "RU" : "RD");
       else if (memory)
-        StepUpDown(rig, dir, 1, true);
+        StepUpDown(rig, dir, 1, {}, true);
       else if (rig.autoRange)
         TuneAuto(rig, dir);
       else

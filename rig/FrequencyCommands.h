@@ -6,11 +6,11 @@
 
 namespace talvor {
 
-void CmdVfo(Rig& rig);
-void CmdVfoMemory(Rig& rig);
-void CmdStep(Rig& rig);
-void CmdUp(Rig& rig);
-void CmdDown(Rig& rig);
+void CmdVfo(Rig& rig, const CommandLine& cmd);
+void CmdVfoMemory(Rig& rig, const CommandLine& cmd);
+void CmdStep(Rig& rig, const CommandLine& cmd);
+void CmdUp(Rig& rig, const CommandLine& cmd);
+void CmdDown(Rig& rig, const CommandLine& cmd);
 // Home, End, PgUp, PgDn and the four arrows (scan code).
 void TuningKey(Rig& rig, uint8_t scan);
 

@@ -38,9 +38,9 @@ char ParseMode(std::string_view text) {
   return '0';
 }
 
-void CmdMode(Rig& rig) {
+void CmdMode(Rig& rig, const CommandLine& cmd) {
   Console& con = rig.con;
-  const std::string& p = con.cmd.param1;
+  const std::string& p = cmd.param1;
   if (!p.empty() && IsPrefixOf(p, "TOGGLE")) {
     const int top = std::clamp<int>(rig.limits.maxModes, 1, kModesWithWord);
     int next = ModeValue(rig.status.mode) + 1;
@@ -60,7 +60,7 @@ void CmdMode(Rig& rig) {
   UpdateStatus(rig);
 }
 
-void CmdTx(Rig& rig) {
+void CmdTx(Rig& rig, const CommandLine&) {
   Console& con = rig.con;
   const int64_t f = CurrentHz(rig);
   const RigStatus& s = rig.status;
@@ -93,18 +93,18 @@ void CmdTx(Rig& rig) {
   UpdateStatus(rig);
 }
 
-void CmdRx(Rig& rig) {
+void CmdRx(Rig& rig, const CommandLine&) {
   rig.link.SendCommand("RX");
   rig.con.WriteLn(rig.con.Msg(15) + rig.con.Msg(53));
   UpdateStatus(rig);
 }
 
-void CmdPtt(Rig& rig) {
+void CmdPtt(Rig& rig, const CommandLine& cmd) {
   if (!rig.con.statusShown) PollStatus(rig);
   if (rig.status.transmitting)
-    CmdRx(rig);
+    CmdRx(rig, cmd);
   else
-    CmdTx(rig);
+    CmdTx(rig, cmd);
 }
 
 void SendVoice(Rig& rig) { rig.link.SendCommand("VR"); }

@@ -17,10 +17,10 @@ std::string_view ModeName(char modeDigit);
 // The digit of the first mode word that `text` begins, '0' when none (or empty).
 char ParseMode(std::string_view text);
 
-void CmdMode(Rig& rig);
-void CmdTx(Rig& rig);
-void CmdRx(Rig& rig);
-void CmdPtt(Rig& rig);
+void CmdMode(Rig& rig, const CommandLine& cmd);
+void CmdTx(Rig& rig, const CommandLine& cmd);
+void CmdRx(Rig& rig, const CommandLine& cmd);
+void CmdPtt(Rig& rig, const CommandLine& cmd);
 // Ctrl-V at the prompt.
 void SendVoice(Rig& rig);
 

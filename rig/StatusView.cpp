@@ -129,30 +129,26 @@ int64_t TickClock(Rig& rig) {
   return NextClockCheck(rig.clockPhase, nowNs);
 }
 
-void CmdInformation(Rig& rig) {
+void CmdInformation(Rig& rig, const CommandLine& cmd) {
   Console& con = rig.con;
-  switch (ClassifySwitch(con.cmd.param1)) {
-    case SwitchWord::Query:
-      con.Write(" " + con.cmd.keyword + con.Msg(12));
-      con.WriteLn(con.Msg(con.statusShown ? 10 : 11));
-      break;
-    case SwitchWord::On:
-      con.statusShown = true;
-      DrawStatusFrame(rig);
-      RefreshStatus(rig);
-      break;
-    case SwitchWord::Off:
-      con.statusShown = false;
-      con.UseWholeScreen();
-      break;
-    case SwitchWord::Toggle:
-      con.cmd.param1 = con.statusShown ? "OFF" : "ON";
-      CmdInformation(rig);
-      break;
-    case SwitchWord::Other:
-      con.WriteLn(con.Msg(16));
-      break;
-  }
+  RunSwitch(ClassifySwitch(cmd.param1),
+            {.stateForQuery = [&con] { return con.statusShown; },
+             .stateForToggle = {},
+             .report = [&](bool on) { ReportSwitchState(con, cmd, on); },
+             // Switching is silent: the panel appearing or going is the report.
+             .turn =
+                 [&](bool on) {
+                   con.statusShown = on;
+                   if (on) {
+                     DrawStatusFrame(rig);
+                     RefreshStatus(rig);
+                   } else {
+                     con.UseWholeScreen();
+                   }
+                 },
+             .refused = {},
+             .after = {},
+             .other = [&con] { con.WriteLn(con.Msg(16)); }});
 }
 
 }  // namespace talvor

@@ -17,6 +17,6 @@ void RedrawStatus(Rig& rig);
 int64_t TickClock(Rig& rig);
 
 // INFORMATION and IF: shows or hides the panel.
-void CmdInformation(Rig& rig);
+void CmdInformation(Rig& rig, const CommandLine& cmd);
 
 }  // namespace talvor

@@ -10,59 +10,88 @@ namespace talvor {
 namespace {
 
 constexpr uint16_t kMaxRitSteps = 120;
+constexpr int kMsgIs = 12, kMsgIsOn = 13, kMsgIsOff = 14, kMsgOk = 15, kMsgUse = 16,
+              kMsgLocked = 25, kMsgUnlocked = 26, kMsgLockOn = 27, kMsgLockOff = 28,
+              kMsgSwitchedOn = 38, kMsgSwitchedOff = 39, kMsgCleared = 40, kMsgUp = 41,
+              kMsgDown = 42, kMsgSteps = 43, kMsgRitUse = 44, kMsgNoSplit = 50;
 
-// Runs a switch command again with the opposite word, as TOGGLE does.
-void RunAgain(Rig& rig, bool on, void (*command)(Rig&)) {
-  rig.con.cmd.param1 = on ? "OFF" : "ON";
-  command(rig);
+// One switch whose state lives in the transceiver.
+struct RigSwitch {
+  bool RigStatus::*state;
+  std::string_view onCommand, offCommand;
+  int onText, offText;  // the switched report: " OK, " + keyword + text
+  // LOCK: the panel does not show the lock, so its state is always asked with
+  // "LK", and its reports name the transceiver instead of the keyword.
+  bool asksLock;
+  bool refusedInMemory;  // SPLIT cannot be switched in memory mode
+  // RIT and XIT show their offset after the query and poll after every run.
+  int queryTail;  // message, 0 for none
+  bool pollsAfter;
+};
+
+constexpr RigSwitch kLock{&RigStatus::locked, "LK1", "LK0", kMsgLockOn, kMsgLockOff,
+                          true, false, 0, false};
+constexpr RigSwitch kScan{&RigStatus::scanning, "SC1", "SC0", kMsgIsOn, kMsgIsOff,
+                          false, false, 0, false};
+constexpr RigSwitch kSplit{&RigStatus::split, "SP1", "SP0", kMsgIsOn, kMsgIsOff,
+                           false, true, 0, false};
+constexpr RigSwitch kRit{&RigStatus::ritEnabled, "RT1", "RT0", kMsgSwitchedOn, kMsgSwitchedOff,
+                         false, false, 37, true};
+constexpr RigSwitch kXit{&RigStatus::xitEnabled, "XT1", "XT0", kMsgSwitchedOn, kMsgSwitchedOff,
+                         false, false, 61, true};
+
+void ReportSwitched(Rig& rig, const CommandLine& cmd, int message) {
+  rig.con.WriteLn(rig.con.Msg(kMsgOk) + cmd.keyword + rig.con.Msg(message));
 }
 
-// Status poll unless the panel keeps it fresh.
-void PollUnlessShown(Rig& rig) {
-  if (!rig.con.statusShown) PollStatus(rig);
-}
-
-void ReportState(Rig& rig, bool on, std::string_view suffix = {}) {
+// The switch rule over one row of the table.
+SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) {
   Console& con = rig.con;
-  con.Write(" " + con.cmd.keyword + con.Msg(12));
-  con.WriteLn(con.Msg(on ? 10 : 11) + std::string(suffix));
-}
-
-void ReportSwitched(Rig& rig, int message) {
-  rig.con.WriteLn(rig.con.Msg(15) + rig.con.cmd.keyword + rig.con.Msg(message));
-}
-
-// SCAN and SPLIT: the shared form; `memoryRefused` stops both ways in memory mode.
-void PlainSwitch(Rig& rig, bool RigStatus::*state, std::string_view onCmd,
-                 std::string_view offCmd, bool memoryRefused, void (*self)(Rig&)) {
-  Console& con = rig.con;
-  const SwitchWord word = ClassifySwitch(con.cmd.param1);
-  if ((word == SwitchWord::On || word == SwitchWord::Off) && memoryRefused &&
-      rig.status.vfoFunction == 'M') {
-    con.ShowWarning(con.Msg(50));
-    return;
-  }
-  switch (word) {
-    case SwitchWord::Query:
+  SwitchActions a;
+  a.stateForQuery = [&rig, &row] {
+    if (row.asksLock)
+      QueryLock(rig);
+    else
       PollStatus(rig);
-      ReportState(rig, rig.status.*state);
-      break;
-    case SwitchWord::On:
-      ReportSwitched(rig, 13);
-      rig.link.SendCommand(onCmd);
-      break;
-    case SwitchWord::Off:
-      ReportSwitched(rig, 14);
-      rig.link.SendCommand(offCmd);
-      break;
-    case SwitchWord::Toggle:
-      PollUnlessShown(rig);
-      RunAgain(rig, rig.status.*state, self);
-      break;
-    case SwitchWord::Other:
-      con.WriteLn(con.Msg(16));
-      break;
+    return rig.status.*row.state;
+  };
+  a.stateForToggle = [&rig, &row] {
+    if (row.asksLock)
+      QueryLock(rig);
+    else if (!rig.con.statusShown)  // the panel keeps the status fresh
+      PollStatus(rig);
+    return rig.status.*row.state;
+  };
+  a.report = [&rig, &con, &cmd, &row](bool on) {
+    if (row.asksLock) {
+      con.WriteLn(rig.limits.name + con.Msg(on ? kMsgLocked : kMsgUnlocked));
+    } else {
+      const std::string tail =
+          row.queryTail ? MessageText(row.queryTail, WithOffset(rig.status.offset)) : std::string();
+      ReportSwitchState(con, cmd, on, tail);
+    }
+  };
+  a.turn = [&rig, &con, &cmd, &row](bool on) {
+    if (row.asksLock)
+      con.WriteLn(con.Msg(kMsgOk) + con.Msg(on ? row.onText : row.offText));
+    else
+      ReportSwitched(rig, cmd, on ? row.onText : row.offText);
+    rig.link.SendCommand(on ? row.onCommand : row.offCommand);
+  };
+  if (row.refusedInMemory) {
+    a.refused = [&rig, &con] {
+      if (rig.status.vfoFunction != 'M') return false;
+      con.ShowWarning(con.Msg(kMsgNoSplit));
+      return true;
+    };
   }
+  if (row.pollsAfter) a.after = [&rig] { PollStatus(rig); };
+  a.other = [&con] { con.WriteLn(con.Msg(kMsgUse)); };
+  return a;
+}
+
+void RunRigSwitch(Rig& rig, const CommandLine& cmd, const RigSwitch& row) {
+  RunSwitch(ClassifySwitch(cmd.param1), ActionsOf(rig, cmd, row));
 }
 
 uint16_t RitSteps(std::string_view word) {
@@ -73,91 +102,34 @@ uint16_t RitSteps(std::string_view word) {
 
 }  // namespace
 
-void CmdLock(Rig& rig) {
+void CmdLock(Rig& rig, const CommandLine& cmd) { RunRigSwitch(rig, cmd, kLock); }
+
+void CmdScan(Rig& rig, const CommandLine& cmd) { RunRigSwitch(rig, cmd, kScan); }
+
+void CmdSplit(Rig& rig, const CommandLine& cmd) { RunRigSwitch(rig, cmd, kSplit); }
+
+void CmdXit(Rig& rig, const CommandLine& cmd) { RunRigSwitch(rig, cmd, kXit); }
+
+// RIT knows three words more than the other switches.
+void CmdRit(Rig& rig, const CommandLine& cmd) {
   Console& con = rig.con;
-  switch (ClassifySwitch(con.cmd.param1)) {
-    case SwitchWord::Query:
-      QueryLock(rig);
-      con.WriteLn(rig.limits.name + con.Msg(rig.status.locked ? 25 : 26));
-      break;
-    case SwitchWord::On:
-      con.WriteLn(con.Msg(15) + con.Msg(27));
-      rig.link.SendCommand("LK1");
-      break;
-    case SwitchWord::Off:
-      con.WriteLn(con.Msg(15) + con.Msg(28));
-      rig.link.SendCommand("LK0");
-      break;
-    case SwitchWord::Toggle:
-      // The panel does not show the lock, so the rig is always asked.
-      QueryLock(rig);
-      RunAgain(rig, rig.status.locked, CmdLock);
-      break;
-    case SwitchWord::Other:
-      con.WriteLn(con.Msg(16));
-      break;
-  }
-}
-
-void CmdScan(Rig& rig) { PlainSwitch(rig, &RigStatus::scanning, "SC1", "SC0", false, CmdScan); }
-
-void CmdSplit(Rig& rig) { PlainSwitch(rig, &RigStatus::split, "SP1", "SP0", true, CmdSplit); }
-
-void CmdRit(Rig& rig) {
-  Console& con = rig.con;
-  const uint16_t steps = RitSteps(con.cmd.param2);
-  const std::string& p = con.cmd.param1;
-  const SwitchWord word = ClassifySwitch(p);
-  if (word == SwitchWord::Query) {
-    PollStatus(rig);
-    ReportState(rig, rig.status.ritEnabled, MessageText(37, WithOffset(rig.status.offset)));
-  } else if (word == SwitchWord::On) {
-    ReportSwitched(rig, 38);
-    rig.link.SendCommand("RT1");
-  } else if (word == SwitchWord::Off) {
-    ReportSwitched(rig, 39);
-    rig.link.SendCommand("RT0");
-  } else if (IsPrefixOf(p, "CLEAR")) {
-    ReportSwitched(rig, 40);
-    rig.link.SendCommand("RC");
-  } else if (IsPrefixOf(p, "UP") || IsPrefixOf(p, "DOWN")) {
-    const bool up = IsPrefixOf(p, "UP");
-    for (uint16_t i = 0; i < steps; ++i) rig.link.SendCommand(up ? "RU" : "RD");
-    con.WriteLn(con.Msg(15) + con.cmd.keyword + con.Msg(up ? 41 : 42) + std::to_string(steps) +
-                con.Msg(43));
-  } else if (word == SwitchWord::Toggle) {
-    PollUnlessShown(rig);
-    RunAgain(rig, rig.status.ritEnabled, CmdRit);
-  } else {
-    con.WriteLn(con.Msg(44));
-  }
-  PollStatus(rig);
-}
-
-void CmdXit(Rig& rig) {
-  Console& con = rig.con;
-  switch (ClassifySwitch(con.cmd.param1)) {
-    case SwitchWord::Query:
-      PollStatus(rig);
-      ReportState(rig, rig.status.xitEnabled, MessageText(61, WithOffset(rig.status.offset)));
-      break;
-    case SwitchWord::On:
-      ReportSwitched(rig, 38);
-      rig.link.SendCommand("XT1");
-      break;
-    case SwitchWord::Off:
-      ReportSwitched(rig, 39);
-      rig.link.SendCommand("XT0");
-      break;
-    case SwitchWord::Toggle:
-      PollUnlessShown(rig);
-      RunAgain(rig, rig.status.xitEnabled, CmdXit);
-      break;
-    case SwitchWord::Other:
-      con.WriteLn(con.Msg(16));
-      break;
-  }
-  PollStatus(rig);
+  const std::string& p = cmd.param1;
+  SwitchActions a = ActionsOf(rig, cmd, kRit);
+  a.other = [&rig, &con, &cmd, &p] {
+    if (IsPrefixOf(p, "CLEAR")) {
+      ReportSwitched(rig, cmd, kMsgCleared);
+      rig.link.SendCommand("RC");
+    } else if (IsPrefixOf(p, "UP") || IsPrefixOf(p, "DOWN")) {
+      const bool up = IsPrefixOf(p, "UP");
+      const uint16_t steps = RitSteps(cmd.param2);
+      for (uint16_t i = 0; i < steps; ++i) rig.link.SendCommand(up ? "RU" : "RD");
+      con.WriteLn(con.Msg(kMsgOk) + cmd.keyword + con.Msg(up ? kMsgUp : kMsgDown) +
+                  std::to_string(steps) + con.Msg(kMsgSteps));
+    } else {
+      con.WriteLn(con.Msg(kMsgRitUse));
+    }
+  };
+  RunSwitch(ClassifySwitch(p), a);
 }
 
 }  // namespace talvor

@@ -4,10 +4,10 @@
 
 namespace talvor {
 
-void CmdLock(Rig& rig);
-void CmdScan(Rig& rig);
-void CmdSplit(Rig& rig);
-void CmdRit(Rig& rig);
-void CmdXit(Rig& rig);
+void CmdLock(Rig& rig, const CommandLine& cmd);
+void CmdScan(Rig& rig, const CommandLine& cmd);
+void CmdSplit(Rig& rig, const CommandLine& cmd);
+void CmdRit(Rig& rig, const CommandLine& cmd);
+void CmdXit(Rig& rig, const CommandLine& cmd);
 
 }  // namespace talvor

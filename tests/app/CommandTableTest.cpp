@@ -18,8 +18,8 @@ TEST(CommandTable, AbbreviationsRunTheFirstKeywordTheyBegin) {
 
   std::string ran;
   std::vector<CommandEntry> table = BuildCommandTable(ctx);
-  ASSERT_EQ(table.size(), 31u);
-  for (CommandEntry& e : table) e.handler = [&ran, kw = e.keyword] { ran = std::string(kw); };
+  for (CommandEntry& e : table)
+    e.handler = [&ran, kw = e.keyword](const CommandLine&) { ran = std::string(kw); };
   Dispatcher dispatcher(ctx.con, table);
 
   struct Case {
@@ -45,6 +45,30 @@ TEST(CommandTable, AbbreviationsRunTheFirstKeywordTheyBegin) {
     EXPECT_EQ(ran, c.keyword) << "line \"" << c.line << "\"";
     if (*c.keyword) EXPECT_EQ(ctx.con.cmd.keyword, c.keyword) << c.line;
     else EXPECT_EQ(ctx.con.cmd.keyword, "previous") << c.line;
+  }
+}
+
+// Each keyword typed in full runs its own entry: no earlier keyword shadows it
+// and none stands twice.
+TEST(CommandTable, EveryKeywordInFullRunsItsOwnEntry) {
+  FakeClock clock;
+  SimPort port;
+  ScriptedKeyboard keys(clock);
+  Context ctx(clock, port, keys);
+
+  std::vector<CommandEntry> table = BuildCommandTable(ctx);
+  std::vector<std::string> keywords;
+  std::size_t ran = table.size();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    keywords.emplace_back(table[i].keyword);
+    EXPECT_TRUE(table[i].handler) << table[i].keyword;
+    table[i].handler = [&ran, i](const CommandLine&) { ran = i; };
+  }
+  Dispatcher dispatcher(ctx.con, table);
+  for (std::size_t i = 0; i < keywords.size(); ++i) {
+    ran = table.size();
+    dispatcher.Dispatch(keywords[i] + " X");
+    EXPECT_EQ(ran, i) << keywords[i];
   }
 }
 

@@ -53,15 +53,15 @@ class ColorConsoleTest : public ::testing::Test {
   std::vector<bool> drawnInColor;
   Dispatcher dispatcher{con,
                         {{"INFORMATION",
-                          [this] {
+                          [this](const CommandLine& cmd) {
                             // Silent as the real one when it switches.
-                            informationCalls.push_back(con.cmd.param1);
-                            if (IsPrefixOf(con.cmd.param1, "TOGGLE"))
+                            informationCalls.push_back(cmd.param1);
+                            if (IsPrefixOf(cmd.param1, "TOGGLE"))
                               con.statusShown = !con.statusShown;
                             if (con.statusShown) drawnInColor.push_back(con.colorEnabled);
                           }},
-                         {"COLOR", [this] { CmdColor(con); }},
-                         {"SET", [this] { CmdSet(con); }}}};
+                         {"COLOR", [this](const CommandLine& cmd) { CmdColor(con, cmd); }},
+                         {"SET", [this](const CommandLine& cmd) { CmdSet(con, cmd); }}}};
 };
 
 }  // namespace talvor::test

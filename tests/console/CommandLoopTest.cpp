@@ -20,13 +20,13 @@ class CommandLoopTest : public ConsoleTest {
   int refreshes = 0;
   EditorHooks hooks;
   Dispatcher dispatcher{con,
-                        {{"IDENT", [this] { Ident(con, modelName); }},
-                         {"LOCK", [this] {
-                            lockParams.push_back(con.cmd.param1);
+                        {{"IDENT", [this](const CommandLine&) { Ident(con, modelName); }},
+                         {"LOCK", [this](const CommandLine& cmd) {
+                            lockParams.push_back(cmd.param1);
                             con.WriteLn(" locked");
                           }},
-                         {"OPEN", [this] { con.Write(" no line end"); }},
-                         {"EXIT", [this] { Quit(con); }}}};
+                         {"OPEN", [this](const CommandLine&) { con.Write(" no line end"); }},
+                         {"EXIT", [this](const CommandLine&) { Quit(con); }}}};
 };
 
 TEST_F(CommandLoopTest, BannerPromptAndAltXOnAnEmptyLineRunsIdent) {

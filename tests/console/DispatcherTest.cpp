@@ -16,7 +16,7 @@ class DispatcherTest : public ConsoleTest {
     for (std::string_view kw : {"IDENT", "DOWN", "DIR", "INFORMATION", "IF", "LOCK", "MEMORY",
                                 "MODE", "RX", "RIT", "SCAN", "SPLIT", "SYSTEM", "HELP", "??",
                                 "RUN", "STEP", "SOUND", "SHELL", "HIRES", "SET", "VFOMEMORY"})
-      table.push_back({kw, [this, kw] { ran.emplace_back(kw); }});
+      table.push_back({kw, [this, kw](const CommandLine&) { ran.emplace_back(kw); }});
     dispatcher = std::make_unique<Dispatcher>(con, std::move(table));
   }
   std::vector<std::string> ran;
@@ -60,6 +60,33 @@ TEST_F(DispatcherTest, WordLongerThanItsKeywordMatchesNothingAndKeepsTheParamete
   EXPECT_EQ(con.cmd.keyword, "LOCK");
 }
 
+// A handler that runs another line keeps its own; the console's record stays
+// with the line typed.
+TEST_F(ConsoleTest, HandlersGetTheirOwnLineAcrossNestedDispatches) {
+  std::vector<std::string> seen;
+  Dispatcher* self = nullptr;
+  Dispatcher dispatcher(con, {{"OUTER",
+                               [&](const CommandLine& cmd) {
+                                 self->Dispatch("inner b c");
+                                 seen.push_back(cmd.keyword + " " + cmd.param1 + " " + cmd.param2);
+                               }},
+                              {"INNER", [&](const CommandLine& cmd) {
+                                 seen.push_back(cmd.keyword + " " + cmd.param1 + " " + cmd.param2);
+                               }}});
+  self = &dispatcher;
+  dispatcher.Dispatch("out x y");
+  EXPECT_EQ(seen, (std::vector<std::string>{"INNER B C", "OUTER X Y"}));
+  EXPECT_EQ(con.cmd.keyword, "OUTER");
+  EXPECT_EQ(con.cmd.line, "OUT X Y");
+
+  // A line already split runs as it stands: not cut, and in its own case.
+  CommandLine own;
+  own.command = "IN";
+  own.param1 = "/Data/" + std::string(70, 'x') + "/TALVOR";
+  dispatcher.Dispatch(own);
+  EXPECT_EQ(seen.back(), "INNER " + own.param1 + " ");
+}
+
 TEST_F(DispatcherTest, SplitsTheUpperCasedLineAtBlanksAndTabs) {
   dispatcher->Dispatch("  lock\tOn \t x\x81 y z");
   EXPECT_EQ(con.cmd.line, "  LOCK\tON \t X\x9A Y Z");
@@ -92,11 +119,11 @@ TEST_F(DispatcherTest, EntryWithoutHandlerAnswersWithANotice) {
 class BasicCommandsTest : public ConsoleTest {
  protected:
   Dispatcher dispatcher{con,
-                        {{"IDENT", [this] { Ident(con, modelName); }},
-                         {"SCAN", [this] { NotYet(con); }},
-                         {"SYSTEM", [this] { Quit(con); }},
-                         {"SOUND", [this] { Sound(con); }},
-                         {"EXIT", [this] { Quit(con); }}}};
+                        {{"IDENT", [this](const CommandLine&) { Ident(con, modelName); }},
+                         {"SCAN", [this](const CommandLine& cmd) { NotYet(con, cmd); }},
+                         {"SYSTEM", [this](const CommandLine&) { Quit(con); }},
+                         {"SOUND", [this](const CommandLine& cmd) { Sound(con, cmd); }},
+                         {"EXIT", [this](const CommandLine&) { Quit(con); }}}};
 };
 
 TEST_F(BasicCommandsTest, SoundFollowsTheSwitchGrammar) {

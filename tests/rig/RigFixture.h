@@ -1,8 +1,8 @@
 #pragma once
-// The rig commands against the simulated transceiver: a fake clock, the
-// simulator's in-process port, the real exchange, an in-memory screen, scripted
-// keys, the message catalogue, a console and the rig. Lines run through a real
-// dispatcher over the transceiver keywords, in the program's table order.
+// The rig commands against the simulated transceiver: the program's context
+// (the real exchange, an in-memory screen, a console and the rig) over a fake
+// clock, the simulator's in-process port and scripted keys. Lines run through
+// a dispatcher over the program's own command table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/Messages.h"
+#include "app/CommandTable.h"
+#include "app/Context.h"
 #include "app/DescriptionFile.h"
 #include "console/Console.h"
 #include "console/Dispatcher.h"
@@ -65,28 +67,13 @@ class RigFixture : public ::testing::Test {
     ResetStatus(rig);
   }
 
+  // The program's own table, but for MEMORY: memory commands are another
+  // room's, and the scenarios only see that they were asked for.
   std::vector<CommandEntry> Table() {
-    return {
-        {"DOWN", [this] { CmdDown(rig); }},
-        {"TSCOM", [this] { CmdTscom(rig); }},
-        {"VFO", [this] { CmdVfo(rig); }},
-        {"INFORMATION", [this] { CmdInformation(rig); }},
-        {"IF", [this] { CmdInformation(rig); }},
-        {"LOCK", [this] { CmdLock(rig); }},
-        // Memory commands are another room's; the scenarios only see that they were asked for.
-        {"MEMORY", [this] { memoryLines.push_back(con.cmd.line); }},
-        {"MODE", [this] { CmdMode(rig); }},
-        {"RX", [this] { CmdRx(rig); }},
-        {"RIT", [this] { CmdRit(rig); }},
-        {"SCAN", [this] { CmdScan(rig); }},
-        {"SPLIT", [this] { CmdSplit(rig); }},
-        {"TX", [this] { CmdTx(rig); }},
-        {"UP", [this] { CmdUp(rig); }},
-        {"XIT", [this] { CmdXit(rig); }},
-        {"STEP", [this] { CmdStep(rig); }},
-        {"PTT", [this] { CmdPtt(rig); }},
-        {"VFOMEMORY", [this] { CmdVfoMemory(rig); }},
-    };
+    std::vector<CommandEntry> table = BuildCommandTable(ctx);
+    for (CommandEntry& e : table)
+      if (e.keyword == "MEMORY") e.handler = [this](const CommandLine& cmd) { memoryLines.push_back(cmd.line); };
+    return table;
   }
 
   sim::RigCore& Core() { return port.core(); }
@@ -140,11 +127,12 @@ class RigFixture : public ::testing::Test {
 
   FakeClock clock;
   SimPort port{&clock};
-  Exchange link{port, clock};
-  TextScreen screen;
   ScriptedKeyboard keys{clock};
-  Console con{screen, keys, clock};
-  Rig rig{link, con};
+  Context ctx{clock, port, keys};
+  Exchange& link = ctx.link;
+  TextScreen& screen = ctx.screen;
+  Console& con = ctx.con;
+  Rig& rig = ctx.rig;
   Dispatcher dispatcher{con, Table()};
   std::vector<std::string> dispatched;   // lines handed to con.dispatch
   std::vector<std::string> memoryLines;  // MEMORY lines that reached the stub

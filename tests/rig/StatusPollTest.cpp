@@ -193,8 +193,7 @@ TEST_F(OddAnswersTest, FrequencyEntryWithoutAKnownFunctionSendsNothing) {
   port.DefaultAnswer("?;");
   PollStatus(rig);
   const std::size_t before = port.received().size();
-  con.cmd.param1 = "14250";
-  CmdVfo(rig);
+  CmdVfo(rig, ParseCommandLine("VFO 14250"));
   // Only the two polls: "F", a blank and digits would be no command for the rig.
   ASSERT_EQ(port.received().size(), before + 2);
   EXPECT_EQ(port.received()[before].text, "IF");
