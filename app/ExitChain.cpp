@@ -8,7 +8,7 @@
 
 #include "app/Messages.h"
 #include "link/Exchange.h"
-#include "link/TermiosPort.h"
+#include "link/SerialPort.h"
 #include "rig/Rig.h"
 #include "screen/Terminal.h"
 

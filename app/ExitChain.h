@@ -8,14 +8,14 @@ namespace talvor {
 
 class Display;
 class Exchange;
-class TermiosPort;
+class SerialPort;
 struct Rig;
 
 class ExitChain {
  public:
   // Filled in as start-up proceeds.
   Display* display = nullptr;
-  TermiosPort* port = nullptr;
+  SerialPort* port = nullptr;
   Exchange* link = nullptr;
   Rig* rig = nullptr;
   // From the connection test on, every end prints its final message.

@@ -339,5 +339,28 @@ TEST_F(ExchangeTest, VanishedPortWithoutHandlerFailsEveryExchange) {
   EXPECT_EQ(port.wire(), "");
 }
 
+// Released at the end of the run, the fake gives up what it still held: a
+// command held off by CTS never reaches the rig, an answer on its way never
+// arrives, and a second release changes nothing.
+TEST_F(ExchangeTest, ReleasedFakePortDiscardsWhatIsPendingAndCarriesNothingMore) {
+  port.Answer("ID", "ID004;");
+  port.HoldCts(true);
+  link.SendCommand("RX");
+  ASSERT_EQ(port.TxPending(), 3u);
+  port.Deliver("IF;", 10 * kMs);
+
+  port.Release();
+  port.Release();
+  EXPECT_EQ(port.releases(), 2);
+  EXPECT_EQ(port.TxPending(), 0u);
+  port.HoldCts(false);
+  port.WaitIo(Now() + 100 * kMs);
+  EXPECT_EQ(port.RxCount(), 0u);
+  port.WriteBlock("ID;");
+  port.WaitIo(Now() + 100 * kMs);
+  EXPECT_EQ(port.wire(), "");
+  EXPECT_EQ(port.RxCount(), 0u);
+}
+
 }  // namespace
 }  // namespace talvor
