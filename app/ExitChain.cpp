@@ -43,6 +43,9 @@ std::string FinalMessage(int code) {
 
 }  // namespace
 
+ExitChain::ExitChain()
+    : writeLine(WriteLine), endProcess([](int code) { ::_exit(code & 0xFF); }) {}
+
 void ExitChain::Exit(int code, int signal) {
   if (!exiting_) {
     exiting_ = true;
@@ -52,7 +55,7 @@ void ExitChain::Exit(int code, int signal) {
   // Each step is marked done before it starts, so that a call from inside it
   // goes on with the next one instead of repeating it.
   if (Display* terminal = std::exchange(display, nullptr)) terminal->Restore();
-  if (std::exchange(handlerInPlace, false) && code_ != 1) WriteLine(FinalMessage(code_));
+  if (std::exchange(handlerInPlace, false) && code_ != 1 && writeLine) writeLine(FinalMessage(code_));
   if (port) {
     // A window closed or a dropped connection must not leave a transmitter keyed
     // or a front panel locked.
@@ -63,6 +66,7 @@ void ExitChain::Exit(int code, int signal) {
     std::exchange(port, nullptr)->Release();
   }
   std::fflush(stdout);
+  if (endProcess) endProcess(code_);
   ::_exit(code_ & 0xFF);
 }
 

@@ -3,6 +3,8 @@
 // I/O error, a signal from outside — comes here, and the chain runs once:
 // terminal restored, final message, then the serial device put back as it was.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace talvor {
 
@@ -13,6 +15,9 @@ struct Rig;
 
 class ExitChain {
  public:
+  // Writes to standard output and ends the process with _exit.
+  ExitChain();
+
   // Filled in as start-up proceeds.
   Display* display = nullptr;
   SerialPort* port = nullptr;
@@ -20,6 +25,14 @@ class ExitChain {
   Rig* rig = nullptr;
   // From the connection test on, every end prints its final message.
   bool handlerInPlace = false;
+
+  // Where the final message goes, one line without its line break; by default
+  // straight to standard output, which is the restored terminal by then.
+  std::function<void(const std::string& line)> writeLine;
+  // The chain's last step, handed the exit code as the program knows it (1111,
+  // not 87). By default _exit with its low 8 bits. In process a test makes it a
+  // throw that carries the code; it must not return (if it does, _exit follows).
+  std::function<void(int code)> endProcess;
 
   bool Exiting() const { return exiting_; }
   // Ends the process with the low 8 bits of `code`. `signal` is the signal that
