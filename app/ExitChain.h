@@ -36,15 +36,16 @@ class ExitChain {
 
   bool Exiting() const { return exiting_; }
   // Ends the process with the low 8 bits of `code`. `signal` is the signal that
-  // ended it from outside, 0 otherwise. Called again while the chain runs (a
-  // signal or a vanished device while the last commands go out), it finishes
-  // the steps still to do under the first code.
+  // ended it from outside, 0 otherwise; the way out is the same for every end.
+  // A transmitter last seen keyed gets "RX" and a panel locked for a transfer
+  // "LK0" before the port is released, unless the device has vanished. Called
+  // again while the chain runs (a signal or a vanished device while the last
+  // commands go out), it finishes the steps still to do under the first code.
   [[noreturn]] void Exit(int code, int signal = 0);
 
  private:
   bool exiting_ = false;
   int code_ = 0;
-  int signal_ = 0;
 };
 
 }  // namespace talvor

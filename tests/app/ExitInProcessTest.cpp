@@ -23,6 +23,8 @@ namespace {
 using test::EndCode;
 using test::EndInProcess;
 
+constexpr int64_t kMs = 1'000'000;
+
 // The program's state over a port, with the chain wired to it the way the
 // program wires it once the connection test has passed.
 template <typename Port>
@@ -77,6 +79,15 @@ TEST(ExitInProcess, EveryEndWritesItsMessageSendsWhatIsDueAndReleasesThePort) {
   };
   const Case cases[] = {
       {"exit by the user", 0, 0, true, false, false, false, {" TALVOR terminated by user"}, ""},
+      {"exit by the user while transmitting", 0, 0, true, true, false, false,
+       {" TALVOR terminated by user"}, "RX;"},
+      {"exit by the user in a transfer", 0, 0, true, false, true, false,
+       {" TALVOR terminated by user"}, "LK0;"},
+      {"silent rig while transmitting in a transfer", 1111, 0, true, true, true, false,
+       {" *** Error: No response during timeout period !"}, "RX;LK0;"},
+      {"I/O error while transmitting", 5, 0, true, true, false, false, {"Exitcode is : 5"}, "RX;"},
+      {"vanished device while transmitting in a transfer", 1111, 0, true, true, true, true,
+       {" *** Error: No response during timeout period !"}, ""},
       {"SIGTERM while transmitting in a transfer", 128 + SIGTERM, SIGTERM, true, true, true, false,
        {"Exitcode is : 143"}, "RX;LK0;"},
       {"SIGHUP in a transfer", 128 + SIGHUP, SIGHUP, true, false, true, false,
@@ -105,22 +116,76 @@ TEST(ExitInProcess, EveryEndWritesItsMessageSendsWhatIsDueAndReleasesThePort) {
   }
 }
 
-// The simulated rig is keyed and its panel locked; a signal ends the program
-// and the rig is left receiving and unlocked, the port given back.
-TEST(ExitInProcess, ASignalLeavesTheSimulatedRigReceivingAndUnlocked) {
-  ChainOver<SimPort> run;
-  run.port.core().state().transmitting = true;
-  run.port.core().state().locked = true;
+// The simulated rig is keyed with its panel locked for a transfer; whatever
+// ends the program, the rig is left receiving and unlocked, the port given back.
+TEST(ExitInProcess, EveryEndLeavesTheSimulatedRigReceivingAndUnlocked) {
+  struct Case {
+    const char* what;
+    int code;
+    int signal;
+    bool rigSilent;
+  };
+  const Case cases[] = {
+      {"EXIT", 0, 0, false},
+      {"a rig that stopped answering", 1111, 0, true},
+      {"SIGTERM", 128 + SIGTERM, SIGTERM, false},
+  };
+  for (const Case& c : cases) {
+    ChainOver<SimPort> run;
+    run.port.SetSilent(c.rigSilent);
+    run.port.core().state().transmitting = true;
+    run.port.core().state().locked = true;
+    run.ctx.rig.status.transmitting = true;
+    run.ctx.rig.transferLocked = true;
+    const int64_t start = run.clock.NowNs();
+
+    EXPECT_EQ(EndCode(run.chain, c.code, c.signal), c.code) << c.what;
+    EXPECT_EQ(run.port.core().Log(), (std::vector<std::string>{"RX", "LK0"})) << c.what;
+    EXPECT_FALSE(run.port.core().state().transmitting) << c.what;
+    EXPECT_FALSE(run.port.core().state().locked) << c.what;
+    EXPECT_FALSE(run.ctx.rig.status.transmitting) << c.what;
+    EXPECT_FALSE(run.ctx.rig.transferLocked) << c.what;
+    EXPECT_TRUE(run.port.released()) << c.what;
+    // Neither command waits for an answer.
+    EXPECT_EQ(run.clock.NowNs(), start) << c.what;
+  }
+}
+
+// A rig switched off behind a cable with handshake holds CTS off: "RX" waits
+// the send time-out once, "LK0" is not tried after it, and the command still
+// pending is discarded with the port, so nothing reaches the rig later.
+TEST(ExitInProcess, AHeldOffLineCostsOneSendTimeOutAndNoMore) {
+  ChainOver<FakePort> run;
+  run.port.HoldCts(true);
+  run.ctx.rig.status.transmitting = true;
+  run.ctx.rig.transferLocked = true;
+  const int64_t start = run.clock.NowNs();
+
+  EXPECT_EQ(EndCode(run.chain, 1111), 1111);
+  EXPECT_EQ(run.clock.NowNs() - start, TicksToNs(kSendTimeoutTicks));
+  EXPECT_LE(run.port.waitCount(), 2);
+  EXPECT_EQ(run.port.releases(), 1);
+  run.port.HoldCts(false);
+  EXPECT_EQ(run.port.wire(), "");
+  EXPECT_EQ(run.lines, std::vector<std::string>{" *** Error: No response during timeout period !"});
+}
+
+// The device goes away while "RX" is held off: the exchange reports it (the
+// program's handler then asks for 1111), the chain goes on under the first code
+// without waiting out the time-out, sends nothing more and releases the port.
+TEST(ExitInProcess, ADeviceVanishingOnTheWayOutEndsUnderTheFirstCode) {
+  ChainOver<FakePort> run;
+  run.port.HoldCts(true);
+  const int64_t vanishAt = run.clock.NowNs() + 100 * kMs;
+  run.port.At(vanishAt, [&run] { run.port.Vanish(); });
   run.ctx.rig.status.transmitting = true;
   run.ctx.rig.transferLocked = true;
 
-  EXPECT_EQ(EndCode(run.chain, 128 + SIGTERM, SIGTERM), 128 + SIGTERM);
-  EXPECT_EQ(run.port.core().Log(), (std::vector<std::string>{"RX", "LK0"}));
-  EXPECT_FALSE(run.port.core().state().transmitting);
-  EXPECT_FALSE(run.port.core().state().locked);
-  EXPECT_FALSE(run.ctx.rig.status.transmitting);
-  EXPECT_FALSE(run.ctx.rig.transferLocked);
-  EXPECT_TRUE(run.port.released());
+  EXPECT_EQ(EndCode(run.chain, 0), 0);
+  EXPECT_EQ(run.clock.NowNs(), vanishAt);
+  EXPECT_EQ(run.port.wire(), "");
+  EXPECT_EQ(run.port.releases(), 1);
+  EXPECT_EQ(run.lines, std::vector<std::string>{" TALVOR terminated by user"});
 }
 
 // A step that ends the program again (here the terminal's restore) finishes
