@@ -13,13 +13,11 @@
 
 #include "app/Context.h"
 #include "app/ExitChain.h"
-#include "app/DescriptionFile.h"
 #include "app/SwitchableKeyboard.h"
 #include "console/CommandLoop.h"
 #include "console/Files.h"
 #include "link/Poller.h"
 #include "link/TermiosPort.h"
-#include "rig/RigStatus.h"
 #include "rig/Status.h"
 #include "screen/NcursesTerminal.h"
 
@@ -88,19 +86,6 @@ int PortNumber(int argc, char** argv) {
   return 0;
 }
 
-// The lines start-up printed into the screen model, as plain text.
-std::string TakePrintedLines(TextScreen& screen) {
-  std::string text;
-  int last = screen.CursorRow() - (screen.CursorColumn() == 1 ? 1 : 0);
-  for (int row = 1; row <= last; ++row) {
-    std::string line = screen.RowText(row);
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
-  screen.ClrScr();
-  return text;
-}
-
 }  // namespace
 
 void RunProgram(int argc, char** argv) {
@@ -126,7 +111,7 @@ void RunProgram(int argc, char** argv) {
   };
   poller.InstallSignals();
 
-  // Step 1: the serial port.
+  // The serial port, taken for the whole run.
   const std::string device = PortDeviceName(portNumber);
   const bool handshake = HandshakeFromEnv();
   std::string why;
@@ -150,46 +135,23 @@ void RunProgram(int argc, char** argv) {
   ctx.con.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.con.sleepUntil = sleepUntil;
 
-  // Step 2.
+  // Where the description file, the help file and the start-up script are.
   ctx.con.programDir = FindProgramDir("TALVOR");
 
-  // Steps 3 and 4: is anybody there? A device that vanishes here is reported
-  // as a silent one, by start-up itself.
-  PrintLine(plain.Text(3));
-  if (!ctx.link.Query("", ctx.rig.lastAnswer) || port->Vanished()) {
-    PrintLine(plain.Text(101));
-    std::string reason = ": no answer";
-    if (port->Vanished()) {
-      reason = ": the device went away";
-    } else if (handshake) {
-      reason += "; a cable without handshake lines needs TALVOR_HANDSHAKE=off";
-    }
-    PrintLine(" " + device + reason);
-    chain.Exit(1111);
-  }
-  // From here on a vanished device ends the program at the first exchange
-  // that sees it.
-  ctx.link.onVanished = [&chain] {
-    if (!chain.Exiting()) chain.Exit(1111);
+  // Connection test, identity, limits, "AI0".
+  StartupHooks startup;
+  startup.printLine = PrintLine;
+  startup.connected = [&] {
+    // From here on a vanished device ends the program at the first exchange
+    // that sees it.
+    ctx.link.onVanished = [&chain] {
+      if (!chain.Exiting()) chain.Exit(1111);
+    };
+    chain.handlerInPlace = true;
   };
+  if (ctx.StartUp(device, handshake, startup) != StartupResult::Connected) chain.Exit(1111);
 
-  // Step 5.
-  chain.handlerInPlace = true;
-  // Step 6: identity; a failure keeps the connection test's answer.
-  ctx.link.Query("ID", ctx.rig.lastAnswer);
-  // Steps 7 to 9.
-  ctx.con.pickerAllowed = false;
-  if (LoadRigSpec(ctx.rig.lastAnswer, ctx.con, ctx.rig.limits)) {
-    ctx.startupNotice = TakePrintedLines(ctx.screen);
-    std::fputs(ctx.startupNotice.c_str(), stdout);
-    std::fflush(stdout);
-  }
-  ctx.link.SetDelay(ctx.rig.limits.delay);
-  ctx.rig.limits.idDigits = IdentityDigits(ctx.rig.lastAnswer);
-  // Step 10.
-  ctx.link.SendCommand("AI0");
-
-  // Step 11: the screen.
+  // The screen: the terminal taken, colours chosen, the window cleared.
   std::string whyNot;
   std::unique_ptr<NcursesTerminal> term = NcursesTerminal::Create(
       [&poller](int fd, short events, int64_t deadline) { return poller.Wait(fd, events, deadline); },
@@ -221,10 +183,10 @@ void RunProgram(int argc, char** argv) {
   ctx.screen.Window(1, 1, TextScreen::kColumns, ctx.screen.Rows());
   ctx.screen.ClrScr();
 
-  // Steps 12 and 13: the start-up script. The line is split without the
-  // 60-character cut so that a long program directory keeps its script, and
-  // the directory keeps its case: it is a Linux path, possibly not ASCII, that
-  // upper-casing could turn into a name that exists nowhere.
+  // The start-up script, run as if its RUN line had been typed. The line is
+  // split without the 60-character cut so that a long program directory keeps
+  // its script, and the directory keeps its case: it is a Linux path, possibly
+  // not ASCII, that upper-casing could turn into a name that exists nowhere.
   const std::string script = (ctx.con.programDir + "TALVOR").substr(0, kMaxText);
   ctx.con.cmd.line = UpperCase("RUN " + script).substr(0, kMaxLine);
   ctx.con.cmd.typed = ("RUN " + ctx.con.programDir + "TALVOR").substr(0, kMaxLine);
@@ -235,7 +197,7 @@ void RunProgram(int argc, char** argv) {
   for (const CommandEntry& e : ctx.dispatcher.Table())
     if (e.keyword == "RUN") e.handler();
 
-  // Step 14.
+  // The command loop, until EXIT, SYSTEM or Alt-X.
   CommandLoop(ctx.con, ctx.hooks, ctx.dispatcher, ctx.startupNotice);
   chain.Exit(0);
 }
