@@ -8,6 +8,14 @@
 namespace talvor {
 namespace {
 
+// Why the connection test failed, after the device's name under message 101.
+constexpr const char kDeviceGone[] = ": the device went away";
+constexpr const char kHeldOff[] =
+    ": the send was held off by CTS; a cable without handshake lines needs TALVOR_HANDSHAKE=off";
+constexpr const char kNotSent[] = ": the send did not go out";
+constexpr const char kNoAnswer[] =
+    ": no answer; is the transceiver switched on and set to 4800 baud?";
+
 // The lines start-up printed into the screen model, as plain text.
 std::string TakePrintedLines(TextScreen& screen) {
   std::string text;
@@ -54,11 +62,12 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
   print(messages.Text(3));
   if (!link.Query("", rig.lastAnswer) || link.port().Vanished()) {
     print(messages.Text(101));
-    std::string reason = ": no answer";
+    const char* reason = kNoAnswer;
     if (link.port().Vanished()) {
-      reason = ": the device went away";
-    } else if (handshake) {
-      reason += "; a cable without handshake lines needs TALVOR_HANDSHAKE=off";
+      reason = kDeviceGone;
+    } else if (link.LastFailure() == Exchange::Failure::Send) {
+      // Only the handshake can hold a send off; without it the device is at fault.
+      reason = handshake ? kHeldOff : kNotSent;
     }
     print(" " + device + reason);
     return StartupResult::NoConnection;

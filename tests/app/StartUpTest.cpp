@@ -145,20 +145,50 @@ class StartUpOverFakePort : public ::testing::Test {
   Watch watch;
 };
 
-// No answer to the lone ";": message 101 and the reason, once, after the
-// receive time-out; nothing else goes out and the exit chain is not told.
-TEST_F(StartUpOverFakePort, ASilentRigGetsMessage101AndTheReasonAfterTheReceiveTimeOut) {
-  port.Silence();
-  const int64_t start = clock.NowNs();
-  EXPECT_EQ(StartUp(), StartupResult::NoConnection);
-  EXPECT_EQ(clock.NowNs() - start, TicksToNs(kReceiveTimeoutTicks + 1));
-  EXPECT_EQ(port.wire(), ";");
-  EXPECT_EQ(watch.printed,
-            (std::vector<std::string>{
-                kMessage3, kMessage101,
-                std::string(" ") + kDevice +
-                    ": no answer; a cable without handshake lines needs TALVOR_HANDSHAKE=off"}));
-  EXPECT_EQ(watch.connectedCalls, 0);
+// The connection test fails: message 101 and a reason that tells a send held
+// off by CTS (the cable may lack the handshake line) from a ";" that went out
+// and was not answered (the rig is off or on another speed). Each costs its own
+// time-out only; nothing else goes out and the exit chain is not told.
+TEST_F(StartUpOverFakePort, AFailedConnectionTestSaysWhetherTheSendOrTheAnswerFailed) {
+  struct Case {
+    const char* what;
+    bool ctsHeld;
+    bool handshake;
+    // Expected:
+    std::string reason;
+    std::string wire;
+    int64_t takesNs;
+  };
+  const std::string noAnswer = ": no answer; is the transceiver switched on and set to 4800 baud?";
+  const Case cases[] = {
+      {"silent rig", false, true, noAnswer, ";", TicksToNs(kReceiveTimeoutTicks + 1)},
+      {"silent rig without handshake", false, false, noAnswer, ";",
+       TicksToNs(kReceiveTimeoutTicks + 1)},
+      {"CTS held off", true, true,
+       ": the send was held off by CTS; a cable without handshake lines needs TALVOR_HANDSHAKE=off",
+       "", TicksToNs(kSendTimeoutTicks)},
+      {"send stuck without handshake", true, false, ": the send did not go out", "",
+       TicksToNs(kSendTimeoutTicks)},
+  };
+  for (const Case& c : cases) {
+    FakeClock clk;
+    FakePort p(clk);
+    ScriptedKeyboard k(clk);
+    Context context(clk, p, k);
+    Watch w;
+    p.Silence();
+    p.HoldCts(c.ctsHeld);
+    StartupHooks hooks = HooksFor(w, [] { return std::vector<std::string>{}; });
+    const int64_t start = clk.NowNs();
+
+    EXPECT_EQ(context.StartUp(kDevice, c.handshake, hooks), StartupResult::NoConnection) << c.what;
+    EXPECT_EQ(clk.NowNs() - start, c.takesNs) << c.what;
+    EXPECT_EQ(p.wire(), c.wire) << c.what;
+    EXPECT_EQ(w.printed, (std::vector<std::string>{kMessage3, kMessage101,
+                                                   std::string(" ") + kDevice + c.reason}))
+        << c.what;
+    EXPECT_EQ(w.connectedCalls, 0) << c.what;
+  }
 }
 
 TEST_F(StartUpOverFakePort, ADeviceGoneDuringTheConnectionTestIsReportedAsSuch) {
