@@ -1,11 +1,37 @@
 #include "app/Context.h"
 
 #include "app/CommandTable.h"
+#include "app/DescriptionFile.h"
 #include "rig/FrequencyCommands.h"
 #include "rig/Modes.h"
+#include "rig/RigStatus.h"
 #include "rig/StatusView.h"
 
 namespace talvor {
+namespace {
+
+// Why the connection test failed, after the device's name under message 101.
+constexpr const char kDeviceGone[] = ": the device went away";
+constexpr const char kHeldOff[] =
+    ": the send was held off by CTS; a cable without handshake lines needs TALVOR_HANDSHAKE=off";
+constexpr const char kNotSent[] = ": the send did not go out";
+constexpr const char kNoAnswer[] =
+    ": no answer; is the transceiver switched on and set to 4800 baud?";
+
+// The lines start-up printed into the screen model, as plain text.
+std::string TakePrintedLines(TextScreen& screen) {
+  std::string text;
+  int last = screen.CursorRow() - (screen.CursorColumn() == 1 ? 1 : 0);
+  for (int row = 1; row <= last; ++row) {
+    std::string line = screen.RowText(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + "\n";
+  }
+  screen.ClrScr();
+  return text;
+}
+
+}  // namespace
 
 Context::Context(Clock& clock, SerialPort& port, Keyboard& keys)
     : clock(clock),
@@ -23,6 +49,53 @@ Context::Context(Clock& clock, SerialPort& port, Keyboard& keys)
   hooks.ctrlV = [this] { SendVoice(rig); };
   hooks.refreshStatus = [this] { RefreshStatus(rig); };
   hooks.clockTick = [this] { return TickClock(rig); };
+}
+
+StartupResult Context::StartUp(const std::string& device, bool handshake,
+                               const StartupHooks& startup) {
+  auto print = [&startup](const std::string& line) {
+    if (startup.printLine) startup.printLine(line);
+  };
+
+  // Is anybody there? A device that vanishes here is reported as a silent one,
+  // by start-up itself: the exit chain does not print yet.
+  print(MessageText(3));
+  if (!link.Query("", rig.lastAnswer) || link.port().Vanished()) {
+    print(MessageText(101));
+    const char* reason = kNoAnswer;
+    if (link.port().Vanished()) {
+      reason = kDeviceGone;
+    } else if (link.LastFailure() == Exchange::Failure::Send) {
+      // Only the handshake can hold a send off; without it the device is at fault.
+      reason = handshake ? kHeldOff : kNotSent;
+    }
+    print(" " + device + reason);
+    return StartupResult::NoConnection;
+  }
+  if (startup.connected) startup.connected();
+
+  // The identity; a failure keeps the connection test's answer, and the
+  // description file is searched for that.
+  link.Query("ID", rig.lastAnswer);
+  // A missing description file is only reported: no picker before the loop.
+  con.pickerAllowed = false;
+  if (LoadRigSpec(rig.lastAnswer, con, rig.limits)) {
+    // Printed into the screen model, which nobody sees yet: out as plain lines
+    // now, and kept to be shown again under the banner.
+    startupNotice = TakePrintedLines(screen);
+    for (std::size_t at = 0; at < startupNotice.size();) {
+      std::size_t end = startupNotice.find('\n', at);
+      if (end == std::string::npos) end = startupNotice.size();
+      print(startupNotice.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+  link.SetDelay(rig.limits.delay);
+  rig.limits.idDigits = IdentityDigits(rig.lastAnswer);
+  // The status is polled; reports the rig sends by itself would only get in
+  // the way of the answers.
+  link.SendCommand("AI0");
+  return StartupResult::Connected;
 }
 
 }  // namespace talvor

@@ -1,5 +1,6 @@
 #pragma once
 // The program's state for one run: created at start-up, handed to the handlers.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,8 +17,30 @@
 
 namespace talvor {
 
+// What start-up hands out before the screen is taken, and whom it tells that
+// the transceiver answered.
+struct StartupHooks {
+  // One plain line to the user; standard output in the program.
+  std::function<void(const std::string& line)> printLine;
+  // The connection test was answered and nothing else has gone out yet: from
+  // here on every end prints its final message and a vanished device ends
+  // the program.
+  std::function<void()> connected;
+};
+
+enum class StartupResult {
+  Connected,     // through to "AI0"
+  NoConnection,  // message 101 and the reason printed; the program ends with 1111
+};
+
 struct Context {
   Context(Clock& clock, SerialPort& port, Keyboard& keys);
+
+  // Start-up from the connection test to "AI0", in its fixed order: message 3,
+  // the lone ";", the identity, the description file with PickerAllowed off,
+  // Delay, IdDigits, "AI0". `device` and `handshake` describe the line for the
+  // reason printed under message 101.
+  StartupResult StartUp(const std::string& device, bool handshake, const StartupHooks& startup);
 
   Clock& clock;
   TextScreen screen;

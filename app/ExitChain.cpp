@@ -8,7 +8,7 @@
 
 #include "base/Messages.h"
 #include "link/Exchange.h"
-#include "link/TermiosPort.h"
+#include "link/SerialPort.h"
 #include "rig/Rig.h"
 #include "screen/Terminal.h"
 
@@ -42,26 +42,35 @@ std::string FinalMessage(int code) {
 
 }  // namespace
 
-void ExitChain::Exit(int code, int signal) {
+ExitChain::ExitChain()
+    : writeLine(WriteLine), endProcess([](int code) { ::_exit(code & 0xFF); }) {}
+
+void ExitChain::Exit(int code, int /*signal*/) {
   if (!exiting_) {
     exiting_ = true;
     code_ = code;
-    signal_ = signal;
   }
   // Each step is marked done before it starts, so that a call from inside it
   // goes on with the next one instead of repeating it.
   if (Display* terminal = std::exchange(display, nullptr)) terminal->Restore();
-  if (std::exchange(handlerInPlace, false) && code_ != 1) WriteLine(FinalMessage(code_));
+  if (std::exchange(handlerInPlace, false) && code_ != 1 && writeLine) writeLine(FinalMessage(code_));
   if (port) {
-    // A window closed or a dropped connection must not leave a transmitter keyed
-    // or a front panel locked.
-    if (signal_ != 0 && link && rig && !port->Vanished()) {
-      if (std::exchange(rig->status.transmitting, false)) link->SendCommand("RX");
-      if (std::exchange(rig->transferLocked, false)) link->SendCommand("LK0");
+    // No end leaves a transmitter keyed or a front panel locked: not EXIT, not a
+    // rig that stopped answering, not a closed window. A vanished device hears
+    // nothing; a send that timed out says the line is held off, and the next
+    // one would only wait as long again.
+    if (link && rig && !port->Vanished()) {
+      bool lineMoves = true;
+      if (std::exchange(rig->status.transmitting, false)) {
+        link->SendCommand("RX");
+        lineMoves = !link->LinkFailed();
+      }
+      if (std::exchange(rig->transferLocked, false) && lineMoves) link->SendCommand("LK0");
     }
     std::exchange(port, nullptr)->Release();
   }
   std::fflush(stdout);
+  if (endProcess) endProcess(code_);
   ::_exit(code_ & 0xFF);
 }
 

@@ -3,35 +3,49 @@
 // I/O error, a signal from outside — comes here, and the chain runs once:
 // terminal restored, final message, then the serial device put back as it was.
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace talvor {
 
 class Display;
 class Exchange;
-class TermiosPort;
+class SerialPort;
 struct Rig;
 
 class ExitChain {
  public:
+  // Writes to standard output and ends the process with _exit.
+  ExitChain();
+
   // Filled in as start-up proceeds.
   Display* display = nullptr;
-  TermiosPort* port = nullptr;
+  SerialPort* port = nullptr;
   Exchange* link = nullptr;
   Rig* rig = nullptr;
   // From the connection test on, every end prints its final message.
   bool handlerInPlace = false;
 
+  // Where the final message goes, one line without its line break; by default
+  // straight to standard output, which is the restored terminal by then.
+  std::function<void(const std::string& line)> writeLine;
+  // The chain's last step, handed the exit code as the program knows it (1111,
+  // not 87). By default _exit with its low 8 bits. In process a test makes it a
+  // throw that carries the code; it must not return (if it does, _exit follows).
+  std::function<void(int code)> endProcess;
+
   bool Exiting() const { return exiting_; }
   // Ends the process with the low 8 bits of `code`. `signal` is the signal that
-  // ended it from outside, 0 otherwise. Called again while the chain runs (a
-  // signal or a vanished device while the last commands go out), it finishes
-  // the steps still to do under the first code.
+  // ended it from outside, 0 otherwise; the way out is the same for every end.
+  // A transmitter last seen keyed gets "RX" and a panel locked for a transfer
+  // "LK0" before the port is released, unless the device has vanished. Called
+  // again while the chain runs (a signal or a vanished device while the last
+  // commands go out), it finishes the steps still to do under the first code.
   [[noreturn]] void Exit(int code, int signal = 0);
 
  private:
   bool exiting_ = false;
   int code_ = 0;
-  int signal_ = 0;
 };
 
 }  // namespace talvor

@@ -13,14 +13,12 @@
 
 #include "app/Context.h"
 #include "app/ExitChain.h"
-#include "app/DescriptionFile.h"
 #include "app/SwitchableKeyboard.h"
 #include "base/Messages.h"
 #include "console/CommandLoop.h"
 #include "console/Files.h"
 #include "base/Poller.h"
 #include "link/TermiosPort.h"
-#include "rig/RigStatus.h"
 #include "rig/Status.h"
 #include "screen/NcursesTerminal.h"
 
@@ -88,19 +86,6 @@ int PortNumber(int argc, char** argv) {
   return 0;
 }
 
-// The lines start-up printed into the screen model, as plain text.
-std::string TakePrintedLines(TextScreen& screen) {
-  std::string text;
-  int last = screen.CursorRow() - (screen.CursorColumn() == 1 ? 1 : 0);
-  for (int row = 1; row <= last; ++row) {
-    std::string line = screen.RowText(row);
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
-  screen.ClrScr();
-  return text;
-}
-
 }  // namespace
 
 void RunProgram(int argc, char** argv) {
@@ -127,7 +112,7 @@ void RunProgram(int argc, char** argv) {
   };
   poller.InstallSignals();
 
-  // Step 1: the serial port.
+  // The serial port, taken for the whole run.
   const std::string device = PortDeviceName(portNumber);
   const bool handshake = HandshakeFromEnv();
   std::string why;
@@ -150,46 +135,23 @@ void RunProgram(int argc, char** argv) {
   ctx.con.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.con.sleepUntil = sleepUntil;
 
-  // Step 2.
+  // Where the description file, the help file and the start-up script are.
   ctx.con.programDir = FindProgramDir("TALVOR");
 
-  // Steps 3 and 4: is anybody there? A device that vanishes here is reported
-  // as a silent one, by start-up itself.
-  PrintLine(MessageText(3));
-  if (!ctx.link.Query("", ctx.rig.lastAnswer) || port->Vanished()) {
-    PrintLine(MessageText(101));
-    std::string reason = ": no answer";
-    if (port->Vanished()) {
-      reason = ": the device went away";
-    } else if (handshake) {
-      reason += "; a cable without handshake lines needs TALVOR_HANDSHAKE=off";
-    }
-    PrintLine(" " + device + reason);
-    chain.Exit(1111);
-  }
-  // From here on a vanished device ends the program at the first exchange
-  // that sees it.
-  ctx.link.onVanished = [&chain] {
-    if (!chain.Exiting()) chain.Exit(1111);
+  // Connection test, identity, limits, "AI0".
+  StartupHooks startup;
+  startup.printLine = PrintLine;
+  startup.connected = [&] {
+    // From here on a vanished device ends the program at the first exchange
+    // that sees it.
+    ctx.link.onVanished = [&chain] {
+      if (!chain.Exiting()) chain.Exit(1111);
+    };
+    chain.handlerInPlace = true;
   };
+  if (ctx.StartUp(device, handshake, startup) != StartupResult::Connected) chain.Exit(1111);
 
-  // Step 5.
-  chain.handlerInPlace = true;
-  // Step 6: identity; a failure keeps the connection test's answer.
-  ctx.link.Query("ID", ctx.rig.lastAnswer);
-  // Steps 7 to 9.
-  ctx.con.pickerAllowed = false;
-  if (LoadRigSpec(ctx.rig.lastAnswer, ctx.con, ctx.rig.limits)) {
-    ctx.startupNotice = TakePrintedLines(ctx.screen);
-    std::fputs(ctx.startupNotice.c_str(), stdout);
-    std::fflush(stdout);
-  }
-  ctx.link.SetDelay(ctx.rig.limits.delay);
-  ctx.rig.limits.idDigits = IdentityDigits(ctx.rig.lastAnswer);
-  // Step 10.
-  ctx.link.SendCommand("AI0");
-
-  // Step 11: the screen.
+  // The screen: the terminal taken, colours chosen, the window cleared.
   std::string whyNot;
   std::unique_ptr<NcursesTerminal> term = NcursesTerminal::Create(
       [&poller](int fd, short events, int64_t deadline) { return poller.Wait(fd, events, deadline); },
@@ -225,14 +187,14 @@ void RunProgram(int argc, char** argv) {
   // cut, so that a long program directory keeps its script, and in the case
   // it has on disk, since a Linux path may hold bytes that upper-casing would
   // turn into a name that exists nowhere.
-  CommandLine startup;
-  startup.command = "RUN";
-  startup.param1 = ctx.con.programDir + "TALVOR";
-  startup.typed = "RUN " + startup.param1;
-  startup.line = UpperCase(startup.typed);
-  ctx.dispatcher.Dispatch(startup);
+  CommandLine script;
+  script.command = "RUN";
+  script.param1 = ctx.con.programDir + "TALVOR";
+  script.typed = "RUN " + script.param1;
+  script.line = UpperCase(script.typed);
+  ctx.dispatcher.Dispatch(script);
 
-  // Step 14.
+  // The command loop, until EXIT, SYSTEM or Alt-X.
   CommandLoop(ctx.con, ctx.hooks, ctx.dispatcher, ctx.rig.limits.name, ctx.startupNotice);
   chain.Exit(0);
 }

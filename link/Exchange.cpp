@@ -9,16 +9,17 @@ constexpr std::size_t kMaxCommand = 255;
 
 }  // namespace
 
-void Exchange::CheckVanished() {
+void Exchange::CheckVanished(Failure during) {
   if (!port_->Vanished()) return;
   // Set first: onVanished normally ends the program, and if it returns (or throws)
   // the exchange has failed all the same.
   linkFailed_ = true;
+  failure_ = during;
   if (onVanished) onVanished();
 }
 
-bool Exchange::Gone() {
-  CheckVanished();
+bool Exchange::Gone(Failure during) {
+  CheckVanished(during);
   return port_->Vanished();
 }
 
@@ -27,24 +28,25 @@ void Exchange::SendCommand(std::string_view text) {
   port_->FlushRx();
   linkFailed_ = false;
   sendTimer_.StartTimer();
-  if (Gone()) return;
+  if (Gone(Failure::Send)) return;
 
   const int64_t deadline = sendTimer_.DeadlineForTicks(kSendTimeoutTicks);
   while (port_->TxFree() < text.size() + 1 && sendTimer_.Elapsed() < kSendTimeoutTicks) {
     port_->WaitIo(deadline);
-    if (Gone()) return;
+    if (Gone(Failure::Send)) return;
   }
   if (sendTimer_.Elapsed() < kSendTimeoutTicks) {
     port_->WriteBlock(text);
     port_->WriteBlock(";");
     while (port_->TxPending() > 0 && sendTimer_.Elapsed() < kSendTimeoutTicks) {
-      if (Gone()) return;
+      if (Gone(Failure::Send)) return;
       port_->WaitIo(deadline);
-      if (Gone()) return;
+      if (Gone(Failure::Send)) return;
     }
   }
   if (sendTimer_.Elapsed() >= kSendTimeoutTicks) {
     linkFailed_ = true;
+    failure_ = Failure::Send;
     return;
   }
   Pause();
@@ -60,7 +62,7 @@ void Exchange::Pause() {
   }
   while (clock.NowNs() < until) {
     port_->WaitIo(until);
-    if (Gone()) return;
+    if (Gone(Failure::Send)) return;
   }
 }
 
@@ -82,11 +84,12 @@ bool Exchange::ReceiveAnswer(std::string& answer) {
       if (receiveTimer_.Elapsed() > kReceiveTimeoutTicks) break;
     }
     if (receiveTimer_.Elapsed() > kReceiveTimeoutTicks) break;
-    if (Gone()) return false;
+    if (Gone(Failure::Receive)) return false;
     port_->WaitIo(deadline);
-    if (Gone()) return false;
+    if (Gone(Failure::Receive)) return false;
   }
   linkFailed_ = true;
+  failure_ = Failure::Receive;
   return false;
 }
 

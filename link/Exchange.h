@@ -27,6 +27,12 @@ class Exchange {
   bool Query(std::string_view text, std::string& answer);
 
   bool LinkFailed() const { return linkFailed_; }
+  // Which half of the last exchange failed, while LinkFailed() holds: Send when
+  // the command did not get out within the send time-out (held off by CTS) or
+  // the device went away while sending; Receive when it went out and no answer
+  // came, or the device went away while waiting for one.
+  enum class Failure : uint8_t { None, Send, Receive };
+  Failure LastFailure() const { return linkFailed_ ? failure_ : Failure::None; }
   void SetDelay(uint16_t ms) { delayMs_ = ms; }
   uint16_t Delay() const { return delayMs_; }
 
@@ -39,15 +45,16 @@ class Exchange {
   void SetPort(SerialPort& port) { port_ = &port; }
 
  private:
-  void CheckVanished();
+  void CheckVanished(Failure during);
   // CheckVanished, then whether the exchange has to stop.
-  bool Gone();
+  bool Gone(Failure during);
   // The pause of Delay ms after a successful send.
   void Pause();
   SerialPort* port_;
   TickTimer sendTimer_;
   TickTimer receiveTimer_;
   bool linkFailed_ = false;
+  Failure failure_ = Failure::None;
   uint16_t delayMs_ = 0;
 };
 

@@ -73,7 +73,7 @@ std::optional<int64_t> FakePort::NextEvent() const {
 }
 
 void FakePort::MoveWire() {
-  while (!tx_.empty() && !ctsHeld_ && !vanished_ &&
+  while (!tx_.empty() && !ctsHeld_ && !vanished_ && releases_ == 0 &&
          (wireNsPerChar_ == 0 || nextWireNs_ <= clock_.NowNs())) {
     const char c = static_cast<char>(tx_.front());
     tx_.pop_front();
@@ -125,6 +125,7 @@ std::size_t FakePort::TxFree() {
 }
 
 void FakePort::WriteBlock(std::string_view bytes) {
+  if (releases_ > 0) return;  // the device is no longer ours
   if (tx_.empty()) nextWireNs_ = clock_.NowNs() + wireNsPerChar_;
   for (char c : bytes) {
     if (tx_.size() < kRingSize) tx_.push_back(static_cast<uint8_t>(c));
@@ -145,6 +146,15 @@ void FakePort::WaitIo(int64_t deadlineNs) {
   if (auto next = NextEvent(); next && *next < until) until = *next;
   clock_.AdvanceTo(until);
   Settle();
+}
+
+void FakePort::Release() {
+  if (releases_++ > 0) return;
+  // Scheduled answers and actions belong to a line that is no longer ours.
+  tx_.clear();
+  rx_.clear();
+  events_.clear();
+  command_.clear();
 }
 
 }  // namespace talvor

@@ -60,6 +60,8 @@ class FakePort final : public SerialPort {
   // Clock times of the FlushRx calls.
   const std::vector<int64_t>& flushes() const { return flushes_; }
   int waitCount() const { return waitCount_; }
+  // Release() calls so far; the first one discards what was pending.
+  int releases() const { return releases_; }
   // WaitIo calls in a row at one clock time before it throws std::logic_error:
   // a caller that keeps waiting while no time passes is spinning.
   static constexpr int kSpinLimit = 1000;
@@ -73,6 +75,7 @@ class FakePort final : public SerialPort {
   void WriteBlock(std::string_view bytes) override;
   void WaitIo(int64_t deadlineNs) override;
   bool Vanished() const override { return vanished_; }
+  void Release() override;
 
  private:
   struct Event {
@@ -106,6 +109,7 @@ class FakePort final : public SerialPort {
   std::string wire_;
   std::vector<int64_t> flushes_;
   int waitCount_ = 0;
+  int releases_ = 0;
   int64_t lastWaitNs_ = -1;
   int waitsWithoutTime_ = 0;
 };

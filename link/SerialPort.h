@@ -28,6 +28,9 @@ class SerialPort {
   virtual void WaitIo(int64_t deadlineNs) = 0;
   // True once the device has gone away (hang-up, I/O error, unplugged). Sticky.
   virtual bool Vanished() const = 0;
+  // Gives the device back at the end of the run: what is pending either way is
+  // discarded and nothing moves any more. Safe to call more than once.
+  virtual void Release() = 0;
 };
 
 }  // namespace talvor

@@ -35,7 +35,7 @@ class TermiosPort final : public SerialPort {
 
   // Gives the device back: output discarded, settings restored, lock dropped,
   // closed. Safe to call more than once.
-  void Release();
+  void Release() override;
 
   int fd() const { return fd_; }
   const std::string& device() const { return device_; }

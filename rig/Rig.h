@@ -40,8 +40,8 @@ struct Rig {
   // Ends the program through the exit chain (1111 when the rig stops answering).
   std::function<void(int code)> exitProgram;
   // The front panel is locked for a memory transfer ("LK1" sent): set by
-  // BeginMemoryTransfer, cleared by EndMemoryTransfer. A signal that ends the
-  // program meanwhile unlocks the panel on the way out.
+  // BeginMemoryTransfer, cleared by EndMemoryTransfer. Any end of the program
+  // meanwhile unlocks the panel on the way out.
   bool transferLocked = false;
 };
 

@@ -15,7 +15,7 @@ int64_t SimPort::Now() const {
 }
 
 void SimPort::Send(std::string_view bytes, int64_t atNs) {
-  if (bytes.empty() || vanished_) return;
+  if (bytes.empty() || vanished_ || released_) return;
   // One line: nothing overtakes what was sent before it.
   if (!inFlight_.empty()) atNs = std::max(atNs, inFlight_.back().atNs);
   if (!dribble_) {
@@ -60,7 +60,7 @@ void SimPort::FlushRx() {
 }
 
 void SimPort::WriteBlock(std::string_view bytes) {
-  if (vanished_) return;
+  if (vanished_ || released_) return;
   Send(core_.Feed(bytes), Now() + answerDelayNs_);
 }
 
@@ -80,6 +80,12 @@ void SimPort::WaitIo(int64_t deadlineNs) {
     }
   }
   Settle();
+}
+
+void SimPort::Release() {
+  released_ = true;
+  inFlight_.clear();
+  rx_.clear();
 }
 
 }  // namespace talvor

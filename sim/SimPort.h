@@ -52,6 +52,9 @@ class SimPort final : public SerialPort {
   void WriteBlock(std::string_view bytes) override;
   void WaitIo(int64_t deadlineNs) override;
   bool Vanished() const override { return vanished_; }
+  // Answers still on their way are dropped and nothing reaches the rig after it.
+  void Release() override;
+  bool released() const { return released_; }
 
  private:
   struct Arrival {
@@ -69,6 +72,7 @@ class SimPort final : public SerialPort {
   int64_t answerDelayNs_ = 0;
   bool dribble_ = false;
   bool vanished_ = false;
+  bool released_ = false;
   std::deque<Arrival> inFlight_;  // in order of arrival
   std::deque<uint8_t> rx_;
 };

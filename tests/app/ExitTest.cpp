@@ -158,8 +158,10 @@ TEST_F(ExitChainTest, EveryEndPrintsItsMessageOnTheRestoredTerminalAndGivesTheDe
   const Case cases[] = {
       {"exit by the user", 0, 0, true, false, false,
        restored + " TALVOR terminated by user\n", "", 0},
+      {"exit by the user while transmitting in a transfer", 0, 0, true, true, true,
+       restored + " TALVOR terminated by user\n", "RX;LK0;", 0},
       {"silent rig", 1111, 0, true, true, true,
-       restored + " *** Error: No response during timeout period !\n", "", 87},
+       restored + " *** Error: No response during timeout period !\n", "RX;LK0;", 87},
       {"port handler", 1114, 0, true, false, false,
        restored + " *** Error: Can't install RS232-handler !\n", "", 90},
       {"reserved 1112", 1112, 0, true, false, false,

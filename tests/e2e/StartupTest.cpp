@@ -69,7 +69,7 @@ TEST(Startup, SilentRigGivesMessage101OnceAfterTwoSeconds) {
   EXPECT_EQ(r.out.find(m101, r.out.find(m101) + 1), std::string::npos) << "message 101 twice";
   // One line more, naming the device and what to try; nothing after it.
   EXPECT_EQ(r.out.substr(r.out.find(m101) + m101.size() + 1),
-            " " + sim.Port() + ": no answer; a cable without handshake lines needs TALVOR_HANDSHAKE=off\n");
+            " " + sim.Port() + ": no answer; is the transceiver switched on and set to 4800 baud?\n");
   EXPECT_GT(r.seconds, 1.9);
   EXPECT_LT(r.seconds, 4.0);
   EXPECT_EQ(sim.Commands(), std::vector<std::string>{""});

@@ -339,5 +339,86 @@ TEST_F(ExchangeTest, VanishedPortWithoutHandlerFailsEveryExchange) {
   EXPECT_EQ(port.wire(), "");
 }
 
+// A failed query says which half failed: the send (held off, or the device
+// gone while sending) or the answer to a command that went out. LinkFailed()
+// is the same as before, and the next exchange starts clean.
+TEST_F(ExchangeTest, AFailedQuerySaysWhetherTheSendOrTheReceiveFailed) {
+  using Failure = Exchange::Failure;
+  enum class Line { Answers, Silent, CtsHeld, GoneBeforeSend, GoneWhileCtsHeld, GoneWhileWaiting };
+  struct Case {
+    const char* what;
+    Line line;
+    bool answered;
+    Failure failure;
+  };
+  const Case cases[] = {
+      {"an answer", Line::Answers, true, Failure::None},
+      {"no answer", Line::Silent, false, Failure::Receive},
+      {"CTS held off", Line::CtsHeld, false, Failure::Send},
+      {"gone before the send", Line::GoneBeforeSend, false, Failure::Send},
+      {"gone while CTS is held off", Line::GoneWhileCtsHeld, false, Failure::Send},
+      {"gone while the answer is awaited", Line::GoneWhileWaiting, false, Failure::Receive},
+  };
+  for (const Case& c : cases) {
+    FakeClock clk;
+    FakePort p(clk);
+    Exchange x(p, clk);
+    p.Answer("ID", "ID004;");
+    const int64_t soon = clk.NowNs() + 20 * kMs;
+    switch (c.line) {
+      case Line::Answers: break;
+      case Line::Silent: p.Silence(); break;
+      case Line::CtsHeld: p.HoldCts(true); break;
+      case Line::GoneBeforeSend: p.Vanish(); break;
+      case Line::GoneWhileCtsHeld:
+        p.HoldCts(true);
+        p.At(soon, [&p] { p.Vanish(); });
+        break;
+      case Line::GoneWhileWaiting: p.At(soon, [&p] { p.Vanish(); }); break;
+    }
+    std::string answer;
+    EXPECT_EQ(x.Query(c.line == Line::Answers ? "ID" : "IF", answer), c.answered) << c.what;
+    EXPECT_EQ(x.LinkFailed(), !c.answered) << c.what;
+    EXPECT_EQ(x.LastFailure(), c.failure) << c.what;
+  }
+
+  // A send that fails, then one that goes through.
+  port.HoldCts(true);
+  link.SendCommand("FA");
+  EXPECT_EQ(link.LastFailure(), Failure::Send);
+  port.HoldCts(false);
+  link.SendCommand("FA");
+  EXPECT_EQ(link.LastFailure(), Failure::None);
+  // A receive that fails, then a send that goes through.
+  std::string answer;
+  EXPECT_FALSE(link.ReceiveAnswer(answer));
+  EXPECT_EQ(link.LastFailure(), Failure::Receive);
+  link.SendCommand("FA");
+  EXPECT_EQ(link.LastFailure(), Failure::None);
+}
+
+// Released at the end of the run, the fake gives up what it still held: a
+// command held off by CTS never reaches the rig, an answer on its way never
+// arrives, and a second release changes nothing.
+TEST_F(ExchangeTest, ReleasedFakePortDiscardsWhatIsPendingAndCarriesNothingMore) {
+  port.Answer("ID", "ID004;");
+  port.HoldCts(true);
+  link.SendCommand("RX");
+  ASSERT_EQ(port.TxPending(), 3u);
+  port.Deliver("IF;", 10 * kMs);
+
+  port.Release();
+  port.Release();
+  EXPECT_EQ(port.releases(), 2);
+  EXPECT_EQ(port.TxPending(), 0u);
+  port.HoldCts(false);
+  port.WaitIo(Now() + 100 * kMs);
+  EXPECT_EQ(port.RxCount(), 0u);
+  port.WriteBlock("ID;");
+  port.WaitIo(Now() + 100 * kMs);
+  EXPECT_EQ(port.wire(), "");
+  EXPECT_EQ(port.RxCount(), 0u);
+}
+
 }  // namespace
 }  // namespace talvor

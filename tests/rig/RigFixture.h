@@ -27,16 +27,11 @@
 #include "rig/Status.h"
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
+#include "support/InProcessExit.h"
 #include "support/ScreenText.h"
 #include "sim/SimPort.h"
 
 namespace talvor::test {
-
-// What the exit chain would do when the rig stops answering; thrown so that a
-// scenario can assert on it.
-struct ProgramExit {
-  int code;
-};
 
 // The limits the scenarios run with, read the way start-up reads them from a
 // description file of the tests' own (tests/rig/data/TALVOR.ID): the
@@ -56,8 +51,14 @@ class RigFixture : public ::testing::Test {
  protected:
   RigFixture() {
     rig.limits = ScenarioSpec(con);
-    rig.exitProgram = [](int code) { throw ProgramExit{code}; };
-    con.exitProgram = [](int code) { throw ProgramExit{code}; };
+    // The program's way out, run in process: its last step throws ProgramEnded.
+    EndInProcess(chain, finalLines);
+    chain.port = &port;
+    chain.link = &link;
+    chain.rig = &rig;
+    chain.handlerInPlace = true;
+    rig.exitProgram = [this](int code) { chain.Exit(code); };
+    con.exitProgram = [this](int code) { chain.Exit(code); };
     con.dispatch = [this](std::string_view line) {
       dispatched.emplace_back(line);
       dispatcher.Dispatch(line);
@@ -134,6 +135,8 @@ class RigFixture : public ::testing::Test {
   Console& con = ctx.con;
   Rig& rig = ctx.rig;
   Dispatcher dispatcher{con, Table()};
+  ExitChain chain;
+  std::vector<std::string> finalLines;  // what the exit chain printed
   std::vector<std::string> dispatched;   // lines handed to con.dispatch
   std::vector<std::string> memoryLines;  // MEMORY lines that reached the stub
 };

@@ -86,10 +86,11 @@ TEST_F(StatusPollTest, ASilentRigEndsTheProgramWith1111) {
   try {
     PollStatus(rig);
     FAIL() << "the poll returned";
-  } catch (const ProgramExit& e) {
+  } catch (const ProgramEnded& e) {
     EXPECT_EQ(e.code, 1111);
   }
   EXPECT_EQ(Sent(), (Strings{"IF"}));
+  EXPECT_EQ(finalLines, Strings{" *** Error: No response during timeout period !"});
   EXPECT_EQ(rig.status, RigStatus{});
 }
 
@@ -125,7 +126,11 @@ TEST_F(StatusPollTest, UpdateStatusRedrawsThePanelWhenShown) {
 class OddAnswersTest : public ::testing::Test {
  protected:
   OddAnswersTest() {
-    rig.exitProgram = [](int code) { throw ProgramExit{code}; };
+    EndInProcess(chain, finalLines);
+    chain.port = &port;
+    chain.link = &link;
+    chain.rig = &rig;
+    rig.exitProgram = [this](int code) { chain.Exit(code); };
   }
   static std::string If(std::string_view freq, char function = '0') {
     // frequency, 5 unread, offset, RIT, XIT, channel, transmit, mode, function, scan, split
@@ -139,6 +144,8 @@ class OddAnswersTest : public ::testing::Test {
   ScriptedKeyboard keys{clock};
   Console con{screen, keys, clock};
   Rig rig{link, con};
+  ExitChain chain;
+  std::vector<std::string> finalLines;
 };
 
 TEST_F(OddAnswersTest, TheScriptedAnswerHasTheLengthOfTheRealOne) {

@@ -133,6 +133,20 @@ TEST_F(SimPortTest, VanishedPortDeliversNothing) {
   EXPECT_EQ(port.RxCount(), 0u);
 }
 
+// The device given back: the answer still on its way is dropped and what is
+// written afterwards never reaches the rig.
+TEST_F(SimPortTest, ReleasedPortDropsWhatIsInFlightAndFeedsTheRigNothing) {
+  port.SetAnswerDelay(10 * kMs);
+  port.WriteBlock("ID;");
+  port.Release();
+  EXPECT_TRUE(port.released());
+  port.WriteBlock("TX;");
+  port.WaitIo(clock.NowNs() + 500 * kMs);
+  EXPECT_EQ(port.RxCount(), 0u);
+  EXPECT_EQ(port.core().Log(), std::vector<std::string>{"ID"});
+  EXPECT_FALSE(port.core().state().transmitting);
+}
+
 int64_t MonotonicNow() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
