@@ -11,6 +11,8 @@
 #include "app/Messages.h"
 #include "console/CommandLine.h"
 #include "console/FKeyTable.h"
+#include "console/FileReader.h"
+#include "console/ProgramRunner.h"
 #include "link/Clock.h"
 #include "screen/ColorScheme.h"
 #include "screen/Terminal.h"
@@ -24,11 +26,22 @@ class Console {
  public:
   Console(TextScreen& screen, Keyboard& keys, Clock& clock, const MessageCatalogue& messages)
       : screen(screen), keys(keys), clock(clock), messages(messages) {}
+  // The seams below point into this object; a copy would share the original's.
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   TextScreen& screen;
   Keyboard& keys;
   Clock& clock;
   const MessageCatalogue& messages;
+
+  // --- platform seams: the disk and fork/exec unless a test puts in its own ---
+  DiskFileReader diskFiles;
+  ExecProgramRunner execPrograms;
+  // Every file read whole (TALVOR.ID, memory files, scripts, help) is read here.
+  FileReader* fileReader = &diskFiles;
+  // SHELL and DIR start their programs here.
+  ProgramRunner* programRunner = &execPrograms;
 
   // --- run-wide state ---
   ColorScheme scheme;

@@ -97,7 +97,7 @@ TEST_F(ScriptedKeyboardTest, ReadKeyAdvancesToTheNextArrivalAndRunsBeforeWait) {
 
 TEST_F(ScriptedKeyboardTest, AnExhaustedScriptThrowsOrAsksTheTest) {
   EXPECT_THROW(keys.ReadKey(), std::runtime_error);
-  keys.onExhausted = [] { return Key::Ext(keys::kAltX); };
+  keys.whenExhausted = WhenExhausted::KeyForEver(Key::Ext(keys::kAltX));
   EXPECT_EQ(keys.ReadKey(), Key::Ext(keys::kAltX));
 }
 
