@@ -19,7 +19,7 @@ bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out);
 
 // The same for the bytes of a description file: it touches nothing
 // but `out` and the messages it prints through `con`. `out` on entry holds the
-// receive range a value without a unit is checked against.
+// receive range that a value with a unit of no known name is checked against.
 bool ParseRigSpec(std::string_view bytes, const std::string& identity, Console& con, RigSpec& out);
 
 }  // namespace talvor
