@@ -94,7 +94,8 @@ void ScriptedKeyboard::Type(std::string_view text, int64_t delayNs) {
 
 void ScriptedKeyboard::CountExhaustedWait(const char* call) {
   if (++waitsExhausted_ > whenExhausted.waits)
-    throw std::runtime_error(std::string("ScriptedKeyboard: ") + call + " keeps waiting with no key left in the script");
+    throw std::runtime_error(std::string("ScriptedKeyboard: ") + call +
+                             " keeps waiting with no key left in the script");
 }
 
 bool ScriptedKeyboard::KeyPressed() {

@@ -12,8 +12,7 @@
 namespace talvor {
 namespace {
 
-// Blocks the program's signals (as the poller does) and handles SIGPIPE (as
-// start-up does) for the length of a test, and puts everything back after.
+// Blocks the signals the poller blocks, for the length of a test.
 class BlockedSignals {
  public:
   BlockedSignals() {
@@ -31,11 +30,10 @@ class BlockedSignals {
 // One disposition for a signal while it lives.
 class Disposition {
  public:
-  Disposition(int sig, void (*handler)(int), int flags = 0) : sig_(sig) {
+  Disposition(int sig, void (*handler)(int)) : sig_(sig) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
     sigaction(sig, &action, &saved_);
   }
   ~Disposition() { sigaction(sig_, &saved_, nullptr); }
@@ -68,7 +66,8 @@ TEST(ExecProgramRunnerTest, ExitStatusesAndProgramsThatCannotStart) {
       {{}, -EINVAL},
   };
   for (const Case& c : cases) {
-    const std::string shown = c.argv.empty() ? "(empty)" : c.argv[0] + (c.argv.size() > 2 ? " " + c.argv[2] : "");
+    std::string shown;
+    for (const std::string& a : c.argv) shown += a + " ";
     EXPECT_EQ(runner.Run(c.argv), c.result) << shown;
   }
 }
