@@ -77,6 +77,7 @@ TEST(ExecProgramRunnerTest, TheChildGetsAnEmptySignalMaskAndDefaultActions) {
   // An ignored signal would stay ignored through exec, a blocked one blocked.
   Disposition pipeIgnored(SIGPIPE, SIG_IGN);
   Disposition hupIgnored(SIGHUP, SIG_IGN);
+  Disposition winchIgnored(SIGWINCH, SIG_IGN);
   ExecProgramRunner runner;
   // Each signal the child sends itself must end it, although the parent blocks
   // or ignores that signal.
@@ -85,8 +86,14 @@ TEST(ExecProgramRunnerTest, TheChildGetsAnEmptySignalMaskAndDefaultActions) {
   }
   EXPECT_EQ(runner.Run(Sh("grep -q '^SigBlk:[[:space:]]*0*$' /proc/self/status")), 0)
       << "the child's mask is not empty";
-  EXPECT_EQ(runner.Run(Sh("grep -q '^SigIgn:[[:space:]]*0*$' /proc/self/status")), 0)
-      << "the child ignores some signal";
+  // Of the signals ignored here, none is ignored there. (Others may be: the
+  // child inherits whatever the test was started with.)
+  unsigned long ours = 0;
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGWINCH}) ours |= 1ul << (sig - 1);
+  EXPECT_EQ(runner.Run(Sh("ign=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status); "
+                          "test $(( 0x${ign#????????} & " + std::to_string(ours) + " )) -eq 0")),
+            0)
+      << "the child ignores a signal the program ignores";
 
   // The parent's own settings are left as they were.
   sigset_t now;
