@@ -1,9 +1,6 @@
 #include "app/DescriptionFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "rig/Frequency.h"
@@ -12,14 +9,13 @@ namespace talvor {
 
 namespace {
 
-constexpr std::size_t kMaxFileName = 79;
 constexpr std::string_view kInvalidKeyword = "Invalid keyword in RIGDEFS !";
 // DOS editors close a text file with Ctrl-Z; what follows it is no part of the file.
 constexpr char kDosEndOfFile = '\x1a';
 
 // A file written on DOS ends its lines in CR LF, an old Mac one in CR alone: every
 // one of them ends a line, and none becomes part of a value.
-std::vector<std::string> SplitLines(const std::string& text) {
+std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::string line;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -81,26 +77,9 @@ struct Reader {
 
 }  // namespace
 
-bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out) {
+bool ParseRigSpec(std::string_view bytes, const std::string& identity, Console& con, RigSpec& out) {
   RigSpec work;
-  std::string name = (con.programDir + "TALVOR").substr(0, kMaxFileName);
-  if (!con.ResolveFile(name, ".ID")) {  // it printed that the file doesn't exist
-    out = work;
-    return true;
-  }
-
-  std::ifstream file(name, std::ios::binary);
-  if (!file) {
-    if (con.exitProgram) con.exitProgram(errno);
-    return false;
-  }
-  std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) {
-    if (con.exitProgram) con.exitProgram(errno);
-    return false;
-  }
-  text.resize(std::min(text.find(kDosEndOfFile), text.size()));
-
+  const std::string_view text = bytes.substr(0, std::min(bytes.find(kDosEndOfFile), bytes.size()));
   Reader reader{con, out, work};
   for (const std::string& line : SplitLines(text)) {
     if (reader.Take(line, identity) == LineResult::Invalid) {
@@ -112,6 +91,22 @@ bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out) {
   work.FitMemoryLayout();
   out = work;
   return reader.printed;
+}
+
+bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out) {
+  // The whole directory, however long: a name cut short would find no file and
+  // leave the defaults, which let TX key the rig anywhere.
+  std::string name = con.programDir + "TALVOR";
+  if (!con.ResolveFile(name, ".ID")) {  // it printed that the file doesn't exist
+    out = RigSpec();
+    return true;
+  }
+  const FileBytes file = con.fileReader->Read(name);
+  if (!file.Ok()) {
+    if (con.exitProgram) con.exitProgram(file.error);
+    return false;
+  }
+  return ParseRigSpec(file.bytes, identity, con, out);
 }
 
 }  // namespace talvor

@@ -12,6 +12,8 @@
 #include "console/CommandLine.h"
 #include "console/FKeyTable.h"
 #include "base/Clock.h"
+#include "console/FileReader.h"
+#include "console/ProgramRunner.h"
 #include "screen/ColorScheme.h"
 #include "screen/Terminal.h"
 #include "screen/TextScreen.h"
@@ -23,10 +25,21 @@ enum class PollResult : uint8_t { KeyDelete = 9, KeyNone = 10, KeyOther = 11, Ke
 class Console {
  public:
   Console(TextScreen& screen, Keyboard& keys, Clock& clock) : screen(screen), keys(keys), clock(clock) {}
+  // The seams below point into this object; a copy would share the original's.
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   TextScreen& screen;
   Keyboard& keys;
   Clock& clock;
+
+  // --- platform seams: the disk and fork/exec unless a test puts in its own ---
+  DiskFileReader diskFiles;
+  ExecProgramRunner execPrograms;
+  // Every file read whole (TALVOR.ID, memory files, scripts, help) is read here.
+  FileReader* fileReader = &diskFiles;
+  // SHELL and DIR start their programs here.
+  ProgramRunner* programRunner = &execPrograms;
 
   // --- run-wide state ---
   ColorScheme scheme;

@@ -1,6 +1,7 @@
 #include "screen/MemoryTerminal.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace talvor {
@@ -8,6 +9,12 @@ namespace talvor {
 namespace {
 // Far enough for "never" without overflowing anybody's deadline arithmetic.
 constexpr int64_t kForeverNs = int64_t{1} << 62;
+
+// now + kForeverNs, held at the largest time instead of wrapping round.
+int64_t ForeverFrom(int64_t now) {
+  return now > std::numeric_limits<int64_t>::max() - kForeverNs ? std::numeric_limits<int64_t>::max()
+                                                                 : now + kForeverNs;
+}
 }  // namespace
 
 MemoryTerminal::MemoryTerminal(int rows, bool hasColors)
@@ -72,6 +79,7 @@ void ScriptedKeyboard::Push(Key key, int64_t atNs) {
   auto pos = std::upper_bound(queue_.begin(), queue_.end(), atNs,
                               [](int64_t t, const Entry& e) { return t < e.at; });
   queue_.insert(pos, Entry{key, atNs});
+  waitsExhausted_ = 0;
 }
 
 void ScriptedKeyboard::PushAfter(Key key, int64_t delayNs) {
@@ -84,15 +92,26 @@ void ScriptedKeyboard::Type(std::string_view text, int64_t delayNs) {
   for (char c : text) Push(Key::Char(static_cast<uint8_t>(c)), base + delayNs);
 }
 
+void ScriptedKeyboard::CountExhaustedWait(const char* call) {
+  if (++waitsExhausted_ > whenExhausted.waits)
+    throw std::runtime_error(std::string("ScriptedKeyboard: ") + call +
+                             " keeps waiting with no key left in the script");
+}
+
 bool ScriptedKeyboard::KeyPressed() {
-  return !queue_.empty() && queue_.front().at <= clock_.NowNs();
+  if (queue_.empty()) {
+    if (whenExhausted.keyForEver) return true;
+    CountExhaustedWait("KeyPressed");
+    return false;
+  }
+  return queue_.front().at <= clock_.NowNs();
 }
 
 Key ScriptedKeyboard::ReadKey() {
   if (beforeWait) beforeWait();
   readBegan_ = clock_.NowNs();
   if (queue_.empty()) {
-    if (onExhausted) return onExhausted();
+    if (whenExhausted.keyForEver) return whenExhausted.key;
     throw std::runtime_error("ScriptedKeyboard: ReadKey with no key left in the script");
   }
   const Entry e = queue_.front();
@@ -108,7 +127,11 @@ bool ScriptedKeyboard::WaitKey(int64_t deadlineNs) {
     clock_.AdvanceTo(queue_.front().at);
     return true;
   }
-  clock_.AdvanceTo(std::min(deadlineNs, clock_.NowNs() + kForeverNs));
+  if (queue_.empty()) {
+    if (whenExhausted.keyForEver) return true;
+    CountExhaustedWait("WaitKey");
+  }
+  clock_.AdvanceTo(std::min(deadlineNs, ForeverFrom(clock_.NowNs())));
   return false;
 }
 

@@ -66,6 +66,25 @@ class MemoryTerminal final : public Display {
   CursorShape cursorShape_ = CursorShape::Normal;
 };
 
+// What a ScriptedKeyboard does once every key of its script has been read.
+struct WhenExhausted {
+  // `key` is waiting for ever: KeyPressed and WaitKey say so at once, ReadKey
+  // returns it as often as it is called, and the clock stands still.
+  static WhenExhausted KeyForEver(Key key) { return WhenExhausted{true, key, 0}; }
+  // No key comes: ReadKey throws std::runtime_error at once; KeyPressed and
+  // WaitKey (which sleeps to its deadline) answer "no key" `waits` times and
+  // then throw as well, so that a caller waiting for a key it was never given
+  // fails instead of hanging, however it waits.
+  static WhenExhausted ThrowAfter(int waits) { return WhenExhausted{false, Key{}, waits}; }
+
+  // Above UP and DOWN's 65535 steps, each of which looks for Ctrl-C once.
+  static constexpr int kDefaultWaits = 100000;
+
+  bool keyForEver = false;
+  Key key;
+  int waits = kDefaultWaits;
+};
+
 // Keys with their arrival times on a FakeClock. A key is waiting once the clock
 // has reached its arrival; ReadKey and WaitKey move the clock on to the next
 // arrival (or the deadline) instead of sleeping.
@@ -85,10 +104,9 @@ class ScriptedKeyboard final : public Keyboard {
   // Runs before every ReadKey and WaitKey, as the program's poller lets the
   // screen catch up before it sleeps (tests present a MemoryTerminal here).
   std::function<void()> beforeWait;
-  // ReadKey with nothing left in the script; by default it throws
-  // std::runtime_error so that a scenario waiting for a key it was never given
-  // fails instead of hanging.
-  std::function<Key()> onExhausted;
+  // What comes once the script is used up (ReadKey throws by default). Keys
+  // pushed later are read first; the count of "no key" answers starts again.
+  WhenExhausted whenExhausted;
 
   bool KeyPressed() override;
   Key ReadKey() override;
@@ -103,10 +121,14 @@ class ScriptedKeyboard final : public Keyboard {
     Key key;
     int64_t at;
   };
+  // Counts one "no key" answer past the end of the script; throws past the bound.
+  void CountExhaustedWait(const char* call);
+
   FakeClock& clock_;
   std::deque<Entry> queue_;
   int64_t readBegan_ = INT64_MIN;
   int64_t lastArrival_ = INT64_MIN;
+  int waitsExhausted_ = 0;  // "no key" answers since the script ran out
 };
 
 }  // namespace talvor

@@ -2,6 +2,7 @@
 // every block of the file the program ships.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "app/DescriptionFile.h"
 #include "console/Console.h"
 #include "base/Clock.h"
+#include "console/FileReader.h"
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
 
@@ -44,6 +46,13 @@ class DescriptionFileTest : public ::testing::Test {
     printedSomething = LoadRigSpec(identity, con, out);
     printed = Row(1);
     return out;
+  }
+  // The parser alone on `bytes`, starting from `start`.
+  RigSpec Parse(std::string_view bytes, RigSpec start = RigSpec(), const std::string& identity = "ID004") {
+    screen.ClrScr();
+    printedSomething = ParseRigSpec(bytes, identity, con, start);
+    printed = Row(1);
+    return start;
   }
   std::string Row(int row) const {
     std::string t = screen.RowText(row);
@@ -253,6 +262,99 @@ TEST_F(DescriptionFileTest, KeptToTheirWidths) {
   EXPECT_EQ(s.maxModes, 1);
   EXPECT_EQ(s.delay, 1);
   EXPECT_EQ(s.memBanks, 2);
+}
+
+TEST_F(DescriptionFileTest, AProgramDirectoryOfAnyLengthFindsTheFile) {
+  // The name was once cut to 79 characters: from a directory of 74 on, the file
+  // was not found, and the default limits let TX key the rig below the model's
+  // transmit range.
+  for (std::size_t length : {73u, 74u, 79u, 80u, 120u, 300u}) {
+    std::string path = dir + "/";
+    while (path.size() < length) {
+      std::size_t part = std::min<std::size_t>(length - path.size(), 101);
+      if (length - path.size() - part == 1) --part;  // leave no room for a part of one "/"
+      path += std::string(part - 1, static_cast<char>('a' + path.size() % 26)) + "/";
+    }
+    ASSERT_EQ(path.size(), length);
+    fs::create_directories(path);
+    std::ofstream(path + "TALVOR.ID", std::ios::binary) << "ID004\nNAME TS-440\nMINTXFREQ 1800\n";
+    con.programDir = path;
+    const RigSpec s = LoadFor("ID004");
+    EXPECT_FALSE(printedSomething) << length << ": " << printed;
+    EXPECT_EQ(s.name, "TS-440") << length;
+    EXPECT_EQ(s.minTxFreq, 1800) << length;
+  }
+}
+
+TEST_F(DescriptionFileTest, TheFoundFileIsReadThroughTheConsolesReader) {
+  WriteFile("ID004\nNAME DISK\n", "talvor.id");
+  MemoryFileReader files;
+  files.Put(dir + "/talvor.id", "ID004\r\nNAME MEMORY\r\n");
+  con.fileReader = &files;
+  EXPECT_EQ(LoadFor("ID004").name, "MEMORY");
+  EXPECT_EQ(files.reads, std::vector<std::string>{dir + "/talvor.id"}) << "the name as found on disk";
+}
+
+TEST_F(DescriptionFileTest, AFileThatCannotBeReadEndsTheProgramWithItsErrno) {
+  WriteFile("ID004\nNAME DISK\n");
+  MemoryFileReader files;
+  con.fileReader = &files;
+  std::vector<int> exits;
+  con.exitProgram = [&](int code) { exits.push_back(code); };
+  for (int error : {EIO, EACCES, EISDIR}) {
+    files.Fail(dir + "/TALVOR.ID", error);
+    RigSpec out;
+    out.name = "BEFORE";
+    EXPECT_FALSE(LoadRigSpec("ID004", con, out)) << error;
+    EXPECT_EQ(out.name, "BEFORE") << error;
+  }
+  EXPECT_EQ(exits, (std::vector<int>{EIO, EACCES, EISDIR}));
+}
+
+TEST_F(DescriptionFileTest, ParserEndsTheFileAtTheDosMarkEvenInsideALine) {
+  const RigSpec s = Parse("ID004\r\nNAME TS-440\rMEMCH 40\n\r\nDELAY 5\x1a" "0\r\nMAXMODES 4\r\n");
+  EXPECT_EQ(s.name, "TS-440");
+  EXPECT_EQ(s.memCh, 39);
+  EXPECT_EQ(s.delay, 5) << "what stands before the mark is the last line";
+  EXPECT_EQ(s.maxModes, 6);
+  EXPECT_FALSE(printedSomething) << printed;
+}
+
+TEST_F(DescriptionFileTest, ParserOfAnEmptyFileGivesTheDefaultsSilently) {
+  // An empty file, unlike a missing one, is nothing to report.
+  RigSpec before;
+  before.name = "BEFORE";
+  before.minTxFreq = 1800;
+  for (std::string_view bytes : {std::string_view(""), std::string_view("\x1aID004\nNAME X\n"),
+                                 std::string_view("\r\n\r\n")}) {
+    const RigSpec s = Parse(bytes, before);
+    EXPECT_EQ(s.name, "Uknown") << bytes.size();
+    EXPECT_EQ(s.minTxFreq, 0) << bytes.size();
+    EXPECT_FALSE(printedSomething) << bytes.size();
+  }
+}
+
+TEST_F(DescriptionFileTest, ParserLeavesTheLimitsItWasGivenOnAnInvalidKeyword) {
+  RigSpec before;
+  before.name = "BEFORE";
+  before.minTxFreq = 1800;
+  before.maxRxFreq = 30000;
+  const RigSpec s = Parse("ID004\r\nNAME ONE\r\nMINTXFREQ 50000\r\nMEMORY 10\r\n", before);
+  EXPECT_TRUE(printedSomething);
+  EXPECT_EQ(printed, "Invalid keyword in RIGDEFS !");
+  EXPECT_EQ(s.name, "BEFORE");
+  EXPECT_EQ(s.minTxFreq, 1800);
+  EXPECT_EQ(s.maxRxFreq, 30000);
+}
+
+TEST_F(DescriptionFileTest, ParserChecksAnUnknownUnitAgainstTheLimitsItWasGiven) {
+  // "MEGA" is no beginning of a unit name: read as GHz and range-checked.
+  EXPECT_EQ(Parse("ID004\nMAXRXFREQ 0.05 MEGA\n").maxRxFreq, 50000);
+  EXPECT_FALSE(printedSomething) << printed;
+  RigSpec shortwave;
+  shortwave.maxRxFreq = 30000;
+  EXPECT_EQ(Parse("ID004\nMAXRXFREQ 0.05 MEGA\n", shortwave).maxRxFreq, 0);
+  EXPECT_EQ(printed, " frequency out of range or not numerical !");
 }
 
 // Every block of the shipped file, against the model table it was written from.

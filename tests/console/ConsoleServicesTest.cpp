@@ -120,6 +120,40 @@ TEST_F(ConsoleServices, PauseAndRedrawOnlyWithTheStatusScreen) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"partial", " >> Press any key to continue <<"}));
 }
 
+TEST_F(ConsoleServices, PausesEndWhenTheScriptIsUsedUp) {
+  int redraws = 0;
+  con.redrawPanel = [&] { ++redraws; };
+  con.statusShown = true;
+  // Whatever key comes next ends the pause, Ctrl-C as much as any other.
+  for (Key next : {Key::Char(keys::kCtrlC), Key::Char(keys::kEsc)}) {
+    keys.whenExhausted = WhenExhausted::KeyForEver(next);
+    screen.ClrScr();
+    con.WriteLn("above");
+    con.PauseForKey();
+    EXPECT_EQ(Rows(), std::vector<std::string>{"above"}) << int(next.ch);
+    EXPECT_EQ(screen.WhereX(), 1);
+    con.PauseAndRedraw();
+    EXPECT_EQ(Row(3), " >> Press any key to continue <<");
+  }
+  EXPECT_EQ(redraws, 2);
+
+  // With no key to come, the pause fails the test instead of waiting for ever.
+  for (bool redraw : {false, true}) {
+    keys.whenExhausted = WhenExhausted::ThrowAfter(5);
+    waits = 0;
+    try {
+      redraw ? con.PauseAndRedraw() : con.PauseForKey();
+      ADD_FAILURE() << "the pause returned without a key";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("ScriptedKeyboard"), std::string::npos) << e.what();
+    }
+    EXPECT_LE(waits, 6) << "the keyboard's bound ended it";
+  }
+  EXPECT_EQ(redraws, 2);
+  keys.whenExhausted = WhenExhausted();
+  EXPECT_THROW(con.PauseForKey(), std::runtime_error) << "by default as well";
+}
+
 TEST_F(ConsoleServices, SleepUsesTheWiredSleepAndWholeScreenClears) {
   int64_t until = 0;
   con.sleepUntil = [&](int64_t deadline) { until = deadline; };

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace talvor {
 namespace {
 
 constexpr int64_t kMs = 1'000'000;
+constexpr int64_t kForever = std::numeric_limits<int64_t>::max();
 
 TEST(MemoryTerminalTest, PresentDrawsOnlyAChangedModel) {
   TextScreen s;
@@ -97,8 +100,71 @@ TEST_F(ScriptedKeyboardTest, ReadKeyAdvancesToTheNextArrivalAndRunsBeforeWait) {
 
 TEST_F(ScriptedKeyboardTest, AnExhaustedScriptThrowsOrAsksTheTest) {
   EXPECT_THROW(keys.ReadKey(), std::runtime_error);
-  keys.onExhausted = [] { return Key::Ext(keys::kAltX); };
+  keys.whenExhausted = WhenExhausted::KeyForEver(Key::Ext(keys::kAltX));
   EXPECT_EQ(keys.ReadKey(), Key::Ext(keys::kAltX));
+}
+
+TEST_F(ScriptedKeyboardTest, AKeyForEverAnswersEveryKindOfWaitAlike) {
+  keys.whenExhausted = WhenExhausted::KeyForEver(Key::Char(keys::kCtrlC));
+  keys.Type("a");
+  EXPECT_EQ(keys.ReadKey(), Key::Char('a'));
+  const int64_t now = clock.NowNs();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(keys.KeyPressed());
+    EXPECT_TRUE(keys.WaitKey(kForever));
+    EXPECT_EQ(keys.ReadKey(), Key::Char(keys::kCtrlC));
+  }
+  EXPECT_EQ(clock.NowNs(), now) << "the key is there already; nobody sleeps for it";
+  // Keys pushed later come first, at their time; the key for ever comes after them.
+  keys.Push(Key::Char(keys::kEsc), now + 10 * kMs);
+  EXPECT_FALSE(keys.KeyPressed());
+  EXPECT_TRUE(keys.WaitKey(kForever));
+  EXPECT_EQ(clock.NowNs(), now + 10 * kMs);
+  EXPECT_EQ(keys.ReadKey(), Key::Char(keys::kEsc));
+  EXPECT_EQ(keys.ReadKey(), Key::Char(keys::kCtrlC));
+}
+
+TEST_F(ScriptedKeyboardTest, PastTheEndEveryKindOfWaitThrowsAfterTheBound) {
+  keys.whenExhausted = WhenExhausted::ThrowAfter(3);
+  EXPECT_THROW(keys.ReadKey(), std::runtime_error) << "a read would block for ever";
+  EXPECT_FALSE(keys.KeyPressed());
+  EXPECT_FALSE(keys.WaitKey(t0 + 100 * kMs));
+  EXPECT_EQ(clock.NowNs(), t0 + 100 * kMs) << "a wait with a deadline sleeps to it";
+  EXPECT_FALSE(keys.KeyPressed());
+  EXPECT_THROW(keys.WaitKey(t0 + 200 * kMs), std::runtime_error);
+  EXPECT_THROW(keys.KeyPressed(), std::runtime_error);
+
+  // A key pushed afterwards is read, and the count starts again behind it.
+  keys.PushAfter(Key::Char('x'), 5 * kMs);
+  EXPECT_EQ(keys.ReadKey(), Key::Char('x'));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(keys.WaitKey(clock.NowNs() + kMs)) << i;
+  EXPECT_THROW(keys.WaitKey(clock.NowNs() + kMs), std::runtime_error);
+}
+
+TEST_F(ScriptedKeyboardTest, ByDefaultALoopThatWaitsForAKeyNeverGivenEnds) {
+  // The shape of every "press any key" loop: poll, then sleep until a key.
+  int rounds = 0;
+  EXPECT_THROW(
+      {
+        while (!keys.KeyPressed()) {
+          keys.WaitKey(kForever);
+          ++rounds;
+        }
+      },
+      std::runtime_error);
+  EXPECT_LE(rounds, WhenExhausted::kDefaultWaits);
+  EXPECT_THROW(keys.ReadKey(), std::runtime_error);
+}
+
+TEST_F(ScriptedKeyboardTest, AWaitWithoutEndSleepsToTheLastTimeWithoutWrappingRound) {
+  keys.whenExhausted = WhenExhausted::ThrowAfter(10);
+  EXPECT_FALSE(keys.WaitKey(kForever));
+  EXPECT_EQ(clock.NowNs(), t0 + (int64_t{1} << 62)) << "far on, not to the end of time";
+  clock.AdvanceTo(kForever - 5 * kMs);
+  EXPECT_FALSE(keys.WaitKey(kForever));
+  EXPECT_EQ(clock.NowNs(), kForever);
+  EXPECT_FALSE(keys.WaitKey(kForever));
+  EXPECT_EQ(clock.NowNs(), kForever);
 }
 
 TEST_F(ScriptedKeyboardTest, DiscardNewArrivalsKeepsKeysThatCameWithTheOneRead) {

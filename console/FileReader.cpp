@@ -1,0 +1,42 @@
+#include "console/FileReader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace talvor {
+
+FileBytes DiskFileReader::Read(const std::string& name) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FileBytes::Failed(errno);
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      bytes.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      // A directory opens and fails here, with EISDIR.
+      const int error = errno;
+      ::close(fd);
+      return FileBytes::Failed(error);
+    }
+  }
+  ::close(fd);
+  return FileBytes::Of(std::move(bytes));
+}
+
+FileBytes MemoryFileReader::Read(const std::string& name) {
+  reads.push_back(name);
+  const auto it = files_.find(name);
+  if (it == files_.end()) return FileBytes::Failed(ENOENT);
+  return it->second;
+}
+
+}  // namespace talvor
