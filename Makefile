@@ -7,7 +7,7 @@ PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libhamlib-utils bsdut
 # A package is present when dpkg says so.
 MISSING = $(shell for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done)
 
-.PHONY: all deps build demo check clean
+.PHONY: all deps configure build demo check clean
 
 all: build
 
@@ -24,11 +24,15 @@ deps:
 	  fi; \
 	fi
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The program and the simulator only: the demo needs no test.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim
 	sh sim/demo.sh $(BUILD)
 
 check: build

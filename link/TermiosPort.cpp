@@ -6,12 +6,15 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace talvor {
 
@@ -56,6 +59,38 @@ bool SettingsTook(const termios& wanted, const termios& got) {
          (got.c_lflag & (ICANON | ECHO | ISIG)) == 0;
 }
 
+// The numbers a terminal descriptor is known by: its node's, and the terminal's
+// own behind an alias such as /dev/tty or /dev/console (TIOCGDEV).
+std::vector<dev_t> TerminalDevices(int fd) {
+  std::vector<dev_t> devices;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) devices.push_back(st.st_rdev);
+  unsigned int encoded = 0;
+  if (::ioctl(fd, TIOCGDEV, &encoded) == 0)  // the kernel's 32-bit form of the number
+    devices.push_back(
+        makedev((encoded & 0xfff00) >> 8, (encoded & 0xff) | ((encoded >> 12) & 0xfff00)));
+  return devices;
+}
+
+// The terminal the program runs on, by whatever name the port was given: writing
+// commands there would put them on the user's screen.
+bool IsOwnTerminal(int fd) {
+  std::vector<dev_t> own;
+  auto add = [&own](int ttyFd) {
+    for (dev_t d : TerminalDevices(ttyFd)) own.push_back(d);
+  };
+  for (int standard = STDIN_FILENO; standard <= STDERR_FILENO; ++standard)
+    if (::isatty(standard)) add(standard);
+  if (const int controlling = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      controlling >= 0) {
+    add(controlling);
+    ::close(controlling);
+  }
+  for (dev_t d : TerminalDevices(fd))
+    if (std::find(own.begin(), own.end(), d) != own.end()) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string PortDeviceName(int n) {
@@ -87,6 +122,8 @@ std::unique_ptr<TermiosPort> TermiosPort::Open(const std::string& device, bool h
     return nullptr;
   };
   if (!::isatty(fd)) return closeWith("not a terminal");
+  // Before the lock and TIOCEXCL: the user's terminal must stay exactly as it is.
+  if (IsOwnTerminal(fd)) return closeWith("this is TALVOR's own terminal");
   // flock as well as TIOCEXCL: root opens an exclusive tty all the same.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return closeWith(Reason(errno));
   ::ioctl(fd, TIOCEXCL);

@@ -26,7 +26,8 @@ class TermiosPort final : public SerialPort {
 
   // Opens and takes the device. On failure returns null and, when `error` is
   // given, the reason ("port in use", the system's text for errno, "not a
-  // terminal"); the caller names the device in front of it.
+  // terminal", "this is TALVOR's own terminal"); the caller names the device in
+  // front of it.
   static std::unique_ptr<TermiosPort> Open(const std::string& device, bool handshake,
                                            Poller& poller, std::string* error);
   ~TermiosPort() override;

@@ -148,7 +148,12 @@ void TuneAuto(Rig& rig, Direction dir) {
   }
   rig.tuningStep = static_cast<uint16_t>(step);
   const int64_t nearest = (f + step / 2) / step * step;
-  SendFrequency(rig, dir == Direction::Up ? nearest + step : nearest - step);
+  const int64_t target = dir == Direction::Up ? nearest + step : nearest - step;
+  // The rig ignores a frequency it cannot receive; the step stops at the edge.
+  if (target < int64_t{rig.limits.minRxFreq} * 1000 ||
+      target > int64_t{rig.limits.maxRxFreq} * 1000)
+    return;
+  SendFrequency(rig, target);
 }
 
 void TuneBy(Rig& rig, Direction dir, int32_t amount) {

@@ -264,6 +264,7 @@ void NcursesTerminal::HandleResize() {
     return;
   }
   resizePending_ = false;
+  if (tooSmall_) Pump();  // what was typed behind the notice goes before the screen returns
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resizeterm(ws.ws_row, ws.ws_col);
@@ -338,6 +339,10 @@ void NcursesTerminal::Pump() {
   ReadAvailable();
   if (decoder_.Pending() && clock_.NowNs() - pendingSinceNs_ >= escDelayNs_) decoder_.Flush();
   TakeDecoded();
+  // Behind the notice the user sees nothing a key does (a keyed transmitter, a
+  // new frequency); only the way out stays open.
+  if (tooSmall_)
+    std::erase_if(keys_, [](const Arrival& a) { return a.key != Key::Ext(keys::kAltX); });
 }
 
 bool NcursesTerminal::KeyPressed() {

@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/Clock.h"
 #include "link/Exchange.h"
@@ -183,6 +188,96 @@ TEST_F(TermiosPortTest, DeviceThatCannotBeUsedGivesItsReason) {
     std::string error;
     EXPECT_FALSE(TermiosPort::Open(c.device, true, poller, &error));
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// The terminal TALVOR runs on is no port by any of its names: a command sent
+// there would land on the user's own screen, and its settings must stay as they
+// are. Each case runs in a child process of its own session that takes a fresh
+// pseudo-terminal as its controlling terminal, as some of its standard
+// descriptors, or both.
+TEST(OwnTerminal, IsRefusedByAnyNameAndKeepsItsSettings) {
+  struct Case {
+    const char* what;
+    bool controlling;
+    std::vector<int> standardFds;  // the ones that are the terminal; the rest are /dev/null
+  };
+  const Case cases[] = {
+      {"controlling and all three", true, {0, 1, 2}},
+      {"controlling only", true, {}},
+      {"standard input only", false, {0}},
+      {"standard output only", false, {1}},
+      {"standard error only", false, {2}},
+  };
+  const std::string own = "this is TALVOR's own terminal";
+  for (const Case& c : cases) {
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(report[0]);
+      std::string out;
+      auto say = [&](const std::string& line) { out += line + "\n"; };
+      const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+      if (::setsid() < 0 || master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        ::_exit(3);
+      const std::string slave = ::ptsname(master);
+      const int term = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+      if (term < 0) ::_exit(4);
+      if (c.controlling && ::ioctl(term, TIOCSCTTY, 0) != 0) ::_exit(5);
+      const int null = ::open("/dev/null", O_RDWR);
+      for (int fd = 0; fd <= 2; ++fd) {
+        const bool isTerm = std::find(c.standardFds.begin(), c.standardFds.end(), fd) !=
+                            c.standardFds.end();
+        ::dup2(isTerm ? term : null, fd);
+      }
+      const std::string alias = (std::filesystem::temp_directory_path() /
+                                 ("talvor-own-terminal-" + std::to_string(::getpid())))
+                                    .string();
+      if (::symlink(slave.c_str(), alias.c_str()) != 0) ::_exit(6);
+
+      termios before{};
+      ::tcgetattr(term, &before);
+      MonotonicClock clock;
+      Poller poller(clock);
+      std::vector<std::string> names = {slave, alias};
+      if (c.controlling) names.push_back("/dev/tty");
+      bool kept = true;
+      for (const std::string& name : names) {
+        std::string error;
+        auto port = TermiosPort::Open(name, true, poller, &error);
+        // Looked at while a port opened by mistake would still hold the device.
+        termios now{};
+        ::tcgetattr(term, &now);
+        kept = kept && now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
+               now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+               ::cfgetospeed(&now) == ::cfgetospeed(&before);
+        say(port ? "opened" : error);
+      }
+      say(kept ? "kept" : "changed");
+      // Any other pseudo-terminal is a port as before.
+      const int other = ::posix_openpt(O_RDWR | O_NOCTTY);
+      if (other < 0 || ::grantpt(other) != 0 || ::unlockpt(other) != 0) ::_exit(7);
+      std::string error;
+      say(TermiosPort::Open(::ptsname(other), true, poller, &error) ? "opened" : error);
+      ::unlink(alias.c_str());
+      const ssize_t n = ::write(report[1], out.data(), out.size());
+      ::_exit(n == static_cast<ssize_t>(out.size()) ? 0 : 8);
+    }
+    ::close(report[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;)
+      got.append(buf, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": " << status;
+    std::string expected = own + "\n" + own + "\n";
+    if (c.controlling) expected += own + "\n";
+    expected += "kept\nopened\n";
+    EXPECT_EQ(got, expected) << c.what;
   }
 }
 

@@ -224,6 +224,32 @@ TEST_F(FrequencyCommandsTest, TuningKeysTargets) {
   }
 }
 
+// The automatic step keeps inside 30-30 000 kHz as the other tuning keys do: a
+// step past an edge sends nothing, a step onto the edge is made.
+TEST_F(FrequencyCommandsTest, AutomaticStepStopsAtTheEdgesOfTheReceiveRange) {
+  struct Case {
+    uint8_t key;
+    int64_t fromHz;
+    Strings sent;
+  } cases[] = {
+      {keys::kRight, 29'999'000, {}},
+      {keys::kRight, 30'000'000, {}},
+      {keys::kRight, 29'997'000, {"FA00030000000"}},
+      {keys::kRight, 29'990'000, {"FA00029995000"}},
+      {keys::kLeft, 30'000, {}},
+      {keys::kLeft, 31'000, {}},  // on the 3 kHz raster from 30 kHz: 27 kHz
+      {keys::kLeft, 33'000, {"FA00000030000"}},
+      {keys::kRight, 30'000, {"FA00000033000"}},
+  };
+  for (const Case& c : cases) {
+    Tune(sim::kVfoA, c.fromHz);
+    Settle();
+    TuningKey(rig, c.key);
+    EXPECT_EQ(Settings(), c.sent) << int(c.key) << " at " << c.fromHz;
+    EXPECT_EQ(Lines(), Strings{}) << int(c.key) << " at " << c.fromHz;
+  }
+}
+
 TEST_F(FrequencyCommandsTest, TuningKeysUseTheFixedStepWhenAutorangeIsOff) {
   Tune(sim::kVfoB, 7'050'000);
   Settle();

@@ -79,6 +79,42 @@ TEST(NcursesTerminalTest, KeysTypedWhileOneIsHandledAreDiscarded) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+TEST(NcursesTerminalTest, OnlyAltXPassesWhileTheTerminalIsTooSmall) {
+  PtyChild child(24, 80, [](const ChildLink& link) {
+    MonotonicClock clock;
+    auto t = ChildTerminal(clock);
+    if (!t) return 2;
+    auto name = [](Key k) {
+      return k.Extended() ? "x" + std::to_string(k.scan) : "c" + std::to_string(k.ch);
+    };
+    TextScreen s;  // 25 rows: the notice hides it
+    t->Present(s);
+    link.Mark('R');  // the test types TX, Enter, PgUp and Alt-X
+    std::string got = name(t->ReadKey());
+    usleep(100'000);
+    got += t->KeyPressed() ? " +left" : "";
+    link.Mark('S');  // more keys, then the terminal grows to 80x25
+    usleep(100'000);
+    t->HandleResize();
+    got += t->KeyPressed() ? " +typed-while-small" : "";
+    link.Mark('T');  // keys typed on the grown terminal
+    got += " " + name(t->ReadKey());
+    got += " " + name(t->ReadKey());
+    t->Restore();
+    link.Say(got + ";");
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.Step('R', [&] { child.Type("TX\r\x1b[5~\x1bx"); });
+  child.Step('S', [&] {
+    child.Type("TX\r");
+    child.Resize(25, 80);
+  });
+  child.Step('T', [&] { child.Type("\x1b[5~\r"); });
+  EXPECT_EQ(child.Said(), "x45 x73 c13");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST(NcursesTerminalTest, InputGoneIsReportedOnceWithoutSpinning) {
   PtyChild child(25, 80, [](const ChildLink& link) {
     MonotonicClock clock;

@@ -127,6 +127,26 @@ TEST(NcursesTerminalTest, ATerminalTooSmallShowsANoticeUntilItGrows) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+TEST(NcursesTerminalTest, TheNoticeIsCutToANarrowTerminal) {
+  PtyChild child(24, 30, [](const ChildLink& link) {
+    MonotonicClock clock;
+    auto t = ChildTerminal(clock);
+    if (!t) return 2;
+    TextScreen s;
+    t->Present(s);
+    link.Mark('A');
+    t->Restore();
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  const std::string notice = child.Step('A');
+  EXPECT_TRUE(Contains(notice, "TALVOR needs 80x25, this termi")) << testing::PrintToString(notice);
+  EXPECT_FALSE(Contains(notice, "nal")) << "nothing wraps onto a second line: "
+                                        << testing::PrintToString(notice);
+  EXPECT_FALSE(Contains(notice, "30x24")) << testing::PrintToString(notice);
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST(NcursesTerminalTest, AsciiAndLineDrawingOutsideUtf8) {
   PtyChild child(
       25, 80,

@@ -1,0 +1,86 @@
+// What `make demo` and `make check` would build, read from make's dry run.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/Harness.h"
+
+namespace talvor::e2e {
+namespace {
+
+// The commands `make -n goal` would run, one per line, in order.
+std::vector<std::string> DryRun(const std::string& goal) {
+  const char* source = std::getenv("TALVOR_SOURCE");
+  // A make above this test (make check) must not lend it its flags.
+  const RunResult r = RunProcess({"/usr/bin/env", "-u", "MAKEFLAGS", "-u", "MFLAGS", "-u",
+                                  "MAKELEVEL", "make", "--no-print-directory", "-n", "-C",
+                                  source ? source : ".", goal, "BUILD=/nonexistent/talvor-build",
+                                  "JOBS=2"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// The cmake --build commands among `lines`, and whether `then` comes after the last.
+struct Builds {
+  std::vector<std::vector<std::string>> targets;  // one list per build; empty: everything
+  bool configured = false;
+  bool thenRuns = false;
+};
+
+Builds BuildsOf(const std::vector<std::string>& lines, const std::string& then) {
+  Builds b;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> w = Words(line);
+    if (w.size() >= 2 && w[0] == "cmake" && w[1] == "-S") b.configured = b.targets.empty();
+    if (w.size() >= 2 && w[0] == "cmake" && w[1] == "--build") {
+      std::vector<std::string> targets;
+      for (size_t i = 2; i < w.size(); ++i)
+        if (w[i] == "--target" || w[i] == "-t")
+          while (i + 1 < w.size() && w[i + 1][0] != '-') targets.push_back(w[++i]);
+      b.targets.push_back(targets);
+      b.thenRuns = false;
+    }
+    if (line.find(then) != std::string::npos) b.thenRuns = !b.targets.empty();
+  }
+  return b;
+}
+
+TEST(Makefile, DemoBuildsOnlyTheProgramAndTheSimulator) {
+  if (!OnPath("make")) GTEST_SKIP() << "make is not installed";
+  const std::vector<std::string> demo = DryRun("demo");
+  const Builds b = BuildsOf(demo, "sim/demo.sh");
+  EXPECT_TRUE(b.configured) << testing::PrintToString(demo);
+  ASSERT_EQ(b.targets.size(), 1u) << testing::PrintToString(demo);
+  EXPECT_EQ(b.targets[0], (std::vector<std::string>{"talvor", "rigsim"}));
+  EXPECT_TRUE(b.thenRuns) << "the demo starts once they are built";
+  bool depsChecked = false;
+  for (const std::string& line : demo)
+    depsChecked |= line.find("apt-get install") != std::string::npos;
+  EXPECT_TRUE(depsChecked) << "the missing packages are still looked for";
+}
+
+TEST(Makefile, CheckBuildsEverythingBeforeTheTests) {
+  if (!OnPath("make")) GTEST_SKIP() << "make is not installed";
+  const std::vector<std::string> check = DryRun("check");
+  const Builds b = BuildsOf(check, "ctest");
+  EXPECT_TRUE(b.configured) << testing::PrintToString(check);
+  ASSERT_EQ(b.targets.size(), 1u) << testing::PrintToString(check);
+  EXPECT_EQ(b.targets[0], std::vector<std::string>{}) << "no target named: all of them";
+  EXPECT_TRUE(b.thenRuns);
+}
+
+}  // namespace
+}  // namespace talvor::e2e
