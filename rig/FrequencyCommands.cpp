@@ -23,20 +23,6 @@ void RunMode(Rig& rig, const std::string& word) {
   rig.con.cmd = saved;
 }
 
-bool IsZeroText(std::string_view t) {
-  std::size_t i = t.find_first_not_of(' ');
-  if (i == std::string_view::npos) return false;
-  if (t[i] == '+' || t[i] == '-') ++i;
-  if (i < t.size() && t[i] == '$') ++i;
-  if (i == t.size()) return false;
-  for (; i < t.size(); ++i)
-    if (t[i] != '0') return false;
-  return true;
-}
-
-// ParseNumber answers 0 for a text that is no number; this tells the two apart.
-bool ReadsAsNumber(std::string_view t) { return ParseNumber(t) != 0 || IsZeroText(t); }
-
 }  // namespace
 
 void CmdVfo(Rig& rig) {
@@ -96,8 +82,8 @@ void CmdStep(Rig& rig) {
                 (rig.autoRange ? std::string("AUTORANGE") : std::to_string(rig.tuningStep) + " Hz"));
   } else if (IsPrefixOf(p, "AUTORANGE")) {
     rig.autoRange = true;
-  } else if (ReadsAsNumber(p)) {
-    rig.tuningStep = static_cast<uint16_t>(ParseNumber(p));
+  } else if (const auto step = ParseNumber(p)) {
+    rig.tuningStep = static_cast<uint16_t>(*step);
     rig.autoRange = false;
     con.WriteLn(con.Msg(15) + con.Msg(52) + std::to_string(rig.tuningStep));
   } else {
@@ -106,11 +92,11 @@ void CmdStep(Rig& rig) {
 }
 
 void CmdUp(Rig& rig) {
-  StepUpDown(rig, Direction::Up, static_cast<uint16_t>(ParseNumber(rig.con.cmd.param1)), false);
+  StepUpDown(rig, Direction::Up, static_cast<uint16_t>(ParseNumber(rig.con.cmd.param1).value_or(0)), false);
 }
 
 void CmdDown(Rig& rig) {
-  StepUpDown(rig, Direction::Down, static_cast<uint16_t>(ParseNumber(rig.con.cmd.param1)), false);
+  StepUpDown(rig, Direction::Down, static_cast<uint16_t>(ParseNumber(rig.con.cmd.param1).value_or(0)), false);
 }
 
 void TuningKey(Rig& rig, uint8_t scan) {

@@ -23,7 +23,7 @@ int ModeValue(char modeDigit) {
 }
 
 // Groups 2 and 3 of a frequency: its kilohertz below 1 GHz; group 1 is left out.
-int32_t KHzOf(const FreqText& f) { return ParseNumber(f.groups[1] + f.groups[2]); }
+int32_t KHzOf(const FreqText& f) { return ParseNumber(f.groups[1] + f.groups[2]).value_or(0); }
 
 }  // namespace
 

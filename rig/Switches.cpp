@@ -66,7 +66,7 @@ void PlainSwitch(Rig& rig, bool RigStatus::*state, std::string_view onCmd,
 }
 
 uint16_t RitSteps(std::string_view word) {
-  const auto n = static_cast<uint16_t>(ParseNumber(word));
+  const auto n = static_cast<uint16_t>(ParseNumber(word).value_or(0));
   if (n == 0) return 1;
   return n > kMaxRitSteps ? kMaxRitSteps : n;
 }
