@@ -123,7 +123,7 @@ void SelectVfo(Rig& rig, char function) {
 
 int32_t CurrentHz(Rig& rig) {
   PollStatus(rig);
-  const int64_t hz = FreqTextHz(rig.status.frequency);
+  const int64_t hz = rig.status.frequency.hz;
   return hz > INT32_MAX ? 0 : static_cast<int32_t>(hz);
 }
 
