@@ -45,7 +45,7 @@ struct Reader {
   int32_t Number(const std::string& value, const std::string& extra) {
     const std::string hz = ParseFrequency(value + extra, false, limits, con);
     if (hz.empty()) printed = true;  // message 62
-    return ParseNumber(hz) / 1000;
+    return ParseNumber(hz).value_or(0) / 1000;
   }
 
   LineResult Take(std::string_view raw, const std::string& identity) {

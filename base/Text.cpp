@@ -93,7 +93,7 @@ bool IsPrefixOf(std::string_view word, std::string_view name) {
   return !word.empty() && name.starts_with(word);
 }
 
-int32_t ParseNumber(std::string_view text) {
+std::optional<int32_t> ParseNumber(std::string_view text) {
   // Only the first 11 characters count, and every one of them must belong to the number.
   const std::string_view t = text.substr(0, 11);
   std::size_t pos = 0;
@@ -103,28 +103,28 @@ int32_t ParseNumber(std::string_view text) {
   int64_t value = 0;
   if (pos < t.size() && t[pos] == '$') {
     ++pos;
-    if (pos == t.size()) return 0;
+    if (pos == t.size()) return std::nullopt;
     for (; pos < t.size(); ++pos) {
       const char c = t[pos];
       int digit;
       if (c >= '0' && c <= '9') digit = c - '0';
       else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
       else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else return 0;
+      else return std::nullopt;
       value = value * 16 + digit;
-      if (value > 0xFFFFFFFFLL) return 0;
+      if (value > 0xFFFFFFFFLL) return std::nullopt;
     }
     // Hexadecimal fills the 32 bits as they stand: $FFFFFFFF is -1.
     const auto bits = static_cast<uint32_t>(value);
     const auto result = static_cast<int32_t>(bits);
     return negative ? static_cast<int32_t>(0u - bits) : result;
   }
-  if (pos == t.size()) return 0;
+  if (pos == t.size()) return std::nullopt;
   for (; pos < t.size(); ++pos) {
     const char c = t[pos];
-    if (c < '0' || c > '9') return 0;
+    if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + (c - '0');
-    if (value > 2147483647LL) return 0;
+    if (value > 2147483647LL) return std::nullopt;
   }
   return static_cast<int32_t>(negative ? -value : value);
 }

@@ -2,6 +2,7 @@
 // The text helpers every room uses: words, trimming, padding, upper case and
 // numbers typed by the user. Texts are code page 437, one byte a character.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,8 @@ std::string TwoDigits(int n);
 // True when `word` is a non-empty prefix of `name`.
 bool IsPrefixOf(std::string_view word, std::string_view name);
 
-// `ParseNumber`: signed 32-bit; 0 for anything that is not a number.
-int32_t ParseNumber(std::string_view text);
+// A number typed by the user: signed 32-bit, decimal or "$" hexadecimal;
+// empty for anything that is not a number.
+std::optional<int32_t> ParseNumber(std::string_view text);
 
 }  // namespace talvor

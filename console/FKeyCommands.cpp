@@ -54,7 +54,7 @@ void SetFKey(Console& con, std::string_view afterSet) {
       break;
     }
   }
-  const int32_t key = ParseNumber(WordOf(rest, 1, kBlankTab));
+  const int32_t key = ParseNumber(WordOf(rest, 1, kBlankTab)).value_or(0);
   if (key < 1 || key > kKeys) {
     con.WriteLn(con.Msg(kMsgBadKey));
     return;

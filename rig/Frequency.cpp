@@ -89,7 +89,7 @@ std::string ParseFrequency(std::string_view text, bool checkRange, const RigSpec
   std::string result = digits.substr(0, kHzDigits);
   if (!checkRange && unitFound) return result;
 
-  const int64_t hz = ParseNumber(result);
+  const int64_t hz = ParseNumber(result).value_or(0);
   if (hz > int64_t{limits.maxRxFreq} * 1000 || hz < int64_t{limits.minRxFreq} * 1000) {
     con.WriteLn(con.Msg(62));
     return {};
@@ -98,7 +98,7 @@ std::string ParseFrequency(std::string_view text, bool checkRange, const RigSpec
 }
 
 char DefaultMode(std::string_view hzText) {
-  const int32_t kHz = ParseNumber(hzText.substr(0, 8));
+  const int32_t kHz = ParseNumber(hzText.substr(0, 8)).value_or(0);
   if (kHz > kHfTopKHz) {
     const int32_t u = kHz / 10;
     for (const BandRow& r : kVhfPlan)
@@ -123,7 +123,7 @@ void SelectVfo(Rig& rig, char function) {
 
 int32_t CurrentHz(Rig& rig) {
   PollStatus(rig);
-  const int64_t hz = FreqTextHz(rig.status.frequency);
+  const int64_t hz = rig.status.frequency.hz;
   return hz > INT32_MAX ? 0 : static_cast<int32_t>(hz);
 }
 

@@ -21,20 +21,6 @@ void RunMode(Rig& rig, const std::string& word) {
   CmdMode(rig, mode);
 }
 
-bool IsZeroText(std::string_view t) {
-  std::size_t i = t.find_first_not_of(' ');
-  if (i == std::string_view::npos) return false;
-  if (t[i] == '+' || t[i] == '-') ++i;
-  if (i < t.size() && t[i] == '$') ++i;
-  if (i == t.size()) return false;
-  for (; i < t.size(); ++i)
-    if (t[i] != '0') return false;
-  return true;
-}
-
-// ParseNumber answers 0 for a text that is no number; this tells the two apart.
-bool ReadsAsNumber(std::string_view t) { return ParseNumber(t) != 0 || IsZeroText(t); }
-
 }  // namespace
 
 void CmdVfo(Rig& rig, const CommandLine& cmd) {
@@ -93,8 +79,8 @@ void CmdStep(Rig& rig, const CommandLine& cmd) {
                 (rig.autoRange ? std::string("AUTORANGE") : std::to_string(rig.tuningStep) + " Hz"));
   } else if (IsPrefixOf(p, "AUTORANGE")) {
     rig.autoRange = true;
-  } else if (ReadsAsNumber(p)) {
-    rig.tuningStep = static_cast<uint16_t>(ParseNumber(p));
+  } else if (const auto step = ParseNumber(p)) {
+    rig.tuningStep = static_cast<uint16_t>(*step);
     rig.autoRange = false;
     con.WriteLn(con.Msg(15) + con.Msg(52) + std::to_string(rig.tuningStep));
   } else {
@@ -103,12 +89,13 @@ void CmdStep(Rig& rig, const CommandLine& cmd) {
 }
 
 void CmdUp(Rig& rig, const CommandLine& cmd) {
-  StepUpDown(rig, Direction::Up, static_cast<uint16_t>(ParseNumber(cmd.param1)), cmd.param1, false);
+  const auto count = static_cast<uint16_t>(ParseNumber(cmd.param1).value_or(0));
+  StepUpDown(rig, Direction::Up, count, cmd.param1, false);
 }
 
 void CmdDown(Rig& rig, const CommandLine& cmd) {
-  StepUpDown(rig, Direction::Down, static_cast<uint16_t>(ParseNumber(cmd.param1)), cmd.param1,
-             false);
+  const auto count = static_cast<uint16_t>(ParseNumber(cmd.param1).value_or(0));
+  StepUpDown(rig, Direction::Down, count, cmd.param1, false);
 }
 
 void TuningKey(Rig& rig, uint8_t scan) {

@@ -22,9 +22,6 @@ int ModeValue(char modeDigit) {
   return modeDigit >= '0' && modeDigit <= '9' ? modeDigit - '0' : 0;
 }
 
-// Groups 2 and 3 of a frequency: its kilohertz below 1 GHz; group 1 is left out.
-int32_t KHzOf(const FreqText& f) { return ParseNumber(f.groups[1] + f.groups[2]); }
-
 }  // namespace
 
 std::string_view ModeName(char modeDigit) {
@@ -68,17 +65,17 @@ void CmdTx(Rig& rig, const CommandLine&) {
   bool allowed;
   if (s.split) {
     // With split the transmitter takes the other side's frequency.
-    int64_t t = 0;
+    int64_t t = 0;  // kHz, the limit's unit
     if (s.vfoFunction == 'M') {
       std::string answer;
       if (rig.link.Query("MR1" + ChannelText(s.channel, rig.limits), answer)) {
         rig.lastAnswer = answer;
-        if (const auto mr = DecodeMr(answer)) t = mr->KHz();
+        if (const auto mr = DecodeMr(answer)) t = mr->frequency.hz / 1000;
       }
     } else if (s.vfoFunction == 'A') {
-      t = KHzOf(s.vfoB);
+      t = s.vfoB.hz / 1000;
     } else {
-      t = KHzOf(s.vfoA);
+      t = s.vfoA.hz / 1000;
     }
     allowed = t >= minTx;
   } else {

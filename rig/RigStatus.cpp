@@ -30,6 +30,8 @@ constexpr std::size_t kLength = 37;
 constexpr Field kOffsetSign{18, 1};
 constexpr Field kOffsetKHz{19, 1};
 constexpr Field kOffsetHz{20, 2};
+// The offset's last digit counts tens of hertz.
+constexpr int64_t kOffsetUnitHz = 10;
 constexpr std::size_t kRit = 23, kXit = 24;
 constexpr Field kChannel{25, 3};
 constexpr std::size_t kTransmit = 28, kMode = 29, kFunction = 30, kScan = 31, kSplit = 32;
@@ -47,7 +49,6 @@ constexpr Field kExtra{18, 5};
 constexpr Field kShownMHz{3, 2};
 constexpr Field kShownKHz{5, 3};
 constexpr Field kShownHz{8, 2};
-constexpr Field kKHz{0, 8};
 }  // namespace mrl
 
 // Digits after optional leading blanks, at least one; nullopt otherwise.
@@ -62,6 +63,17 @@ std::optional<int64_t> ReadDecimal(std::string_view text) {
     v = v * 10 + (text[i] - '0');
   }
   return v;
+}
+
+// An optional sign and at least one digit, nothing else; nullopt otherwise.
+std::optional<int64_t> ReadSigned(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  const auto v = ReadDecimal(text);
+  if (!v) return std::nullopt;
+  return negative ? -*v : *v;
 }
 
 // Leading zeros become blanks; true when the whole group went blank.
@@ -92,13 +104,11 @@ FreqText FormatFreqText(std::string_view text) {
   // The last group is never blanked: the frequency keeps at least its hertz digits.
   for (std::size_t g = 0; g + 1 < kGroups.size(); ++g)
     if (!BlankLeadingZeros(f.groups[g])) break;
-  return f;
-}
-
-int64_t FreqTextHz(const FreqText& f) {
+  // The number is read from the groups as shown, so the two never disagree.
   std::string joined;
   for (const std::string& g : f.groups) joined += g;
-  return ReadDecimal(joined).value_or(0);
+  f.hz = ReadDecimal(joined).value_or(0);
+  return f;
 }
 
 std::optional<FreqText> DecodeFrequencyAnswer(std::string_view answer) {
@@ -111,8 +121,10 @@ std::optional<IfAnswer> DecodeIf(std::string_view a) {
   if (a.size() != kLength) return std::nullopt;
   IfAnswer r;
   r.frequency = FormatFreqText(a);
-  r.offset = std::string(Cut(a, kOffsetSign)) + std::string(Cut(a, kOffsetKHz)) + "." +
-             std::string(Cut(a, kOffsetHz));
+  const std::string sign(Cut(a, kOffsetSign)), kilo(Cut(a, kOffsetKHz));
+  const std::string fraction(Cut(a, kOffsetHz));
+  r.offset = sign + kilo + "." + fraction;
+  r.offsetHz = ReadSigned(sign + kilo + fraction).value_or(0) * kOffsetUnitHz;
   r.ritEnabled = a[kRit] == '1';
   r.xitEnabled = a[kXit] == '1';
   r.channelText = std::string(Cut(a, kChannel));
@@ -130,23 +142,18 @@ std::optional<MrAnswer> DecodeMr(std::string_view a) {
   MrAnswer r;
   r.dataKind = a[kDataKind];
   r.channelText = std::string(Cut(a, kChannel));
-  r.hz = std::string(Cut(a, kHz));
+  r.hzText = std::string(Cut(a, kHz));
+  r.frequency = FormatFreqText("MR" + r.hzText);
   r.mode = a[kMode];
   r.extra = std::string(Cut(a, kExtra));
   r.raw = std::string(a);
   return r;
 }
 
-int32_t MrAnswer::KHz() const {
-  return static_cast<int32_t>(ReadDecimal(Cut(hz, mrl::kKHz)).value_or(0));
-}
-
 std::string MrAnswer::ShownFrequency() const {
-  return std::string(Cut(hz, mrl::kShownMHz)) + "." + std::string(Cut(hz, mrl::kShownKHz)) + "." +
-         std::string(Cut(hz, mrl::kShownHz));
+  return std::string(Cut(hzText, mrl::kShownMHz)) + "." + std::string(Cut(hzText, mrl::kShownKHz)) +
+         "." + std::string(Cut(hzText, mrl::kShownHz));
 }
-
-FreqText MrAnswer::Frequency() const { return FormatFreqText("MR" + hz); }
 
 uint8_t ChannelIndex(std::string_view text, const RigSpec& limits) {
   std::string t(text.substr(0, 3));

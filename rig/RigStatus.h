@@ -12,23 +12,24 @@
 namespace talvor {
 
 // A frequency as four digit groups (2, 3, 3, 3 characters) cut from the 11-digit
-// hertz text, leading zeros blanked. Never filled: four empty groups.
+// hertz text, leading zeros blanked, and the same frequency as a number. Never
+// filled: four empty groups and 0 Hz.
 struct FreqText {
   std::array<std::string, 4> groups;
+  int64_t hz = 0;  // the groups read as one number; 0 when they do not read
   bool operator==(const FreqText&) const = default;
   bool Empty() const { return groups[0].empty(); }
 };
 
 // Cuts characters 3-13 of `text` (a two-letter command and 11 digits).
 FreqText FormatFreqText(std::string_view text);
-// All four groups joined, read as a number; 0 when it does not read.
-int64_t FreqTextHz(const FreqText& f);
 // The frequency of a 13-character FA or FB answer; nullopt for any other length.
 std::optional<FreqText> DecodeFrequencyAnswer(std::string_view answer);
 
 struct RigStatus {
   FreqText frequency;
-  std::string offset;  // "+0.12"
+  std::string offset;    // "+0.12"
+  int64_t offsetHz = 0;  // the same offset in hertz: 120
   bool ritEnabled = false;
   bool xitEnabled = false;
   uint8_t channel = 0;
@@ -48,6 +49,7 @@ struct RigStatus {
 struct IfAnswer {
   FreqText frequency;
   std::string offset;
+  int64_t offsetHz;  // 0 when the offset does not read as a number
   bool ritEnabled, xitEnabled;
   std::string channelText;  // 3 characters
   bool transmitting;
@@ -61,14 +63,13 @@ std::optional<IfAnswer> DecodeIf(std::string_view answer);
 struct MrAnswer {
   char dataKind;            // '0' receive data, '1' transmit data
   std::string channelText;  // 3 characters
-  std::string hz;           // 11 digits as received
+  std::string hzText;       // 11 digits as received
+  FreqText frequency;       // hzText as four digit groups and in hertz
   char mode;                // '0' empty channel
   std::string extra;        // positions 19-23
   std::string raw;          // the whole answer
   bool Empty() const { return mode == '0'; }
-  int32_t KHz() const;                  // first eight digits of hz, 0 when not numeric
-  std::string ShownFrequency() const;   // "07.050.00"
-  FreqText Frequency() const;           // hz as four digit groups
+  std::string ShownFrequency() const;  // "07.050.00"
 };
 std::optional<MrAnswer> DecodeMr(std::string_view answer);
 

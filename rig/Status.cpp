@@ -19,7 +19,7 @@ void ReadStoredFrequencies(Rig& rig) {
     if (const auto f = DecodeFrequencyAnswer(answer)) rig.status.vfoB = *f;
   answer.clear();
   if (rig.link.Query("MR0" + ChannelText(rig.status.channel, rig.limits), answer))
-    if (const auto mr = DecodeMr(answer)) rig.status.memoryFreq = mr->Frequency();
+    if (const auto mr = DecodeMr(answer)) rig.status.memoryFreq = mr->frequency;
 }
 
 }  // namespace
@@ -35,6 +35,7 @@ void PollStatus(Rig& rig) {
     RigStatus& s = rig.status;
     s.frequency = a->frequency;
     s.offset = a->offset;
+    s.offsetHz = a->offsetHz;
     s.ritEnabled = a->ritEnabled;
     s.xitEnabled = a->xitEnabled;
     s.channel = ChannelIndex(a->channelText, rig.limits);

@@ -24,6 +24,7 @@ PanelFields FieldsOf(Rig& rig) {
   const RigStatus& st = rig.status;
   PanelFields f;
   f.offset = st.offset;
+  f.offsetHz = st.offsetHz;
   f.ritEnabled = st.ritEnabled;
   f.xitEnabled = st.xitEnabled;
   f.channel = TwoDigits(st.channel);
@@ -36,7 +37,7 @@ PanelFields FieldsOf(Rig& rig) {
   f.vfoA = st.vfoA.groups;
   f.vfoB = st.vfoB.groups;
   f.memoryFreq = st.memoryFreq.groups;
-  f.frequency = st.frequency.groups;
+  f.frequencyKHz = st.frequency.hz / 1000;
   f.stationNote = rig.notes.FirstNote(st.channel);
   return f;
 }
@@ -117,7 +118,7 @@ int64_t TickClock(Rig& rig) {
   if (con.statusShown) {
     TextScreen& s = con.screen;
     std::string text = ClockText(now);
-    if (s.RowText(2).substr(70, 8) != text) {
+    if (ShownClock(s) != text) {
       // Same cells as a refresh writes them, without touching cursor or poll.
       const PanelStyle style = StyleOf(con);
       uint8_t attr = s.TextAttr();

@@ -95,7 +95,7 @@ void RunRigSwitch(Rig& rig, const CommandLine& cmd, const RigSwitch& row) {
 }
 
 uint16_t RitSteps(std::string_view word) {
-  const auto n = static_cast<uint16_t>(ParseNumber(word));
+  const auto n = static_cast<uint16_t>(ParseNumber(word).value_or(0));
   if (n == 0) return 1;
   return n > kMaxRitSteps ? kMaxRitSteps : n;
 }

@@ -4,12 +4,15 @@
 #include <cstdio>
 
 #include "base/Messages.h"
+#include "base/Text.h"
 
 namespace talvor {
 namespace {
 
 constexpr int kBarFirst = 10, kBarLast = 70, kBarRow = 5;
 constexpr int kMarkerFirst = 26, kMarkerLast = 76, kMarkerZero = 51, kMarkerRow = 11;
+constexpr int64_t kMarkerCellHz = 50;
+constexpr int kClockColumn = 71, kClockRow = 2, kClockWidth = 8;
 constexpr uint8_t kBlock = 219, kMarker = 179;
 constexpr int kNameColor = 2;
 
@@ -53,12 +56,6 @@ constexpr std::string_view kRow16 =
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
 
-std::string Fit(std::string_view text, std::size_t n) {
-  std::string out(text.substr(0, n));
-  out.resize(n, ' ');
-  return out;
-}
-
 // Every panel write goes through here: in the current text colours, and never
 // outside lines 1 to 18 or past column 80.
 void PanelPut(TextScreen& s, int column, int row, std::string_view text) {
@@ -99,22 +96,6 @@ void NormalAfterField(TextScreen& s, const PanelStyle& style) {
 
 std::string OnOff(bool on) { return on ? "on " : "off"; }
 
-// Reads an optional sign and decimal digits, all of the text; 0 otherwise.
-int64_t ReadSigned(std::string_view t) {
-  bool negative = false;
-  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-    negative = t[0] == '-';
-    t.remove_prefix(1);
-  }
-  if (t.empty() || t.size() > 12) return 0;
-  int64_t v = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
-  }
-  return negative ? -v : v;
-}
-
 }  // namespace
 
 PanelScale ComputeScale(int32_t minRxKHz, int32_t maxRxKHz) {
@@ -135,23 +116,15 @@ std::string ClockText(std::time_t t) {
 
 std::string ScaleLabel(int n) {
   std::string digits = std::to_string(n);
-  return Fit(n < 10 ? " " + digits : digits, 3);
+  return PadOrCut(n < 10 ? " " + digits : digits, 3);
 }
 
 std::string FrequencyLine(const FreqGroups& g) {
   if (g[0].empty() && g[1].empty() && g[2].empty() && g[3].empty()) return Blanks(12);
-  std::string g1 = Fit(g[0], 2), g2 = Fit(g[1], 3), g3 = Fit(g[2], 3), g4 = Fit(g[3], 3);
+  std::string g1 = PadOrCut(g[0], 2), g2 = PadOrCut(g[1], 3), g3 = PadOrCut(g[2], 3),
+              g4 = PadOrCut(g[3], 3);
   std::string line = g1 + g2 + (g2.back() == ' ' ? " " : ".") + g3 + "." + g4.substr(0, 2);
-  return Fit(line, 12);
-}
-
-int64_t FrequencyKHz(const FreqGroups& g) {
-  std::string joined = g[0] + g[1] + g[2];
-  std::size_t first = joined.find_first_not_of(' ');
-  if (first == std::string::npos) return 0;
-  std::string_view digits = std::string_view(joined).substr(first);
-  if (digits.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-  return ReadSigned(digits);
+  return PadOrCut(line, 12);
 }
 
 int BarLastColumn(int64_t kHz, const PanelScale& scale) {
@@ -162,13 +135,14 @@ int BarLastColumn(int64_t kHz, const PanelScale& scale) {
   return static_cast<int>(std::min<int64_t>(last, kBarLast));
 }
 
-int MarkerColumn(std::string_view offset) {
-  std::string plain;
-  for (char c : offset)
-    if (c != '.') plain += c;
-  int64_t w = ReadSigned(plain);
-  int64_t column = kMarkerZero + w / 5;
+int MarkerColumn(int64_t offsetHz) {
+  // Towards zero: an offset short of a whole cell leaves the marker where it was.
+  int64_t column = kMarkerZero + offsetHz / kMarkerCellHz;
   return static_cast<int>(std::clamp<int64_t>(column, kMarkerFirst, kMarkerLast));
+}
+
+std::string ShownClock(const TextScreen& s) {
+  return s.RowText(kClockRow).substr(kClockColumn - 1, kClockWidth);
 }
 
 void DrawFrame(TextScreen& s, const PanelStyle& style, std::string_view name, int32_t scaleStart,
@@ -195,7 +169,7 @@ void DrawFrame(TextScreen& s, const PanelStyle& style, std::string_view name, in
   PanelPut(s, 1, 2, std::string(kV) + "   ");
   PutInElement(s, style, 5, 2, kVersion, Element::Clock, false);
   PanelPut(s, 10, 2, Blanks(19));
-  std::string title = Fit(name, 6) + " INFORMATION:";
+  std::string title = PadOrCut(name, 6) + " INFORMATION:";
   if (style.colorEnabled) {
     SetForeground(s, kNameColor);
     PanelPut(s, 29, 2, title);
@@ -266,12 +240,13 @@ void LeavePanel(TextScreen& s, const PanelStyle& style, const PanelCursor& curso
 }
 
 void WriteClock(TextScreen& s, const PanelStyle& style, std::string_view clock) {
-  PutInElement(s, style, 71, 2, Fit(clock, 8), Element::Clock, false);
+  PutInElement(s, style, kClockColumn, kClockRow, PadOrCut(clock, kClockWidth), Element::Clock,
+               false);
 }
 
 void WriteOffset(TextScreen& s, const PanelStyle& style, std::string_view offset, bool active) {
-  PutInElement(s, style, 67, 8, Fit(offset, 5), active ? Element::RitActive : Element::RitInactive,
-               active);
+  PutInElement(s, style, 67, 8, PadOrCut(offset, 5),
+               active ? Element::RitActive : Element::RitInactive, active);
 }
 
 void WriteRitXit(TextScreen& s, const PanelStyle& style, bool rit, bool xit) {
@@ -300,7 +275,8 @@ void WriteTxRx(TextScreen& s, const PanelStyle& style, bool transmitting) {
 }
 
 void WriteMode(TextScreen& s, const PanelStyle& style, std::string_view modeName, bool amfm) {
-  PutInElement(s, style, 8, 15, Fit(modeName, 3), amfm ? Element::AMFM : Element::NotAMFM, false);
+  PutInElement(s, style, 8, 15, PadOrCut(modeName, 3), amfm ? Element::AMFM : Element::NotAMFM,
+               false);
 }
 
 void WriteScan(TextScreen& s, const PanelStyle& style, bool scanning) {
@@ -337,11 +313,11 @@ void WriteBar(TextScreen& s, const PanelStyle& style, const PanelScale& scale, i
   NormalAfterField(s, style);
 }
 
-void WriteMarker(TextScreen& s, const PanelStyle& style, std::string_view offset) {
+void WriteMarker(TextScreen& s, const PanelStyle& style, int64_t offsetHz) {
   PanelPut(s, kMarkerFirst, kMarkerRow, Blanks(kMarkerLast - kMarkerFirst + 1));
   if (style.colorEnabled) SetForeground(s, style.scheme[Element::RitBar]);
   s.HighVideo();
-  PanelPut(s, MarkerColumn(offset), kMarkerRow, std::string(1, static_cast<char>(kMarker)));
+  PanelPut(s, MarkerColumn(offsetHz), kMarkerRow, std::string(1, static_cast<char>(kMarker)));
   NormalAfterField(s, style);
 }
 
@@ -362,8 +338,8 @@ void WriteFields(TextScreen& s, const PanelStyle& style, const PanelScale& scale
   WriteFrequencyLine(s, style, 8, f.vfoA, f.vfoFunction == 'A');
   WriteFrequencyLine(s, style, 10, f.vfoB, f.vfoFunction == 'B');
   WriteFrequencyLine(s, style, 12, f.memoryFreq, f.vfoFunction == 'M');
-  WriteBar(s, style, scale, FrequencyKHz(f.frequency));
-  WriteMarker(s, style, f.offset);
+  WriteBar(s, style, scale, f.frequencyKHz);
+  WriteMarker(s, style, f.offsetHz);
   WriteStation(s, style, f.stationNote);
 }
 

@@ -34,7 +34,8 @@ PanelScale ComputeScale(int32_t minRxKHz, int32_t maxRxKHz);
 
 // What the refresh shows, already in the panel's terms.
 struct PanelFields {
-  std::string offset;  // "+0.12"
+  std::string offset;    // "+0.12"
+  int64_t offsetHz = 0;  // the same offset in hertz: where the marker stands
   bool ritEnabled = false;
   bool xitEnabled = false;
   std::string channel;  // the channel number as two digits ("05")
@@ -45,7 +46,7 @@ struct PanelFields {
   bool scanning = false;
   bool split = false;
   FreqGroups vfoA, vfoB, memoryFreq;
-  FreqGroups frequency;     // where the bar stands
+  int64_t frequencyKHz = 0;  // where the bar stands
   std::string stationNote;  // first note of the channel, may be empty
 };
 
@@ -56,12 +57,12 @@ std::string ClockText(std::time_t t);
 std::string ScaleLabel(int n);
 // The 12 characters of a VFO or memory line: "   14.250.00".
 std::string FrequencyLine(const FreqGroups& g);
-// Groups 1 to 3 joined: the whole frequency in kHz; 0 when it does not read.
-int64_t FrequencyKHz(const FreqGroups& g);
 // Last bar column (10..70) for a frequency, or 0 when no cell is drawn.
 int BarLastColumn(int64_t kHz, const PanelScale& scale);
-// Column of the RIT/XIT marker (26..76) for an offset text such as "-0.12".
-int MarkerColumn(std::string_view offset);
+// Column of the RIT/XIT marker (26..76) for an offset such as -120 Hz.
+int MarkerColumn(int64_t offsetHz);
+// The clock's cells as they stand: what the last WriteClock left there.
+std::string ShownClock(const TextScreen& s);
 
 // Clears the whole screen, draws the frame, leaves the cursor at column 1 of
 // line 21 and the whole screen as the text window.
@@ -93,7 +94,7 @@ void WriteSplit(TextScreen& s, const PanelStyle& style, bool split);
 void WriteFrequencyLine(TextScreen& s, const PanelStyle& style, int row, const FreqGroups& g,
                         bool active);
 void WriteBar(TextScreen& s, const PanelStyle& style, const PanelScale& scale, int64_t kHz);
-void WriteMarker(TextScreen& s, const PanelStyle& style, std::string_view offset);
+void WriteMarker(TextScreen& s, const PanelStyle& style, int64_t offsetHz);
 void WriteStation(TextScreen& s, const PanelStyle& style, std::string_view note);
 // All of the above but the clock, in the panel's order.
 void WriteFields(TextScreen& s, const PanelStyle& style, const PanelScale& scale,

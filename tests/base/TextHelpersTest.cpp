@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "console/CommandLine.h"
 #include "console/Console.h"
 
@@ -85,37 +87,42 @@ TEST(TextHelpers, TwoDigitsAndPrefix) {
 TEST(ParseNumber, Table) {
   struct Case {
     std::string_view text;
-    int32_t value;
+    std::optional<int32_t> value;  // empty: not a number
   } cases[] = {
       {"42", 42},
       {"   42", 42},
-      {"42 ", 0},          // a trailing blank is not part of a number
+      {"42 ", std::nullopt},  // a trailing blank is not part of a number
       {"-7", -7},
       {"+7", 7},
       {"$1F", 31},
       {"$1f", 31},
       {"-$10", -16},
-      {"$FFFFFFFF", -1},   // all 32 bits
-      {"$100000000", 0},   // beyond 32 bits
-      {"$", 0},
-      {"-", 0},
-      {"", 0},
-      {"   ", 0},
-      {"ABC", 0},
-      {"12X", 0},
-      {"1.5", 0},
-      {"\t42", 0},         // only blanks are skipped
+      {"$FFFFFFFF", -1},              // all 32 bits
+      {"$100000000", std::nullopt},  // beyond 32 bits
+      {"$", std::nullopt},
+      {"-", std::nullopt},
+      {"+$", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"ABC", std::nullopt},
+      {"12X", std::nullopt},
+      {"1.5", std::nullopt},
+      {"\t42", std::nullopt},  // only blanks are skipped
       {"2147483647", 2147483647},
       {"-2147483647", -2147483647},
-      {"2147483648", 0},
-      {"99999999999", 0},  // 11 digits, above the range
+      {"2147483648", std::nullopt},
+      {"99999999999", std::nullopt},  // 11 digits, above the range
       {"0", 0},
       {"007", 7},
+      // Zero in each of its spellings is a number, not a failed read.
+      {"-0", 0},
+      {"$0", 0},
+      {"  -$000", 0},
       // Only the first 11 characters count.
-      {"123456789012", 0},     // cut to 12345678901: out of range
-      {"         42", 42},     // 9 blanks + 2 digits = 11
-      {"          42", 4},     // the 2 is the 12th character
-      {"00000000042x", 42},    // the x lies beyond the 11
+      {"123456789012", std::nullopt},  // cut to 12345678901: out of range
+      {"         42", 42},             // 9 blanks + 2 digits = 11
+      {"          42", 4},             // the 2 is the 12th character
+      {"00000000042x", 42},            // the x lies beyond the 11
   };
   for (const Case& c : cases) EXPECT_EQ(ParseNumber(c.text), c.value) << '"' << c.text << '"';
 }

@@ -130,6 +130,33 @@ TEST_F(ModesTest, TxWithSplitLooksAtTheOtherVfo) {
   }
 }
 
+// Above 1 GHz the other VFO counts with its gigahertz digits, as the current
+// frequency and a memory channel do: 1.1 GHz is above a 144 MHz limit.
+TEST_F(ModesTest, TxWithSplitTakesTheWholeFrequencyAboveOneGigahertz) {
+  rig.limits.minTxFreq = 144'000;
+  struct Case {
+    int function;
+    int64_t vfoA, vfoB;
+    bool allowed;
+  } cases[] = {
+      {sim::kVfoA, 145'000'000, 1'100'000'000, true},
+      {sim::kVfoB, 1'100'000'000, 1'143'000'000, true},
+      {sim::kVfoA, 1'100'000'000, 143'999'000, false},
+      {sim::kVfoB, 1'000'000'000, 145'000'000, true},
+  };
+  for (const Case& c : cases) {
+    State().vfoHz[0] = c.vfoA;
+    State().vfoHz[1] = c.vfoB;
+    Core().SetFunction(c.function);
+    State().split = true;
+    State().transmitting = false;
+    InvalidateStatus(rig);
+    Settle();
+    Run("TX");
+    EXPECT_EQ(Settings(), c.allowed ? Strings{"TX"} : Strings{}) << c.vfoA << "/" << c.vfoB;
+  }
+}
+
 TEST_F(ModesTest, TxWithSplitInMemoryModeReadsTheChannelsTransmitData) {
   Core().StoreMemory(95, sim::ChannelData{500'000, '2', "00000"});
   Core().StoreMemoryTx(95, sim::ChannelData{1'800'000, '2', "00000"});

@@ -9,9 +9,10 @@
 namespace talvor {
 namespace {
 
-FreqText Groups(std::string g1, std::string g2, std::string g3, std::string g4) {
+FreqText Groups(std::string g1, std::string g2, std::string g3, std::string g4, int64_t hz) {
   FreqText f;
   f.groups = {g1, g2, g3, g4};
+  f.hz = hz;
   return f;
 }
 
@@ -20,16 +21,16 @@ TEST(FormatFreqText, BlanksLeadingZerosGroupByGroup) {
     const char* text;
     FreqText expected;
   } cases[] = {
-      {"FA00014250000", Groups("  ", " 14", "250", "000")},
-      {"FA00007050000", Groups("  ", "  7", "050", "000")},
-      {"FA00000500000", Groups("  ", "   ", "500", "000")},
-      {"FA00000050000", Groups("  ", "   ", " 50", "000")},
-      {"FA01296000000", Groups(" 1", "296", "000", "000")},
+      {"FA00014250000", Groups("  ", " 14", "250", "000", 14'250'000)},
+      {"FA00007050000", Groups("  ", "  7", "050", "000", 7'050'000)},
+      {"FA00000500000", Groups("  ", "   ", "500", "000", 500'000)},
+      {"FA00000050000", Groups("  ", "   ", " 50", "000", 50'000)},
+      {"FA01296000000", Groups(" 1", "296", "000", "000", 1'296'000'000)},
       // The hertz group is never blanked, not even for 0 Hz.
-      {"FA00000000000", Groups("  ", "   ", "   ", "000")},
+      {"FA00000000000", Groups("  ", "   ", "   ", "000", 0)},
       // Zeros after the first significant digit of a group stay.
-      {"IF10000000000", Groups("10", "000", "000", "000")},
-      {"IF00100000005", Groups("  ", "100", "000", "005")},
+      {"IF10000000000", Groups("10", "000", "000", "000", 10'000'000'000)},
+      {"IF00100000005", Groups("  ", "100", "000", "005", 100'000'005)},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FormatFreqText(c.text), c.expected) << c.text;
@@ -37,19 +38,33 @@ TEST(FormatFreqText, BlanksLeadingZerosGroupByGroup) {
 }
 
 TEST(FormatFreqText, ReadsOnlyCharactersThreeToThirteen) {
-  EXPECT_EQ(FormatFreqText("IF00014250000+01200XYZ"), Groups("  ", " 14", "250", "000"));
+  EXPECT_EQ(FormatFreqText("IF00014250000+01200XYZ"),
+            Groups("  ", " 14", "250", "000", 14'250'000));
 }
 
-TEST(FormatFreqText, JoinedGroupsReadBackAsHertz) {
+TEST(FormatFreqText, HoldsTheHertzItsGroupsShow) {
   for (const char* t : {"FA00014250000", "FA00000050000", "FA01296000000", "FA00000000000"}) {
-    EXPECT_EQ(FreqTextHz(FormatFreqText(t)), std::stoll(std::string(t).substr(2))) << t;
+    EXPECT_EQ(FormatFreqText(t).hz, std::stoll(std::string(t).substr(2))) << t;
   }
-  EXPECT_EQ(FreqTextHz(FreqText{}), 0);  // never filled
-  EXPECT_EQ(FreqTextHz(Groups("  ", " 1x", "000", "000")), 0);
+  EXPECT_EQ(FreqText{}.hz, 0);  // never filled
+  const FreqText garbled = FormatFreqText("FA0001x000000");
+  EXPECT_EQ(garbled.groups, Groups("  ", " 1x", "000", "000", 0).groups);
+  EXPECT_EQ(garbled.hz, 0) << "groups that do not read give 0 Hz";
+}
+
+// The bar's kilohertz are the whole frequency, the gigahertz digits with it.
+TEST(FormatFreqText, KilohertzOfTheBar) {
+  const std::pair<const char*, int64_t> table[] = {
+      {"FA00014250000", 14250}, {"FA00007050000", 7050},     {"FA00000500000", 500},
+      {"FA00000050000", 50},    {"FA00021345670", 21345},    {"FA01296000000", 1296000},
+      {"FA0001x250000", 0},     {"FA99999999999", 99999999},
+  };
+  for (auto [text, kHz] : table) EXPECT_EQ(FormatFreqText(text).hz / 1000, kHz) << text;
+  EXPECT_EQ(FreqText{}.hz / 1000, 0);
 }
 
 TEST(DecodeFrequencyAnswer, OnlyThirteenCharacters) {
-  EXPECT_EQ(DecodeFrequencyAnswer("FB00007050000"), Groups("  ", "  7", "050", "000"));
+  EXPECT_EQ(DecodeFrequencyAnswer("FB00007050000"), Groups("  ", "  7", "050", "000", 7'050'000));
   EXPECT_FALSE(DecodeFrequencyAnswer("FB0000705000").has_value());
   EXPECT_FALSE(DecodeFrequencyAnswer("FB000070500000").has_value());
   EXPECT_FALSE(DecodeFrequencyAnswer("?").has_value());
@@ -80,8 +95,9 @@ TEST(DecodeIf, ReadsEveryFieldFromItsPosition) {
   ASSERT_EQ(a.size(), 37u);
   const auto d = DecodeIf(a);
   ASSERT_TRUE(d.has_value());
-  EXPECT_EQ(d->frequency, Groups("  ", " 14", "250", "000"));
+  EXPECT_EQ(d->frequency, Groups("  ", " 14", "250", "000", 14'250'000));
   EXPECT_EQ(d->offset, "-0.12");
+  EXPECT_EQ(d->offsetHz, -120);
   EXPECT_TRUE(d->ritEnabled);
   EXPECT_FALSE(d->xitEnabled);
   EXPECT_EQ(d->channelText, "207");
@@ -112,6 +128,31 @@ TEST(DecodeIf, PositionTwentyThreePlaysNoPart) {
   std::string a = IfAnswerText();
   a[22] = '9';
   EXPECT_EQ(DecodeIf(a)->offset, "-0.12");
+  EXPECT_EQ(DecodeIf(a)->offsetHz, -120);
+}
+
+// The offset as shown and in hertz; four characters that are no signed number
+// give 0 Hz and keep their text.
+TEST(DecodeIf, OffsetInHertz) {
+  struct Case {
+    const char* field;  // positions 19-22
+    const char* text;
+    int64_t hz;
+  } cases[] = {
+      {"+000", "+0.00", 0},     {"+050", "+0.50", 500},   {"-120", "-1.20", -1200},
+      {"-004", "-0.04", -40},   {"+005", "+0.05", 50},    {"+012", "+0.12", 120},
+      {"-105", "-1.05", -1050}, {"+125", "+1.25", 1250},  {"-125", "-1.25", -1250},
+      {"+999", "+9.99", 9990},  {"-999", "-9.99", -9990}, {"    ", "  .  ", 0},
+      {"????", "??.??", 0},     {"+0?2", "+0.?2", 0},     {"+ 12", "+ .12", 0},
+  };
+  for (const Case& c : cases) {
+    std::string a = IfAnswerText();
+    a.replace(18, 4, c.field);
+    const auto d = DecodeIf(a);
+    ASSERT_TRUE(d.has_value()) << c.field;
+    EXPECT_EQ(d->offset, c.text) << c.field;
+    EXPECT_EQ(d->offsetHz, c.hz) << c.field;
+  }
 }
 
 TEST(DecodeIf, RejectsAnyOtherLength) {
@@ -126,13 +167,13 @@ TEST(DecodeMr, SplitsTheAnswer) {
   ASSERT_TRUE(mr.has_value());
   EXPECT_EQ(mr->dataKind, '0');
   EXPECT_EQ(mr->channelText, "105");
-  EXPECT_EQ(mr->hz, "00007050000");
+  EXPECT_EQ(mr->hzText, "00007050000");
   EXPECT_EQ(mr->mode, '3');
   EXPECT_EQ(mr->extra, "10000");
   EXPECT_FALSE(mr->Empty());
-  EXPECT_EQ(mr->KHz(), 7050);
+  EXPECT_EQ(mr->frequency.hz / 1000, 7050);
   EXPECT_EQ(mr->ShownFrequency(), "07.050.00");
-  EXPECT_EQ(mr->Frequency(), Groups("  ", "  7", "050", "000"));
+  EXPECT_EQ(mr->frequency, Groups("  ", "  7", "050", "000", 7'050'000));
 }
 
 TEST(DecodeMr, EmptyChannelAndWrongLengths) {
@@ -146,7 +187,7 @@ TEST(DecodeMr, EmptyChannelAndWrongLengths) {
 }
 
 TEST(DecodeMr, NonNumericFrequencyGivesZeroKilohertz) {
-  EXPECT_EQ(DecodeMr("MR0105000?70500003" "10000")->KHz(), 0);
+  EXPECT_EQ(DecodeMr("MR0105000?70500003" "10000")->frequency.hz, 0);
 }
 
 RigSpec Layout(uint8_t memCh, uint8_t memBanks) {

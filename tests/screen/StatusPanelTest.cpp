@@ -172,21 +172,16 @@ TEST(FrequencyLineTest, GroupsAsShownOnTheVfoLines) {
   struct Case {
     FreqGroups g;
     const char* line;
-    int64_t kHz;
   } cases[] = {
-      {{"  ", " 14", "250", "000"}, "   14.250.00", 14250},
-      {{"  ", "  7", "050", "000"}, "    7.050.00", 7050},
-      {{"  ", "   ", "500", "000"}, "      500.00", 500},
-      {{"  ", "   ", " 50", "000"}, "       50.00", 50},
-      {{"  ", " 21", "345", "670"}, "   21.345.67", 21345},
-      {{" 1", "296", "000", "000"}, " 1296.000.00", 1296000},
-      {{"", "", "", ""}, "            ", 0},
+      {{"  ", " 14", "250", "000"}, "   14.250.00"},
+      {{"  ", "  7", "050", "000"}, "    7.050.00"},
+      {{"  ", "   ", "500", "000"}, "      500.00"},
+      {{"  ", "   ", " 50", "000"}, "       50.00"},
+      {{"  ", " 21", "345", "670"}, "   21.345.67"},
+      {{" 1", "296", "000", "000"}, " 1296.000.00"},
+      {{"", "", "", ""}, "            "},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FrequencyLine(c.g), c.line) << c.line;
-    EXPECT_EQ(FrequencyKHz(c.g), c.kHz) << c.line;
-  }
-  EXPECT_EQ(FrequencyKHz({"  ", " 1x", "250", "000"}), 0) << "not a number";
+  for (const auto& c : cases) EXPECT_EQ(FrequencyLine(c.g), c.line) << c.line;
 }
 
 TEST_F(PanelTest, BarColumns) {
@@ -222,7 +217,7 @@ TEST_F(PanelTest, BarColumns) {
 TEST_F(PanelTest, BarStandsAtTheWholeFrequencyAboveOneGigahertz) {
   // A TS-790 with its 1.2 GHz unit: 1296 MHz near the top of a 144-1302 MHz scale.
   PanelFields f;
-  f.frequency = {" 1", "296", "000", "000"};
+  f.frequencyKHz = 1'296'000;
   WriteFields(s, color, ComputeScale(144000, 1300000), f);
   EXPECT_EQ(s.At(69, 5).ch, 219);
   EXPECT_EQ(s.At(70, 5).ch, ' ');
@@ -244,19 +239,20 @@ TEST_F(PanelTest, BarColoursAlternateAndStandOut) {
 }
 
 TEST_F(PanelTest, MarkerColumns) {
+  // 50 Hz a cell, towards zero; an offset that does not read arrives as 0 Hz.
   struct Case {
-    const char* offset;
+    int64_t offsetHz;
     int column;
   } cases[] = {
-      {"+0.00", 51}, {"+0.50", 61}, {"-1.20", 27}, {"-0.04", 51}, {"+0.05", 52},
-      {"+0.12", 53}, {"-1.05", 30}, {"+1.25", 76}, {"-1.25", 26}, {"+9.99", 76},
-      {"-9.99", 26}, {"", 51},      {"?????", 51},
+      {0, 51},     {500, 61},    {-1200, 27}, {-40, 51},   {50, 52},
+      {120, 53},   {-1050, 30},  {1250, 76},  {-1250, 26}, {9990, 76},
+      {-9990, 26}, {-9'999'999, 26},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.offset);
-    EXPECT_EQ(MarkerColumn(c.offset), c.column);
+    SCOPED_TRACE(c.offsetHz);
+    EXPECT_EQ(MarkerColumn(c.offsetHz), c.column);
     s.Put(1, 11, std::string(80, 'x'), 0x07);
-    WriteMarker(s, color, c.offset);
+    WriteMarker(s, color, c.offsetHz);
     for (int col = 26; col <= 76; ++col)
       EXPECT_EQ(s.At(col, 11).ch, col == c.column ? 179 : ' ') << "column " << col;
     EXPECT_EQ(s.At(25, 11).ch, 'x');
@@ -368,10 +364,12 @@ TEST_F(PanelTest, NothingIsWrittenOutsideTheStatusArea) {
   const auto before = Below18();
   PanelFields f;
   f.offset = "+99999.99";
+  f.offsetHz = 99'999'990;
   f.ritEnabled = f.transmitting = f.scanning = f.split = true;
   f.channel = "255";
   f.modeName = "LONGMODE";
-  f.vfoA = f.vfoB = f.memoryFreq = f.frequency = {"99", "999", "999", "999"};
+  f.vfoA = f.vfoB = f.memoryFreq = {"99", "999", "999", "999"};
+  f.frequencyKHz = 99'999'999;
   f.stationNote = std::string(255, 'Z');
   s.Window(1, 20, 80, 25);
   s.GotoXY(3, 4);
@@ -384,6 +382,7 @@ TEST_F(PanelTest, NothingIsWrittenOutsideTheStatusArea) {
   EXPECT_EQ(s.CursorColumn(), 3) << "field writes leave the cursor alone";
   EXPECT_EQ(s.CursorRow(), 23);
   EXPECT_EQ(Cells(71, 2, 8), "12:34:56");
+  EXPECT_EQ(ShownClock(s), "12:34:56") << "the clock is read back where it is written";
   EXPECT_EQ(s.At(79, 2).ch, ' ');
 }
 
