@@ -23,6 +23,9 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
     return [&con, handler](const CommandLine& cmd) { handler(con, cmd); };
   };
   const CommandHandler notYet = onConsole(NotYet);
+  const CommandHandler information = [&ctx](const CommandLine& cmd) {
+    CmdInformation(ctx.panel, cmd);
+  };
   const CommandHandler quit = [&con](const CommandLine&) { Quit(con); };
   return {
       {"IDENT", [&](const CommandLine&) { Ident(con, rig.limits.name); }},
@@ -30,8 +33,8 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"DIR", notYet},
       {"TSCOM", onRig(CmdTscom)},
       {"VFO", onRig(CmdVfo)},
-      {"INFORMATION", onRig(CmdInformation)},
-      {"IF", onRig(CmdInformation)},
+      {"INFORMATION", information},
+      {"IF", information},
       {"LOCK", onRig(CmdLock)},
       {"MEMORY", notYet},
       {"MODE", onRig(CmdMode)},

@@ -41,14 +41,9 @@ Context::Context(Clock& clock, SerialPort& port, Keyboard& keys)
       // The table's handlers only keep references to con and rig, built above.
       dispatcher(con, BuildCommandTable(*this)) {
   con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
-  con.redrawPanel = [this] {
-    DrawStatusFrame(rig);
-    ForceRefresh(rig);
-  };
+  con.panel = &panel;
   hooks.tuningKey = [this](uint8_t scan) { TuningKey(rig, scan); };
   hooks.ctrlV = [this] { SendVoice(rig); };
-  hooks.refreshStatus = [this] { RefreshStatus(rig); };
-  hooks.clockTick = [this] { return TickClock(rig); };
 }
 
 StartupResult Context::StartUp(const std::string& device, bool handshake,

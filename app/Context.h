@@ -12,6 +12,7 @@
 #include "link/Exchange.h"
 #include "link/SerialPort.h"
 #include "rig/Rig.h"
+#include "rig/StatusView.h"
 #include "screen/Terminal.h"
 #include "screen/TextScreen.h"
 
@@ -47,6 +48,7 @@ struct Context {
   Exchange link;
   Console con;
   Rig rig;
+  StatusView panel{rig};
   Dispatcher dispatcher;
   EditorHooks hooks;
   // Shown again under the banner: what start-up printed before the screen was taken.

@@ -15,7 +15,7 @@ constexpr std::size_t kNameWidth = 16, kColorWidth = 20;
 constexpr int kColors = 16;
 
 void ListScheme(Console& con) {
-  if (con.statusShown) con.UseWholeScreen();
+  if (con.PanelShown()) con.UseWholeScreen();
   for (int i = 0; i < kElementCount; ++i) {
     std::string entry = PadOrCut(ColorScheme::Name(i), kNameWidth) + ": " +
                         PadOrCut(ColorName(con.scheme.At(i)), kColorWidth);
@@ -31,7 +31,7 @@ void ListScheme(Console& con) {
 
 void CmdColor(Console& con, const CommandLine& cmd) {
   SwitchGrammar(con, cmd, con.colorEnabled, [&con] {
-    if (!con.statusShown || !con.dispatch) return;
+    if (!con.PanelShown() || !con.dispatch) return;
     // Switching the panel off and on draws it anew in the chosen mode.
     con.dispatch("INFORMATION TOGGLE");
     con.dispatch("INFORMATION TOGGLE");
@@ -84,7 +84,7 @@ void SetColor(Console& con, std::string_view afterSet) {
   con.WriteLn(con.Msg(kMsgOk) + std::string(ColorScheme::Name(element)) + con.Msg(kMsgNowSet) +
               std::string(ColorName(color)));
   // The frame carries colours that a field refresh does not rewrite.
-  if (con.statusShown && con.redrawPanel) con.redrawPanel();
+  if (con.PanelShown()) con.panel->Recolor();
 }
 
 }  // namespace talvor

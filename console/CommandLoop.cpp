@@ -18,7 +18,7 @@ void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
   }
   con.pickerAllowed = true;
   do {
-    if (con.statusShown && hooks.refreshStatus) hooks.refreshStatus();
+    if (con.PanelShown()) con.panel->Refresh();
     // Output that left its line open must not run into the prompt; a finished
     // line is not followed by an empty one.
     if (con.screen.WhereX() > 1) con.WriteLn();

@@ -14,12 +14,6 @@ struct EditorHooks {
   std::function<void(uint8_t scan)> tuningKey;
   // Ctrl-V: send "VR".
   std::function<void()> ctrlV;
-  // RefreshStatus (called only while the status screen is shown).
-  std::function<void()> refreshStatus;
-  // Writes the panel clock when its second changed (called while the status
-  // screen is shown and the editor waits); returns the clock time of the next
-  // second so the editor can sleep until then.
-  std::function<int64_t()> clockTick;
   // Ctrl-L: draw the whole terminal anew.
   std::function<void()> repaint;
 };

@@ -59,11 +59,11 @@ void Console::PauseForKey() {
 }
 
 void Console::PauseAndRedraw() {
-  if (!statusShown) return;
+  if (!PanelShown()) return;
   WriteLn();
   WriteLn(Msg(120));
   while (PollKey() == PollResult::KeyNone) keys.WaitKey(kForever);
-  if (redrawPanel) redrawPanel();
+  panel->Redraw();
 }
 
 bool Console::Confirm(std::string_view text) {

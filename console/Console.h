@@ -13,6 +13,7 @@
 #include "console/FKeyTable.h"
 #include "base/Clock.h"
 #include "console/FileReader.h"
+#include "console/Panel.h"
 #include "console/ProgramRunner.h"
 #include "screen/ColorScheme.h"
 #include "screen/Terminal.h"
@@ -51,13 +52,9 @@ class Console {
   bool colorEnabled = true;
   bool soundEnabled = true;
   bool pickerAllowed = false;
-  bool statusShown = false;
   bool quitRequested = false;
   bool hiResEnabled = false;
   std::string programDir;  // empty, or an absolute directory ending in "/"
-  // Paces the idle refresh of the status screen; every handled key and every
-  // status poll restart it.
-  TickTimer idleTimer{clock};
   // Time of day for the panel clock; tests fix it.
   std::function<std::time_t()> wallClock = [] { return std::time(nullptr); };
 
@@ -66,13 +63,16 @@ class Console {
   std::function<void(int64_t deadlineNs)> sleepUntil;
   // Ends the program through the exit chain (I/O errors: errno).
   std::function<void(int code)> exitProgram;
-  // DrawStatusFrame then ForceRefresh.
-  std::function<void()> redrawPanel;
+  // The status panel; none in a console that has no transceiver behind it.
+  Panel* panel = nullptr;
   // Runs a command line through the dispatcher (scripts, VFOMEMORY, MODE TOGGLE).
   std::function<void(std::string_view line)> dispatch;
   // The file picker on a pattern: puts the chosen file into `name` or empties it.
   // Not wired until the picker exists; ResolveFile then reports a missing file.
   std::function<bool(std::string& name)> pickFile;
+
+  // The panel holds the top of the screen.
+  bool PanelShown() const { return panel != nullptr && panel->Shown(); }
 
   // --- output ---
   void Write(std::string_view text) { screen.Write(text); }

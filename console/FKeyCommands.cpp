@@ -12,7 +12,7 @@ constexpr std::size_t kGroupWidth = 6;
 constexpr int kKeys = 10;
 
 void ListKeys(Console& con) {
-  if (con.statusShown) con.UseWholeScreen();
+  if (con.PanelShown()) con.UseWholeScreen();
   const Rect window = con.screen.WindowRect();
   // The last row of the window counted from 0: the pause takes the place of
   // the line that would push the first lines of the page out of sight.

@@ -35,7 +35,12 @@ bool HandleExtended(Console& con, const EditorHooks& hooks, uint8_t scan, std::s
     con.quitRequested = true;
     return true;
   }
-  if (IsTuningKey(scan) && hooks.tuningKey) hooks.tuningKey(scan);
+  if (IsTuningKey(scan) && hooks.tuningKey) {
+    hooks.tuningKey(scan);
+    // The step has just read the rig's status: the panel shows it at once
+    // instead of after the next idle second.
+    if (con.PanelShown()) con.panel->ShowLastStatus();
+  }
   return false;
 }
 
@@ -91,27 +96,27 @@ std::string ReadCommandLine(Console& con, const EditorHooks& hooks) {
       // What was typed while the key was handled is dropped, so a held tuning
       // key does not queue up exchanges; what had arrived before stays.
       con.keys.DiscardNewArrivals();
-      con.idleTimer.StartTimer();
+      if (con.panel) con.panel->IdleTimer().StartTimer();
       continue;
     }
     int64_t deadline = kForever;
-    if (con.statusShown) {
-      if (con.idleTimer.Elapsed() > kIdleTicks) {
-        if (hooks.refreshStatus) hooks.refreshStatus();
+    if (con.PanelShown()) {
+      Panel& panel = *con.panel;
+      TickTimer& idle = panel.IdleTimer();
+      if (idle.Elapsed() > kIdleTicks) {
+        panel.Refresh();
         // The status poll restarts the timer; a refresh that could not poll must
         // not be repeated at once either.
-        con.idleTimer.StartTimer();
+        idle.StartTimer();
         continue;
       }
-      deadline = con.idleTimer.DeadlineForTicks(kIdleTicks + 1);
-      if (hooks.clockTick) {
-        const int64_t now = con.clock.NowNs();
-        if (now >= nextClockTick) {
-          nextClockTick = hooks.clockTick();
-          if (nextClockTick <= now) nextClockTick = now + kSecondNs;
-        }
-        deadline = std::min(deadline, nextClockTick);
+      deadline = idle.DeadlineForTicks(kIdleTicks + 1);
+      const int64_t now = con.clock.NowNs();
+      if (now >= nextClockTick) {
+        nextClockTick = panel.TickClock();
+        if (nextClockTick <= now) nextClockTick = now + kSecondNs;
       }
+      deadline = std::min(deadline, nextClockTick);
     }
     con.keys.WaitKey(deadline);
   }

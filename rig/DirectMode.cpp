@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "rig/StatusView.h"
+#include "rig/Status.h"
 
 namespace talvor {
 

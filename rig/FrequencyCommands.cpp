@@ -62,7 +62,7 @@ void CmdVfo(Rig& rig, const CommandLine& cmd) {
 }
 
 void CmdVfoMemory(Rig& rig, const CommandLine&) {
-  if (!rig.con.statusShown) PollStatus(rig);
+  if (!rig.con.PanelShown()) PollStatus(rig);
   if (!rig.con.dispatch) return;
   switch (rig.status.vfoFunction) {
     case 'A': rig.con.dispatch("VFO B"); break;

@@ -97,7 +97,7 @@ void CmdRx(Rig& rig, const CommandLine&) {
 }
 
 void CmdPtt(Rig& rig, const CommandLine& cmd) {
-  if (!rig.con.statusShown) PollStatus(rig);
+  if (!rig.con.PanelShown()) PollStatus(rig);
   if (rig.status.transmitting)
     CmdRx(rig, cmd);
   else

@@ -20,22 +20,13 @@ struct Rig {
 
   RigSpec limits;
   RigStatus status;
-  RigStatus snapshot;  // the state last taken into account
+  // The current frequency when VFO A, VFO B and the memory frequency were
+  // last read; empty when they are to be read at the next poll.
+  FreqText storedReadFor;
   std::string lastAnswer;
   ChannelNotes notes;
   uint16_t tuningStep = 0;  // Hz
   bool autoRange = true;
-
-  // Panel scale, computed when the frame is drawn.
-  int32_t scaleStart = 0, scaleEnd = 0, kHzPerCell = 0;
-  // When the panel clock's second turns over, learnt from the clock checks
-  // (StatusView.cpp), so that the clock can be written on time between polls.
-  struct ClockPhase {
-    std::time_t second = -1;    // the second seen last
-    int64_t earliestNs = 0;     // it began after this clock time...
-    int64_t latestNs = 0;       // ...and no later than this one
-    int64_t lastCheckNs = 0;
-  } clockPhase;
 
   // Ends the program through the exit chain (1111 when the rig stops answering).
   std::function<void(int code)> exitProgram;

@@ -1,6 +1,5 @@
 #include "rig/Status.h"
 
-#include "rig/StatusView.h"
 
 namespace talvor {
 
@@ -44,12 +43,13 @@ void PollStatus(Rig& rig) {
     s.vfoFunction = a->vfoFunction;
     s.scanning = a->scanning;
     s.split = a->split;
-    if (!(s.frequency == rig.snapshot.frequency)) {
-      rig.snapshot.frequency = s.frequency;
+    if (!(s.frequency == rig.storedReadFor)) {
+      rig.storedReadFor = s.frequency;
       ReadStoredFrequencies(rig);
     }
   }
-  rig.con.idleTimer.StartTimer();
+  // A fresh status: the panel's idle wait starts again.
+  if (rig.con.panel) rig.con.panel->IdleTimer().StartTimer();
 }
 
 void QueryLock(Rig& rig) {
@@ -59,18 +59,22 @@ void QueryLock(Rig& rig) {
   rig.status.locked = answered && answer == "LK1";
 }
 
-void InvalidateStatus(Rig& rig) { rig.snapshot = RigStatus{}; }
+void InvalidateStatus(Rig& rig) { rig.storedReadFor = FreqText{}; }
 
 void ResetStatus(Rig& rig) {
   InvalidateStatus(rig);
-  rig.con.idleTimer.StartTimer();
+  if (rig.con.panel) rig.con.panel->IdleTimer().StartTimer();
 }
 
 void UpdateStatus(Rig& rig) {
-  if (rig.con.statusShown)
-    ForceRefresh(rig);
+  if (rig.con.PanelShown())
+    rig.con.panel->ForceRefresh();
   else
     PollStatus(rig);
+}
+
+void RedrawStatus(Rig& rig) {
+  if (rig.con.PanelShown()) rig.con.panel->Redraw();
 }
 
 }  // namespace talvor

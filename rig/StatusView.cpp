@@ -18,8 +18,6 @@ constexpr int64_t kClockRetryNs = 50'000'000;
 
 PanelStyle StyleOf(const Console& con) { return PanelStyle{con.scheme, con.colorEnabled}; }
 
-PanelScale ScaleOf(const Rig& rig) { return PanelScale{rig.scaleStart, rig.scaleEnd, rig.kHzPerCell}; }
-
 PanelFields FieldsOf(Rig& rig) {
   const RigStatus& st = rig.status;
   PanelFields f;
@@ -46,7 +44,7 @@ PanelFields FieldsOf(Rig& rig) {
 // A turn seen now happened after the previous check; from one second to the
 // next the window only shrinks, so after a few seconds the clock is written
 // within kClockPrecisionNs of the turn and wakes about once a second.
-void ObserveSecond(Rig::ClockPhase& p, int64_t now, std::time_t t) {
+void ObserveSecond(StatusView::ClockPhase& p, int64_t now, std::time_t t) {
   if (t != p.second) {
     int64_t earliest = p.lastCheckNs;
     if (p.second == -1)
@@ -60,7 +58,7 @@ void ObserveSecond(Rig::ClockPhase& p, int64_t now, std::time_t t) {
   p.lastCheckNs = now;
 }
 
-int64_t NextClockCheck(const Rig::ClockPhase& p, int64_t now) {
+int64_t NextClockCheck(const StatusView::ClockPhase& p, int64_t now) {
   int64_t early = p.earliestNs + kSecondNs, late = p.latestNs + kSecondNs;
   int64_t next = late;
   if (late - early > kClockPrecisionNs) {
@@ -72,50 +70,62 @@ int64_t NextClockCheck(const Rig::ClockPhase& p, int64_t now) {
 
 }  // namespace
 
-void DrawStatusFrame(Rig& rig) {
-  PanelScale scale = ComputeScale(rig.limits.minRxFreq, rig.limits.maxRxFreq);
-  rig.scaleStart = scale.scaleStart;
-  rig.scaleEnd = scale.scaleEnd;
-  rig.kHzPerCell = scale.kHzPerCell;
-  InvalidateStatus(rig);
-  DrawFrame(rig.con.screen, StyleOf(rig.con), rig.limits.name, rig.scaleStart, rig.kHzPerCell);
+void StatusView::DrawFrameOn(bool wholeScreen) {
+  scale_ = ComputeScale(rig_.limits.minRxFreq, rig_.limits.maxRxFreq);
+  // The frame is drawn on a cleared panel: every field goes again, and the
+  // stored frequencies are read anew for it.
+  InvalidateStatus(rig_);
+  snapshot_ = RigStatus{};
+  talvor::DrawFrame(rig_.con.screen, StyleOf(rig_.con), rig_.limits.name, scale_.scaleStart,
+                    scale_.kHzPerCell, wholeScreen ? FrameArea::WholeScreen : FrameArea::PanelOnly);
 }
 
-void RefreshStatus(Rig& rig) {
-  Console& con = rig.con;
+void StatusView::DrawFrame() { DrawFrameOn(true); }
+
+void StatusView::Update(bool poll) {
+  Console& con = rig_.con;
   TextScreen& s = con.screen;
   UpdateHold hold(s);
   const PanelStyle style = StyleOf(con);
   BeginRefresh(s, style);
-  PollStatus(rig);
+  if (poll) PollStatus(rig_);
   PanelCursor cursor = EnterPanel(s);
   std::time_t now = con.wallClock();
-  ObserveSecond(rig.clockPhase, con.clock.NowNs(), now);
+  ObserveSecond(clockPhase_, con.clock.NowNs(), now);
   WriteClock(s, style, ClockText(now));
-  if (!(rig.status == rig.snapshot)) {
-    WriteFields(s, style, ScaleOf(rig), FieldsOf(rig));
-    rig.snapshot = rig.status;
+  if (!(rig_.status == snapshot_)) {
+    WriteFields(s, style, scale_, FieldsOf(rig_));
+    snapshot_ = rig_.status;
   }
   LeavePanel(s, style, cursor);
 }
 
-void ForceRefresh(Rig& rig) {
-  InvalidateStatus(rig);
-  RefreshStatus(rig);
+void StatusView::Refresh() { Update(true); }
+
+void StatusView::ShowLastStatus() { Update(false); }
+
+void StatusView::ForceRefresh() {
+  InvalidateStatus(rig_);
+  snapshot_ = RigStatus{};
+  Refresh();
 }
 
-void RedrawStatus(Rig& rig) {
-  if (!rig.con.statusShown) return;
-  DrawStatusFrame(rig);
-  RefreshStatus(rig);
+void StatusView::Redraw() {
+  DrawFrame();
+  Refresh();
 }
 
-int64_t TickClock(Rig& rig) {
-  Console& con = rig.con;
+void StatusView::Recolor() {
+  DrawFrameOn(false);
+  Refresh();
+}
+
+int64_t StatusView::TickClock() {
+  Console& con = rig_.con;
   int64_t nowNs = con.clock.NowNs();
   std::time_t now = con.wallClock();
-  ObserveSecond(rig.clockPhase, nowNs, now);
-  if (con.statusShown) {
+  ObserveSecond(clockPhase_, nowNs, now);
+  if (shown_) {
     TextScreen& s = con.screen;
     std::string text = ClockText(now);
     if (ShownClock(s) != text) {
@@ -127,25 +137,23 @@ int64_t TickClock(Rig& rig) {
       s.SetTextAttr(attr);
     }
   }
-  return NextClockCheck(rig.clockPhase, nowNs);
+  return NextClockCheck(clockPhase_, nowNs);
 }
 
-void CmdInformation(Rig& rig, const CommandLine& cmd) {
-  Console& con = rig.con;
+void CmdInformation(StatusView& view, const CommandLine& cmd) {
+  Console& con = view.rig().con;
   RunSwitch(ClassifySwitch(cmd.param1),
-            {.stateForQuery = [&con] { return con.statusShown; },
+            {.stateForQuery = [&view] { return view.Shown(); },
              .stateForToggle = {},
              .report = [&](bool on) { ReportSwitchState(con, cmd, on); },
              // Switching is silent: the panel appearing or going is the report.
              .turn =
                  [&](bool on) {
-                   con.statusShown = on;
-                   if (on) {
-                     DrawStatusFrame(rig);
-                     RefreshStatus(rig);
-                   } else {
+                   view.SetShown(on);
+                   if (on)
+                     view.Redraw();
+                   else
                      con.UseWholeScreen();
-                   }
                  },
              .refused = {},
              .after = {},

@@ -1,22 +1,69 @@
 #pragma once
-// The status panel as the rest of the program sees it: draw, refresh, redraw.
+// The status panel's owner: whether it is shown, its scale, the clock's phase,
+// the idle timer and the copy of the status last drawn. It draws the panel from
+// the transceiver's status and is the console's Panel.
 #include <cstdint>
+#include <ctime>
 
+#include "console/Panel.h"
 #include "rig/Rig.h"
+#include "screen/StatusPanel.h"
 
 namespace talvor {
 
-void DrawStatusFrame(Rig& rig);
-// Polls and rewrites what changed; the clock always.
-void RefreshStatus(Rig& rig);
-// InvalidateStatus, then RefreshStatus.
-void ForceRefresh(Rig& rig);
-// When the panel is shown: DrawStatusFrame then RefreshStatus.
-void RedrawStatus(Rig& rig);
-// Writes the clock when its second changed; returns the clock time (ns) of the next second.
-int64_t TickClock(Rig& rig);
+class StatusView final : public Panel {
+ public:
+  explicit StatusView(Rig& rig) : rig_(rig), idleTimer_(rig.con.clock) {}
+
+  // --- Panel ---
+  bool Shown() const override { return shown_; }
+  // `RefreshStatus`: polls and rewrites what changed; the clock always.
+  void Refresh() override;
+  // `DrawStatusFrame`, then `RefreshStatus`.
+  void Redraw() override;
+  // `ForceRefresh`: every stored frequency read again and every field rewritten.
+  void ForceRefresh() override;
+  void Recolor() override;
+  void ShowLastStatus() override;
+  int64_t TickClock() override;
+  TickTimer& IdleTimer() override { return idleTimer_; }
+
+  // Shown or hidden; nothing is drawn or cleared.
+  void SetShown(bool shown) { shown_ = shown; }
+  // `DrawStatusFrame`: the whole screen cleared, the frame drawn with the scale
+  // of the receive range, every field to be written by the next refresh.
+  void DrawFrame();
+
+  Rig& rig() const { return rig_; }
+  // The status as it was last drawn (`StatusSnapshot`).
+  const RigStatus& Snapshot() const { return snapshot_; }
+  const PanelScale& Scale() const { return scale_; }
+
+  // When the wall clock's second turns over, learnt from the clock checks, so
+  // that the clock can be written on time between polls.
+  struct ClockPhase {
+    std::time_t second = -1;  // the second seen last
+    int64_t earliestNs = 0;   // it began after this clock time...
+    int64_t latestNs = 0;     // ...and no later than this one
+    int64_t lastCheckNs = 0;
+  };
+  void ForgetClockPhase() { clockPhase_ = {}; }
+
+ private:
+  // The frame in the current colours; `wholeScreen` false keeps the command area.
+  void DrawFrameOn(bool wholeScreen);
+  // Writes the clock and the fields that changed, after a poll when `poll`.
+  void Update(bool poll);
+
+  Rig& rig_;
+  bool shown_ = false;
+  PanelScale scale_;
+  ClockPhase clockPhase_;
+  TickTimer idleTimer_;
+  RigStatus snapshot_;
+};
 
 // INFORMATION and IF: shows or hides the panel.
-void CmdInformation(Rig& rig, const CommandLine& cmd);
+void CmdInformation(StatusView& view, const CommandLine& cmd);
 
 }  // namespace talvor

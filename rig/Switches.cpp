@@ -58,7 +58,7 @@ SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) 
   a.stateForToggle = [&rig, &row] {
     if (row.asksLock)
       QueryLock(rig);
-    else if (!rig.con.statusShown)  // the panel keeps the status fresh
+    else if (!rig.con.PanelShown())  // the panel keeps the status fresh
       PollStatus(rig);
     return rig.status.*row.state;
   };

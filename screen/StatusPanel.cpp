@@ -146,17 +146,19 @@ std::string ShownClock(const TextScreen& s) {
 }
 
 void DrawFrame(TextScreen& s, const PanelStyle& style, std::string_view name, int32_t scaleStart,
-               int32_t kHzPerCell) {
+               int32_t kHzPerCell, FrameArea area) {
   const ColorScheme& cs = style.scheme;
-  s.Window(1, 1, TextScreen::kColumns, s.Rows());
-  s.ClrScr();
-  if (style.colorEnabled) {
-    s.Window(1, 1, TextScreen::kColumns, kPanelRows);
-    s.TextBackground(cs[Element::InfoBack]);
-    s.ClrScr();
+  const Rect window = s.WindowRect();
+  const int cursorColumn = s.CursorColumn(), cursorRow = s.CursorRow();
+  if (area == FrameArea::WholeScreen) {
     s.Window(1, 1, TextScreen::kColumns, s.Rows());
-    SetForeground(s, cs[Element::NormText]);
+    s.ClrScr();
   }
+  s.Window(1, 1, TextScreen::kColumns, kPanelRows);
+  if (style.colorEnabled) s.TextBackground(cs[Element::InfoBack]);
+  if (style.colorEnabled || area == FrameArea::PanelOnly) s.ClrScr();
+  s.Window(1, 1, TextScreen::kColumns, s.Rows());
+  if (style.colorEnabled) SetForeground(s, cs[Element::NormText]);
   auto doubleLine = [&](int row, std::string_view left, std::string_view right) {
     std::string text(left);
     for (int i = 0; i < 78; ++i) text += kDouble;
@@ -214,7 +216,12 @@ void DrawFrame(TextScreen& s, const PanelStyle& style, std::string_view name, in
   PanelPut(s, 1, 17, std::string(kV) + " Station:" + Blanks(69) + std::string(kV));
   doubleLine(18, "\xC8", "\xBC");
 
-  s.GotoXY(1, 21);
+  if (area == FrameArea::WholeScreen) {
+    s.GotoXY(1, 21);
+  } else {
+    s.Window(window.left, window.top, window.right, window.bottom);
+    s.GotoXY(cursorColumn - window.left + 1, cursorRow - window.top + 1);
+  }
   if (style.colorEnabled) s.TextBackground(cs[Element::NormBack]);
 }
 

@@ -64,10 +64,16 @@ int MarkerColumn(int64_t offsetHz);
 // The clock's cells as they stand: what the last WriteClock left there.
 std::string ShownClock(const TextScreen& s);
 
-// Clears the whole screen, draws the frame, leaves the cursor at column 1 of
-// line 21 and the whole screen as the text window.
+enum class FrameArea {
+  // Clears the whole screen, draws the frame, leaves the cursor at column 1 of
+  // line 21 and the whole screen as the text window.
+  WholeScreen,
+  // Clears and draws lines 1 to 18 only; the text window, the cursor and what
+  // stands below the panel stay as they were (new colours on a shown panel).
+  PanelOnly,
+};
 void DrawFrame(TextScreen& s, const PanelStyle& style, std::string_view name, int32_t scaleStart,
-               int32_t kHzPerCell);
+               int32_t kHzPerCell, FrameArea area = FrameArea::WholeScreen);
 
 // The refresh frames its field writes with these two: the first hides the
 // cursor and sets the panel background, the second gives the command area

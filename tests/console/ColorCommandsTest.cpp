@@ -142,15 +142,18 @@ TEST_F(ColorConsoleTest, ErrorsChangeNothing) {
   EXPECT_EQ(redraws, 0);
 }
 
-TEST_F(ColorConsoleTest, AChangeRedrawsAShownPanel) {
+// The panel is drawn anew in its new colours; the command area below it, with
+// the confirmation just printed, stays.
+TEST_F(ColorConsoleTest, AChangeRecolorsAShownPanel) {
   Run("SET COLOR INFOBACK RED");
-  EXPECT_EQ(redraws, 0) << "nothing to redraw while the panel is hidden";
+  EXPECT_EQ(panel.recolors, 0) << "nothing to redraw while the panel is hidden";
   ShowPanel();
   Run("SET COLOR INFOBACK GREEN");
   EXPECT_EQ(con.scheme[Element::InfoBack], 2);
-  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(panel.recolors, 1);
+  EXPECT_EQ(redraws, 0) << "a redraw would clear the command area";
   Run("SET COLOR INFOBACK 2");
-  EXPECT_EQ(redraws, 1) << "an error redraws nothing";
+  EXPECT_EQ(panel.recolors, 1) << "an error redraws nothing";
 }
 
 TEST_F(ColorConsoleTest, ColorSwitchesWithTheSharedGrammar) {
@@ -202,7 +205,7 @@ TEST_F(ColorConsoleTest, ColorDrawsAShownPanelAnewInTheChosenMode) {
     Run(c.line);
     EXPECT_EQ(informationCalls, (std::vector<std::string>{"TOGGLE", "TOGGLE"}));
     EXPECT_EQ(drawnInColor, std::vector<bool>{c.mode});
-    EXPECT_TRUE(con.statusShown);
+    EXPECT_TRUE(panel.shown);
     EXPECT_EQ(Row(20), c.report) << "the report names COLOR";
     EXPECT_EQ(Row(21), "");
     EXPECT_EQ(con.cmd.keyword, "COLOR");

@@ -10,6 +10,7 @@
 #include "base/Messages.h"
 #include "console/ColorCommands.h"
 #include "console/Console.h"
+#include "tests/console/FakePanel.h"
 #include "console/Dispatcher.h"
 #include "base/Clock.h"
 #include "screen/MemoryTerminal.h"
@@ -22,7 +23,8 @@ class ColorConsoleTest : public ::testing::Test {
  protected:
   ColorConsoleTest() {
     con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
-    con.redrawPanel = [this] { ++redraws; };
+    con.panel = &panel;
+    panel.onRedraw = [this] { ++redraws; };
     // A wait for a key that the script does not hold would never end.
     keys.beforeWait = [this] {
       ++waits;
@@ -37,7 +39,7 @@ class ColorConsoleTest : public ::testing::Test {
   std::vector<std::string> Rows() const { return RowsOf(screen); }
   // The panel as INFORMATION would show it: shown, the command area below.
   void ShowPanel() {
-    con.statusShown = true;
+    panel.shown = true;
     screen.Window(1, 20, 80, 25);
   }
 
@@ -46,6 +48,7 @@ class ColorConsoleTest : public ::testing::Test {
   ScriptedKeyboard keys{clock};
   TextScreen screen;
   Console con{screen, keys, clock};
+  FakePanel panel{clock};
   int redraws = 0;
   int waits = 0;
   // INFORMATION as far as COLOR sees it: a switch whose drawing notes the mode.
@@ -57,8 +60,8 @@ class ColorConsoleTest : public ::testing::Test {
                             // Silent as the real one when it switches.
                             informationCalls.push_back(cmd.param1);
                             if (IsPrefixOf(cmd.param1, "TOGGLE"))
-                              con.statusShown = !con.statusShown;
-                            if (con.statusShown) drawnInColor.push_back(con.colorEnabled);
+                              panel.shown = !panel.shown;
+                            if (panel.shown) drawnInColor.push_back(con.colorEnabled);
                           }},
                          {"COLOR", [this](const CommandLine& cmd) { CmdColor(con, cmd); }},
                          {"SET", [this](const CommandLine& cmd) { CmdSet(con, cmd); }}}};

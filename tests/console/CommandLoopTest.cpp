@@ -12,7 +12,7 @@ constexpr std::string_view kBanner = "   TALVOR  V1.47,  enter SYS to terminate.
 class CommandLoopTest : public ConsoleTest {
  protected:
   CommandLoopTest() {
-    hooks.refreshStatus = [this] { ++refreshes; };
+    panel.onRefresh = [this] { ++refreshes; };
   }
   void Run(const std::string& notice = {}) { CommandLoop(con, hooks, dispatcher, modelName, notice); }
 
@@ -84,7 +84,7 @@ TEST_F(CommandLoopTest, StatusRefreshedBeforeEveryPrompt) {
   Run();
   EXPECT_EQ(refreshes, 0);
   con.quitRequested = false;
-  con.statusShown = true;
+  panel.shown = true;
   Type("ident\rexit\r");
   Run();
   EXPECT_EQ(refreshes, 2);

@@ -8,6 +8,7 @@
 
 #include "base/Messages.h"
 #include "console/Console.h"
+#include "tests/console/FakePanel.h"
 #include "base/Clock.h"
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
@@ -18,6 +19,7 @@ namespace talvor::test {
 class ConsoleTest : public ::testing::Test {
  protected:
   ConsoleTest() {
+    con.panel = &panel;
     // Every ReadKey and WaitKey passes here; a caller that keeps waiting without
     // the script moving on polls instead of sleeping.
     keys.beforeWait = [this] {
@@ -44,6 +46,7 @@ class ConsoleTest : public ::testing::Test {
   int waits = 0;  // ReadKey and WaitKey calls
   TextScreen screen;
   Console con{screen, keys, clock};
+  FakePanel panel{clock};  // hidden until a test shows it
 };
 
 }  // namespace talvor::test

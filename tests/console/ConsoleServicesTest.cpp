@@ -105,7 +105,7 @@ TEST_F(ConsoleServices, PauseForKeyWaitsThenErasesItsLine) {
 
 TEST_F(ConsoleServices, PauseAndRedrawOnlyWithTheStatusScreen) {
   int redraws = 0;
-  con.redrawPanel = [&] { ++redraws; };
+  panel.onRedraw = [&] { ++redraws; };
   Press(Key::Char('x'));
   con.Write("partial");
   con.PauseAndRedraw();
@@ -113,7 +113,7 @@ TEST_F(ConsoleServices, PauseAndRedrawOnlyWithTheStatusScreen) {
   EXPECT_EQ(keys.Queued(), 1);
   EXPECT_EQ(Rows(), std::vector<std::string>{"partial"});
 
-  con.statusShown = true;
+  panel.shown = true;
   con.PauseAndRedraw();
   EXPECT_EQ(redraws, 1);
   EXPECT_EQ(keys.Queued(), 0);
@@ -122,8 +122,8 @@ TEST_F(ConsoleServices, PauseAndRedrawOnlyWithTheStatusScreen) {
 
 TEST_F(ConsoleServices, PausesEndWhenTheScriptIsUsedUp) {
   int redraws = 0;
-  con.redrawPanel = [&] { ++redraws; };
-  con.statusShown = true;
+  panel.onRedraw = [&] { ++redraws; };
+  panel.shown = true;
   // Whatever key comes next ends the pause, Ctrl-C as much as any other.
   for (Key next : {Key::Char(keys::kCtrlC), Key::Char(keys::kEsc)}) {
     keys.whenExhausted = WhenExhausted::KeyForEver(next);

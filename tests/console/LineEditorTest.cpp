@@ -163,10 +163,10 @@ TEST_F(LineEditorTest, PastedLineArrivesWhole) {
 class IdleRefreshTest : public LineEditorTest {
  protected:
   IdleRefreshTest() {
-    con.statusShown = true;
-    con.idleTimer.StartTimer();
-    hooks.refreshStatus = [this] { refreshes.push_back(clock.NowNs() - t0); };
-    hooks.clockTick = [this] {
+    panel.shown = true;
+    panel.IdleTimer().StartTimer();
+    panel.onRefresh = [this] { refreshes.push_back(clock.NowNs() - t0); };
+    panel.onClockTick = [this] {
       ticks.push_back(clock.NowNs() - t0);
       return clock.NowNs() + kSecond;
     };
@@ -193,7 +193,7 @@ TEST_F(IdleRefreshTest, NoRefreshWhileTyping) {
 }
 
 TEST_F(IdleRefreshTest, NothingPeriodicWithoutTheStatusScreen) {
-  con.statusShown = false;
+  panel.shown = false;
   At(t0 + 5000 * kMs, Key::Char(kEnter));
   EXPECT_EQ(Read(), "");
   EXPECT_TRUE(refreshes.empty());

@@ -195,7 +195,7 @@ TEST_F(ModesTest, InformationSwitchesThePanel) {
   Run("INFORMATION");
   EXPECT_EQ(Row(1), " INFORMATION is OFF");
   Run("IN ON");
-  EXPECT_TRUE(con.statusShown);
+  EXPECT_TRUE(panel.Shown());
   EXPECT_EQ(Sent().front(), "IF");                   // the refresh polls
   EXPECT_NE(Row(1), " INFORMATION is OFF");          // the frame is drawn over the screen
   EXPECT_EQ(screen.WindowRect().top, 20);            // commands scroll below it
@@ -203,7 +203,7 @@ TEST_F(ModesTest, InformationSwitchesThePanel) {
   Run("IF");
   EXPECT_EQ(Lines().back(), " IF is ON");
   Run("IF T");
-  EXPECT_FALSE(con.statusShown);
+  EXPECT_FALSE(panel.Shown());
   EXPECT_EQ(Lines(), Strings{});  // the whole screen, cleared
   EXPECT_EQ(screen.WindowRect(), (Rect{1, 1, 80, 25}));
   Run("IF X");

@@ -50,7 +50,7 @@ TEST_F(StatusPollTest, DecodesTheSimulatorsState) {
   EXPECT_EQ(s.vfoFunction, 'B');
   EXPECT_EQ(s.mode, '1');
   EXPECT_EQ(rig.lastAnswer.substr(0, 2), "IF");
-  EXPECT_EQ(rig.snapshot.frequency, s.frequency);
+  EXPECT_EQ(rig.storedReadFor, s.frequency);
 }
 
 TEST_F(StatusPollTest, StoredFrequenciesAreReReadOnlyWhenTheCurrentOneMoves) {
@@ -77,9 +77,9 @@ TEST_F(StatusPollTest, InvalidateStatusMakesTheNextPollReadAll) {
 TEST_F(StatusPollTest, EveryPollRestartsTheIdleTimer) {
   Settle();
   clock.Advance(2'000'000'000);
-  ASSERT_GT(con.idleTimer.Elapsed(), 18);
+  ASSERT_GT(panel.IdleTimer().Elapsed(), 18);
   PollStatus(rig);
-  EXPECT_EQ(con.idleTimer.Elapsed(), 0);
+  EXPECT_EQ(panel.IdleTimer().Elapsed(), 0);
 }
 
 TEST_F(StatusPollTest, ASilentRigEndsTheProgramWith1111) {
@@ -117,7 +117,7 @@ TEST_F(StatusPollTest, UpdateStatusPollsWhenThePanelIsHidden) {
 
 TEST_F(StatusPollTest, UpdateStatusRedrawsThePanelWhenShown) {
   Settle();
-  con.statusShown = true;
+  panel.SetShown(true);
   UpdateStatus(rig);
   // ForceRefresh invalidates first, so everything is read again.
   EXPECT_EQ(Sent(), (Strings{"IF", "FA", "FB", "MR0100"}));
@@ -127,6 +127,7 @@ TEST_F(StatusPollTest, UpdateStatusRedrawsThePanelWhenShown) {
 class OddAnswersTest : public ::testing::Test {
  protected:
   OddAnswersTest() {
+    con.panel = &panel;
     EndInProcess(chain, finalLines);
     chain.port = &port;
     chain.link = &link;
@@ -145,6 +146,7 @@ class OddAnswersTest : public ::testing::Test {
   ScriptedKeyboard keys{clock};
   Console con{screen, keys, clock};
   Rig rig{link, con};
+  StatusView panel{rig};
   ExitChain chain;
   std::vector<std::string> finalLines;
 };
@@ -165,7 +167,7 @@ TEST_F(OddAnswersTest, AnIfAnswerOfAnotherLengthChangesNothing) {
     clock.Advance(3'000'000'000);
     PollStatus(rig);
     EXPECT_EQ(rig.status, before) << odd.size();
-    EXPECT_EQ(con.idleTimer.Elapsed(), 0) << odd.size();
+    EXPECT_EQ(panel.IdleTimer().Elapsed(), 0) << odd.size();
     EXPECT_EQ(rig.lastAnswer, odd);
   }
 }

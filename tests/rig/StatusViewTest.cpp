@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screen/StatusPanel.h"
+#include "console/CommandLoop.h"
 #include "tests/rig/RigFixture.h"
 
 namespace talvor::test {
@@ -36,9 +37,9 @@ class StatusViewTest : public RigFixture {
 
   // INFORMATION ON as the command does it.
   void ShowPanel() {
-    con.statusShown = true;
-    DrawStatusFrame(rig);
-    RefreshStatus(rig);
+    panel.SetShown(true);
+    panel.DrawFrame();
+    panel.Refresh();
   }
   std::string Cells(int column, int row, int n) const {
     return screen.RowText(row).substr(column - 1, n);
@@ -91,7 +92,7 @@ TEST_F(StatusViewTest, InformationOnShowsTheRigOnThePanel) {
   EXPECT_EQ(screen.GetCursorShape(), CursorShape::Normal);
   EXPECT_EQ(screen.TextAttr(), Attr(7, 0));
   for (int row = 19; row <= 25; ++row) EXPECT_EQ(Row(row), "");
-  EXPECT_EQ(rig.snapshot, rig.status);
+  EXPECT_EQ(panel.Snapshot(), rig.status);
 }
 
 TEST_F(StatusViewTest, AnIdleRefreshAsksIfOnceAndWritesOnlyTheClock) {
@@ -103,7 +104,7 @@ TEST_F(StatusViewTest, AnIdleRefreshAsksIfOnceAndWritesOnlyTheClock) {
   std::vector<Cell> before = AllCells();
 
   ++wall;
-  RefreshStatus(rig);
+  panel.Refresh();
   EXPECT_EQ(Sent(), std::vector<std::string>{"IF"});
   EXPECT_EQ(MarkedFields(), static_cast<int>(std::size(kFieldSpots))) << "no field rewritten";
   EXPECT_EQ(Cells(71, 2, 8), ClockText(wall));
@@ -122,7 +123,7 @@ TEST_F(StatusViewTest, ForceRefreshRewritesEveryField) {
   ShowPanel();
   MarkFields();
   Core().ClearLog();
-  ForceRefresh(rig);
+  panel.ForceRefresh();
   EXPECT_EQ(Sent(), (std::vector<std::string>{"IF", "FA", "FB", "MR0100"}));
   EXPECT_EQ(MarkedFields(), 0);
   EXPECT_EQ(Cells(9, 8, 12), "   14.250.00");
@@ -136,7 +137,7 @@ TEST_F(StatusViewTest, ChangesShowAtTheNextRefresh) {
   Tune(sim::kVfoB, 21'345'670);
   State().vfoMode[sim::kVfoB] = '4';
   Core().ClearLog();
-  RefreshStatus(rig);
+  panel.Refresh();
   EXPECT_EQ(Sent(), (std::vector<std::string>{"IF", "FA", "FB", "MR0100"}))
       << "a new frequency re-reads the VFOs and the memory";
   EXPECT_EQ(Cells(48, 8, 3), "on ");
@@ -169,7 +170,7 @@ TEST_F(StatusViewTest, ModeNameAndItsColour) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     State().vfoMode[sim::kVfoA] = c.mode;
-    RefreshStatus(rig);
+    panel.Refresh();
     EXPECT_EQ(Cells(8, 15, 3), c.name);
     EXPECT_EQ(screen.At(8, 15).attr, Attr(c.color, 1));
   }
@@ -193,7 +194,7 @@ TEST_F(StatusViewTest, MemoryChannelInTwoDigits) {
 TEST_F(StatusViewTest, TransmitBlinksRedAndMonochromeBright) {
   ShowPanel();
   State().transmitting = true;
-  RefreshStatus(rig);
+  panel.Refresh();
   EXPECT_EQ(Cells(69, 15, 8), "Transmit");
   EXPECT_EQ(screen.At(69, 15).attr, Attr(4, 1, true));
   EXPECT_EQ(screen.At(40, 15).attr & 0x70, 0x10) << "the panel background is blue";
@@ -214,7 +215,7 @@ TEST_F(StatusViewTest, RedrawStatusOnlyWhenShown) {
   EXPECT_EQ(Sent(), std::vector<std::string>{});
   EXPECT_EQ(Row(1), "command output");
 
-  con.statusShown = true;
+  panel.SetShown(true);
   con.scheme.Set(static_cast<int>(Element::InfoBack), 4);
   RedrawStatus(rig);
   EXPECT_EQ(screen.At(1, 1).ch, 201) << "the frame is drawn";
@@ -226,13 +227,13 @@ TEST_F(StatusViewTest, RedrawStatusOnlyWhenShown) {
 TEST_F(StatusViewTest, DrawStatusFrameTakesTheScaleFromTheLimits) {
   rig.limits.minRxFreq = 30;
   rig.limits.maxRxFreq = 9'999'999;
-  con.statusShown = true;
-  DrawStatusFrame(rig);
-  EXPECT_EQ(rig.scaleStart, 0);
-  EXPECT_EQ(rig.scaleEnd, 10002);
-  EXPECT_EQ(rig.kHzPerCell, 166700);
-  EXPECT_TRUE(rig.snapshot.frequency.Empty()) << "the snapshot is invalidated";
-  RefreshStatus(rig);
+  panel.SetShown(true);
+  panel.DrawFrame();
+  EXPECT_EQ(panel.Scale().scaleStart, 0);
+  EXPECT_EQ(panel.Scale().scaleEnd, 10002);
+  EXPECT_EQ(panel.Scale().kHzPerCell, 166700);
+  EXPECT_TRUE(panel.Snapshot().frequency.Empty()) << "the snapshot is invalidated";
+  panel.Refresh();
   EXPECT_EQ(screen.At(10, 5).ch, 219);
   EXPECT_EQ(screen.At(11, 5).ch, ' ') << "14 250 kHz is only the first column";
 }
@@ -241,20 +242,20 @@ TEST_F(StatusViewTest, TickClockWritesTheClockWithoutAPoll) {
   ShowPanel();
   Core().ClearLog();
   const uint64_t generation = screen.Generation();
-  TickClock(rig);
+  panel.TickClock();
   EXPECT_EQ(screen.Generation(), generation) << "same second: nothing written";
   ++wall;
-  TickClock(rig);
+  panel.TickClock();
   EXPECT_EQ(Cells(71, 2, 8), ClockText(wall));
   EXPECT_EQ(screen.At(71, 2).attr, Attr(12, 1));
   EXPECT_EQ(Sent(), std::vector<std::string>{});
   EXPECT_EQ(screen.TextAttr(), Attr(7, 0));
   EXPECT_EQ(screen.CursorRow(), 20);
 
-  con.statusShown = false;
+  panel.SetShown(false);
   con.UseWholeScreen();
   ++wall;
-  TickClock(rig);
+  panel.TickClock();
   EXPECT_EQ(Row(2), "") << "no panel, no clock";
 }
 
@@ -264,15 +265,15 @@ TEST_F(StatusViewTest, TickClockWritesTheClockWithoutAPoll) {
 TEST_F(StatusViewTest, TickClockFollowsTheTurnOfTheSecond) {
   for (int64_t phase : {0LL, 1LL, 123'456'789LL, 500'000'000LL, 999'999'999LL}) {
     SCOPED_TRACE(phase);
-    rig.clockPhase = {};
-    con.statusShown = true;
+    panel.ForgetClockPhase();
+    panel.SetShown(true);
     const int64_t start = clock.NowNs();
     auto wallAt = [&](int64_t ns) { return static_cast<std::time_t>((ns + phase) / 1'000'000'000); };
     con.wallClock = [&] { return wallAt(clock.NowNs()); };
     std::time_t shown = wallAt(start);
     int wakes = 0, lateWakes = 0;
     while (clock.NowNs() < start + 30'000'000'000LL) {
-      int64_t next = TickClock(rig);
+      int64_t next = panel.TickClock();
       ASSERT_GT(next, clock.NowNs());
       std::time_t now = wallAt(clock.NowNs());
       ASSERT_LE(now - shown, 1) << "a second was skipped";
@@ -291,6 +292,38 @@ TEST_F(StatusViewTest, TickClockFollowsTheTurnOfTheSecond) {
     }
     EXPECT_LE(lateWakes, 20 * 3) << "about one wake-up a second once settled";
   }
+}
+
+// New colours redraw the frame and the fields; the command area, with the
+// confirmation of SET COLOR and what stood there before, stays.
+TEST_F(StatusViewTest, SetColorRedrawsThePanelAndKeepsTheCommandArea) {
+  ShowPanel();
+  con.WriteLn(" earlier output");
+  Run("SET COLOR INFOBACK RED");
+  EXPECT_EQ(Row(20), " earlier output");
+  EXPECT_EQ(Row(21), " OK, InfoBack now set to RED");
+  EXPECT_EQ(screen.At(1, 1).ch, 201) << "the frame is drawn";
+  EXPECT_EQ(screen.At(1, 1).attr, Attr(7, 4)) << "on the new background";
+  EXPECT_EQ(Cells(9, 8, 12), "   14.250.00") << "and the fields";
+  EXPECT_EQ(screen.WindowRect(), (Rect{1, 20, 80, 25}));
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 22) << "the cursor stays under the confirmation";
+}
+
+// A held tuning key: each step's own poll is what the panel shows, at once and
+// without an exchange of its own.
+TEST_F(StatusViewTest, ATuningKeyShowsTheStatusItsStepRead) {
+  ShowPanel();
+  Core().ClearLog();
+  keys.Push(Key::Ext(keys::kPgUp), clock.NowNs());
+  keys.Push(Key::Ext(keys::kPgUp), clock.NowNs() + 100'000'000);
+  keys.Push(Key::Char(keys::kEnter), clock.NowNs() + 200'000'000);
+  ReadCommandLine(con, ctx.hooks);
+  EXPECT_EQ(Settings(), (std::vector<std::string>{"FA00015250000", "FA00016250000"}));
+  EXPECT_EQ(Count("IF"), 2) << "one poll a step, none for the panel";
+  // The second step read 15.250 MHz before it sent 16.250 MHz; no idle second
+  // has passed for a refresh of its own.
+  EXPECT_EQ(Cells(9, 8, 12), "   15.250.00");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(SwitchesTest, ScanToggleWithThePanelHiddenPollsFirst) {
 
 TEST_F(SwitchesTest, ScanToggleWithThePanelShownUsesTheLastRefresh) {
   Settle();
-  con.statusShown = true;
+  panel.SetShown(true);
   rig.status.scanning = true;  // as the last refresh left it
   Run("SCAN T");
   EXPECT_EQ(Sent(), Strings{"SC0"});
@@ -157,7 +157,7 @@ TEST_F(SwitchesTest, LockForms) {
 
 TEST_F(SwitchesTest, LockToggleAlwaysAsksTheRigEvenWithThePanelShown) {
   Settle();
-  con.statusShown = true;
+  panel.SetShown(true);
   rig.status.locked = true;  // stale: the rig is unlocked
   Run("LOCK T");
   EXPECT_EQ(Sent(), (Strings{"LK", "LK1"}));
