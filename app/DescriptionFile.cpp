@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/TextLines.h"
 #include "rig/Frequency.h"
 
 namespace talvor {
@@ -10,28 +11,6 @@ namespace talvor {
 namespace {
 
 constexpr std::string_view kInvalidKeyword = "Invalid keyword in RIGDEFS !";
-// DOS editors close a text file with Ctrl-Z; what follows it is no part of the file.
-constexpr char kDosEndOfFile = '\x1a';
-
-// A file written on DOS ends its lines in CR LF, an old Mac one in CR alone: every
-// one of them ends a line, and none becomes part of a value.
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line.substr(0, kMaxText));
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line.substr(0, kMaxText));
-  return lines;
-}
-
 enum class LineResult { Next, Invalid };
 
 struct Reader {
@@ -79,9 +58,8 @@ struct Reader {
 
 bool ParseRigSpec(std::string_view bytes, const std::string& identity, Console& con, RigSpec& out) {
   RigSpec work;
-  const std::string_view text = bytes.substr(0, std::min(bytes.find(kDosEndOfFile), bytes.size()));
   Reader reader{con, out, work};
-  for (const std::string& line : SplitLines(text)) {
+  for (const std::string& line : TextLines(bytes)) {
     if (reader.Take(line, identity) == LineResult::Invalid) {
       con.WriteLn(kInvalidKeyword);
       // A block read only in part would leave limits that belong to no model.
