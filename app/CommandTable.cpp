@@ -6,6 +6,7 @@
 #include "console/Scripts.h"
 #include "rig/DirectMode.h"
 #include "rig/FrequencyCommands.h"
+#include "rig/MemoryCommand.h"
 #include "rig/Modes.h"
 #include "rig/StatusView.h"
 #include "rig/Switches.h"
@@ -36,7 +37,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"INFORMATION", information},
       {"IF", information},
       {"LOCK", onRig(CmdLock)},
-      {"MEMORY", notYet},
+      {"MEMORY", onRig(CmdMemory)},
       {"MODE", onRig(CmdMode)},
       {"RX", onRig(CmdRx)},
       {"RIT", onRig(CmdRit)},

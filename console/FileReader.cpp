@@ -1,6 +1,7 @@
 #include "console/FileReader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,10 +10,18 @@ namespace talvor {
 
 FileBytes DiskFileReader::Read(const std::string& name) {
   int fd;
+  // Not blocking, so that a FIFO put where a file was expected cannot hang the
+  // open; only a regular file is read.
   do {
-    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return FileBytes::Failed(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return FileBytes::Failed(error);
+  }
   std::string bytes;
   char buf[65536];
   for (;;) {
@@ -22,7 +31,6 @@ FileBytes DiskFileReader::Read(const std::string& name) {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      // A directory opens and fails here, with EISDIR.
       const int error = errno;
       ::close(fd);
       return FileBytes::Failed(error);

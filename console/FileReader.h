@@ -27,7 +27,8 @@ class FileReader {
   virtual FileBytes Read(const std::string& name) = 0;
 };
 
-// Reads the disk: binary, the whole file.
+// Reads the disk: binary, the whole file, opened close-on-exec. Anything but a
+// regular file fails: a directory with EISDIR, a FIFO or a device with EINVAL.
 class DiskFileReader final : public FileReader {
  public:
   FileBytes Read(const std::string& name) override;

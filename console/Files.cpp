@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/TextLines.h"
 #include "console/CommandLine.h"
 #include "console/Console.h"
 
@@ -102,6 +103,13 @@ std::string ExtensionPart(std::string_view name) { return SplitName(ExpandName(n
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
+std::string ShownName(std::string_view diskName) {
+  std::string shown = IsUtf8(diskName) ? Utf8ToCp437(diskName) : std::string(diskName);
+  for (char& c : shown)
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  return shown;
+}
+
 std::optional<std::string> FindPath(std::string_view name) {
   const std::vector<std::string> parts = SplitPath(name);
   std::string path;
@@ -179,7 +187,7 @@ bool Console::ResolveFile(std::string& name, std::string_view defaultExt) {
     }
   }
   if (!pickerAllowed || !pickFile) {
-    WriteLn(" File " + name + " doesn't exist");
+    WriteLn(" File " + ShownName(name) + " doesn't exist");
     return false;
   }
   if (!FileExists(name)) name = parts.directory + "*" + parts.extension;

@@ -27,6 +27,10 @@ std::string ExtensionPart(std::string_view name);
 
 bool HasWildcards(std::string_view name);
 
+// A name as it stands on disk (bytes, mostly UTF-8), as messages and views show
+// it: in code page 437, "?" for a character it lacks and for control bytes.
+std::string ShownName(std::string_view diskName);
+
 // The path as it stands on disk: each part as typed when that exists, otherwise
 // the first entry in byte order that equals it without regard to (ASCII) case.
 // nullopt when some part is found neither way.

@@ -3,6 +3,7 @@
 #include "console/FileReader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <cerrno>
@@ -58,12 +59,15 @@ TEST_F(DiskFileReaderTest, ReadsAFileLargerThanOneReadWhole) {
 TEST_F(DiskFileReaderTest, FailuresGiveTheirErrno) {
   Write("PLAIN", "x");
   fs::create_directory(dir + "/SUB");
+  // A FIFO with no writer would block a plain open for ever.
+  ASSERT_EQ(::mkfifo((dir + "/FIFO").c_str(), 0600), 0);
   struct Case {
     std::string name;
     int error;
   } cases[] = {
       {dir + "/MISSING", ENOENT},
-      {dir + "/SUB", EISDIR},  // opens, and fails at the read
+      {dir + "/SUB", EISDIR},
+      {dir + "/FIFO", EINVAL},  // neither hangs nor reads
       {dir + "/PLAIN/X", ENOTDIR},
       {dir + "/" + std::string(300, 'N'), ENAMETOOLONG},
   };
