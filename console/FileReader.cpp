@@ -37,7 +37,7 @@ FileBytes DiskFileReader::Read(const std::string& name) {
     }
   }
   ::close(fd);
-  return FileBytes::Of(std::move(bytes));
+  return FileBytes::Of(std::move(bytes), static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
 }
 
 FileBytes MemoryFileReader::Read(const std::string& name) {

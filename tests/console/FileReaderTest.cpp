@@ -47,6 +47,16 @@ TEST_F(DiskFileReaderTest, GivesEveryByteAsItStands) {
   EXPECT_EQ(empty.bytes, "");
 }
 
+TEST_F(DiskFileReaderTest, TellsTheSameFileByAnyName) {
+  const std::string a = Write("A.RUN", "IDENT");
+  const std::string b = Write("B.RUN", "IDENT");
+  fs::create_symlink(a, dir + "/LINK.RUN");
+  EXPECT_TRUE(reader.Read(a).SameFile(reader.Read(dir + "/LINK.RUN")));
+  EXPECT_TRUE(reader.Read(a).SameFile(reader.Read(dir + "/./A.RUN")));
+  EXPECT_FALSE(reader.Read(a).SameFile(reader.Read(b))) << "same bytes, another file";
+  EXPECT_FALSE(reader.Read(a).SameFile(reader.Read(dir + "/MISSING")));
+}
+
 TEST_F(DiskFileReaderTest, ReadsAFileLargerThanOneReadWhole) {
   std::string bytes;
   for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7 + i / 251);
