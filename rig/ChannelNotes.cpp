@@ -1,5 +1,7 @@
 #include "rig/ChannelNotes.h"
 
+#include <algorithm>
+
 namespace talvor {
 
 namespace {
@@ -10,15 +12,11 @@ void ChannelNotes::Append(uint8_t channel, std::string_view text) {
   records_.push_back(Record{channel, std::string(text.substr(0, kMaxNote))});
 }
 
-// Only the first run of the channel's records goes, and the store's last record
-// always stays, even when it belongs to the channel: LIST shows it afterwards.
+// Every record of the channel goes, wherever it stands in the store, so that
+// no stale note outlives a cleared or reloaded channel.
 void ChannelNotes::RemoveChannel(uint8_t channel) {
-  if (records_.empty()) return;
-  std::size_t at = 0;
-  while (at + 1 < records_.size() && records_[at].channel != channel) ++at;
-  while (at + 1 < records_.size() && records_[at].channel == channel)
-    records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(at));
-  if (cursor_ >= records_.size()) cursor_ = records_.size() - 1;
+  std::erase_if(records_, [channel](const Record& r) { return r.channel == channel; });
+  cursor_ = records_.empty() ? 0 : std::min(cursor_, records_.size() - 1);
 }
 
 std::string ChannelNotes::FirstNote(uint8_t channel) {

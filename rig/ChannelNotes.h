@@ -10,6 +10,7 @@ namespace talvor {
 class ChannelNotes {
  public:
   void Append(uint8_t channel, std::string_view text);
+  // Deletes every record of the channel.
   void RemoveChannel(uint8_t channel);
   // The first note of the channel, or empty; leaves the cursor on it.
   std::string FirstNote(uint8_t channel);

@@ -1,14 +1,110 @@
 #include "rig/MemoryCommand.h"
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rig/Frequency.h"
 #include "rig/MemoryFile.h"
+#include "rig/MemoryListing.h"
+#include "rig/Status.h"
 
 namespace talvor {
 
-// Placeholder until the memory command is built.
+namespace {
+
+constexpr std::string_view kUsage =
+    " use MEMORY with : CLEAR, ON, DUMP, LIST, ## (Mem.ch.), GET, PUT";
+// Frequency, mode and the five further digits of an empty channel.
+constexpr std::string_view kEmptyChannelData = "00000000000000000";
+// A typed number past this reads as this: far beyond any channel index, so
+// that it reaches the range message however many digits it has.
+constexpr int kBeyondEveryChannel = 100000;
+
+// The channel number of MEMORY: a sign and digits, nothing else. Read by its
+// own rule rather than ParseNumber's, which would take "$10" as 16.
+std::optional<int> ChannelNumber(std::string_view word) {
+  bool negative = false;
+  if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
+    negative = word[0] == '-';
+    word.remove_prefix(1);
+  }
+  if (word.empty()) return std::nullopt;
+  int value = 0;
+  for (const char c : word) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min(value * 10 + (c - '0'), kBeyondEveryChannel);
+  }
+  return negative ? -value : value;
+}
+
+void ReportMemoryMode(Rig& rig) {
+  PollStatus(rig);
+  rig.con.WriteLn(std::string(" MEMORY-Mode is ") + (rig.status.vfoFunction == 'M' ? "ON" : "OFF") +
+                  ". Selected Memorychannel is " + std::to_string(rig.status.channel));
+}
+
+void MemoryModeOn(Rig& rig) {
+  rig.con.WriteLn(" Ok, Memory Mode active");
+  SelectVfo(rig, '2');
+}
+
+void SelectChannel(Rig& rig, int channel, std::string_view typed) {
+  Console& con = rig.con;
+  if (channel < 0 || channel > rig.limits.memCh) {
+    con.WriteLn(" Error, numeric value out of range [00-" + std::to_string(rig.limits.memCh) + "]");
+    return;
+  }
+  rig.link.SendCommand("MC" + ChannelText(channel, rig.limits));
+  con.WriteLn(" Ok, switched to Memorychannel " + std::string(typed));
+  PollStatus(rig);
+  if (rig.status.vfoFunction != 'M') con.ShowWarning("MEMORY-Mode currently not active");
+  UpdateStatus(rig);
+}
+
+// Every channel written empty, its notes with it. The channels are not read, so
+// no lock is taken and a rig that stops answering goes unnoticed here.
+void ClearAll(Rig& rig) {
+  Console& con = rig.con;
+  if (!con.Confirm("Clear all memories")) {
+    con.WriteLn(" NO Memories cleared");
+    return;
+  }
+  con.WriteLn(" Ok, clearing all Memories");
+  AbortWatch abort(con);
+  // An int, not the index's own width: with MemCh 255 an 8-bit counter never ends.
+  for (int index = 0; index <= rig.limits.memCh && !abort.aborted; ++index) {
+    std::string shown = std::to_string(index);
+    if (shown.size() < 2) shown.insert(0, 1, ' ');
+    // A carriage return alone: the next channel's line overwrites this one.
+    con.Write(" Clearing Ch. " + shown + "\r");
+    rig.link.SendCommand("MW0" + ChannelText(index, rig.limits) + std::string(kEmptyChannelData));
+    rig.notes.RemoveChannel(static_cast<uint8_t>(index));
+    abort.Poll();
+  }
+  if (abort.aborted) {
+    con.WriteLn();
+    con.WriteLn(" MEMORY CLEAR aborted by ^C");
+  }
+  // The station line shows the note of the channel in use, which may just have gone.
+  if (con.PanelShown()) con.panel->ForceRefresh();
+}
+
+}  // namespace
+
 void CmdMemory(Rig& rig, const CommandLine& cmd) {
-  if (IsPrefixOf(cmd.param1, "GET")) return MemoryGet(rig, cmd);
-  if (IsPrefixOf(cmd.param1, "PUT")) return MemoryPut(rig, cmd);
-  rig.con.WriteLn(" MEMORY is not available in this version");
+  const std::string& word = cmd.param1;
+  if (word.empty()) return ReportMemoryMode(rig);
+  // The sub-command names in the order in which a prefix selects them.
+  if (IsPrefixOf(word, "CLEAR")) return ClearAll(rig);
+  if (IsPrefixOf(word, "ON")) return MemoryModeOn(rig);
+  if (IsPrefixOf(word, "DUMP")) return DumpChannels(rig);
+  if (IsPrefixOf(word, "GET")) return MemoryGet(rig, cmd);
+  if (IsPrefixOf(word, "PUT")) return MemoryPut(rig, cmd);
+  if (IsPrefixOf(word, "LIST")) return ListChannels(rig);
+  if (const std::optional<int> channel = ChannelNumber(word)) return SelectChannel(rig, *channel, word);
+  rig.con.WriteLn(kUsage);
 }
 
 }  // namespace talvor

@@ -75,9 +75,9 @@ TEST(ChannelNotes, RemoveChannel) {
     std::vector<std::string> left;  // notes of `remove` afterwards
   } cases[] = {
       {"a run in the middle", {{1, "x"}, {4, "a"}, {4, "b"}, {6, "y"}}, 4, 2, {}},
-      {"the last record stays", {{1, "x"}, {4, "a"}, {4, "b"}}, 4, 2, {"b"}},
-      {"a store of one record", {{4, "a"}}, 4, 1, {"a"}},
-      {"only the first run", {{4, "a"}, {1, "x"}, {4, "b"}, {6, "y"}}, 4, 3, {"b"}},
+      {"the store's last records", {{1, "x"}, {4, "a"}, {4, "b"}}, 4, 1, {}},
+      {"a store of one record", {{4, "a"}}, 4, 0, {}},
+      {"every run of the channel", {{4, "a"}, {1, "x"}, {4, "b"}, {6, "y"}, {4, "c"}}, 4, 2, {}},
       {"a channel without notes", {{1, "x"}, {2, "y"}}, 4, 2, {}},
       {"the first records", {{4, "a"}, {4, "b"}, {1, "x"}}, 4, 1, {}},
   };
@@ -88,6 +88,16 @@ TEST(ChannelNotes, RemoveChannel) {
     EXPECT_EQ(s.Size(), c.sizeAfter) << c.what;
     EXPECT_EQ(NotesOf(s, c.remove), c.left) << c.what;
   }
+}
+
+// A channel cleared and then loaded again holds only its new notes, wherever
+// the old ones stood.
+TEST(ChannelNotes, NotesAppendedAfterARemovalAreTheChannelsOnly) {
+  ChannelNotes s = Store({{4, "old a"}, {1, "x"}, {4, "old b"}});
+  s.RemoveChannel(4);
+  s.Append(4, "new");
+  EXPECT_EQ(NotesOf(s, 4), (std::vector<std::string>{"new"}));
+  EXPECT_EQ(NotesOf(s, 1), (std::vector<std::string>{"x"}));
 }
 
 TEST(ChannelNotes, OtherChannelsKeepTheirNotesAfterARemoval) {

@@ -1,0 +1,136 @@
+#include "rig/MemoryListing.h"
+
+#include <optional>
+#include <string>
+
+#include "rig/MemoryTransfer.h"
+#include "rig/Modes.h"
+#include "rig/Status.h"
+
+namespace talvor {
+
+namespace {
+
+constexpr int kNoResponseExit = 1111;
+// DUMP's grid is the same for every model: indexes 0 to 99.
+constexpr int kDumpRows = 25;
+constexpr int kDumpColumns = 4;
+constexpr std::size_t kDumpCell = 19;
+// LIST keeps its lines off the last column, where the cursor would wrap.
+constexpr std::size_t kListWidth = 79;
+
+// Reads the receive data of one channel into `record`: empty when the answer
+// is no MR record (a channel the model does not have answers "?"), which shows
+// as an empty channel. False when the rig did not answer: the program is ending.
+bool ReadChannel(Rig& rig, int index, std::optional<MrAnswer>& record) {
+  std::string answer;
+  if (!rig.link.Query("MR0" + ChannelText(index, rig.limits), answer)) {
+    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+    return false;
+  }
+  rig.lastAnswer = answer;
+  record = DecodeMr(answer);
+  return true;
+}
+
+bool Filled(const std::optional<MrAnswer>& record) { return record && !record->Empty(); }
+
+// The label is the channel the rig says it answered for; an answer that names
+// none takes the index that was asked for.
+std::string Label(const Rig& rig, int index, const std::optional<MrAnswer>& record) {
+  const int shown = record ? ChannelIndex(record->channelText, rig.limits) : index;
+  return TwoDigits(shown) + ": ";
+}
+
+// Frequency and mode of a filled channel: "14.250.00 USB".
+std::string ChannelData(const MrAnswer& record) {
+  return record.ShownFrequency() + " " + std::string(ModeName(record.mode));
+}
+
+// LIST's pages: a page holds one line less than the text window, so that the
+// pause line never scrolls the page's first line away.
+class PageCounter {
+ public:
+  explicit PageCounter(Console& con) : con_(con) {}
+  void Count() {
+    const Rect window = con_.screen.WindowRect();
+    if (lines_ + 1 == window.bottom - window.top) {
+      con_.PauseForKey();
+      lines_ = 0;
+    } else {
+      ++lines_;
+    }
+  }
+
+ private:
+  Console& con_;
+  int lines_ = 0;
+};
+
+}  // namespace
+
+void DumpChannels(Rig& rig) {
+  Console& con = rig.con;
+  BeginMemoryTransfer(rig);
+  con.UseWholeScreen();
+  AbortWatch abort(con);
+  // A row once begun is completed: Ctrl-C is looked at only between rows.
+  for (int row = 0; row < kDumpRows && !abort.aborted; ++row) {
+    for (int column = 0; column < kDumpColumns; ++column) {
+      const int index = row + kDumpRows * column;
+      std::optional<MrAnswer> record;
+      // Above the model's last channel there is nothing to ask for.
+      if (index <= rig.limits.memCh && !ReadChannel(rig, index, record)) return;
+      std::string cell = Label(rig, index, record);
+      if (Filled(record)) cell += ChannelData(*record);
+      con.Write(PadOrCut(cell, kDumpCell));
+      abort.Poll();
+    }
+    // The last row ends without a line break, so 25 rows fill 25 lines unscrolled.
+    if (row + 1 < kDumpRows) con.WriteLn();
+  }
+  if (abort.aborted) {
+    con.WriteLn();
+    con.WriteLn(" MEMORY DUMP aborted by ^C");
+  }
+  EndMemoryTransfer(rig);
+  con.WaitForKey();
+  RedrawStatus(rig);
+}
+
+void ListChannels(Rig& rig) {
+  Console& con = rig.con;
+  BeginMemoryTransfer(rig);
+  con.UseWholeScreen();
+  PageCounter page(con);
+  AbortWatch abort(con);
+  // An int, not the index's own width: with MemCh 255 an 8-bit counter never ends.
+  for (int index = 0; index <= rig.limits.memCh && !abort.aborted; ++index) {
+    std::optional<MrAnswer> record;
+    if (!ReadChannel(rig, index, record)) return;
+    const std::string label = Label(rig, index, record);
+    if (!Filled(record)) {
+      con.WriteLn(PadOrCut(label, kListWidth));
+      page.Count();
+    } else {
+      const auto channel = static_cast<uint8_t>(index);
+      const std::string line = label + ChannelData(*record) + "  " + rig.notes.FirstNote(channel);
+      con.WriteLn(line.substr(0, kListWidth));
+      page.Count();
+      // Further notes stand alone on their lines, without the channel data.
+      for (std::string note = rig.notes.NextNote(); !note.empty(); note = rig.notes.NextNote()) {
+        con.WriteLn(note);
+        page.Count();
+      }
+    }
+    abort.Poll();
+  }
+  if (abort.aborted) {
+    con.WriteLn();
+    con.WriteLn(" MEMORY LIST aborted by ^C");
+  }
+  EndMemoryTransfer(rig);
+  con.PauseAndRedraw();
+}
+
+}  // namespace talvor
