@@ -103,7 +103,8 @@ void CmdMemory(Rig& rig, const CommandLine& cmd) {
   if (IsPrefixOf(word, "GET")) return MemoryGet(rig, cmd);
   if (IsPrefixOf(word, "PUT")) return MemoryPut(rig, cmd);
   if (IsPrefixOf(word, "LIST")) return ListChannels(rig);
-  if (const std::optional<int> channel = ChannelNumber(word)) return SelectChannel(rig, *channel, word);
+  if (const std::optional<int> channel = ChannelNumber(word))
+    return SelectChannel(rig, *channel, word);
   rig.con.WriteLn(kUsage);
 }
 

@@ -381,7 +381,8 @@ TEST_F(MemoryCommandTest, ListAndDumpOnIdentity003SelectVfoAAndUnlock) {
     if (line == std::string("MEMORY DUMP")) KeyLater();
     Run(line);
     ASSERT_GE(Sent().size(), 3u) << line;
-    EXPECT_EQ((Strings{Sent()[0], Sent()[1], Sent()[2]}), (Strings{"FN0", "LK0", "MR0100"})) << line;
+    EXPECT_EQ((Strings{Sent()[0], Sent()[1], Sent()[2]}), (Strings{"FN0", "LK0", "MR0100"}))
+        << line;
     EXPECT_EQ(Sent().back(), "LK0") << line;
     EXPECT_EQ(Count("LK1"), 0) << line;
   }
@@ -416,7 +417,8 @@ TEST_F(MemoryCommandTest, ListShowsChannelsWithTheirNotes) {
   for (int i = 0; i < 20; ++i) {
     if (i == 3) expected.push_back("03: 07.050.00 LSB  three");
     else if (i == 5) expected.push_back("05: 07.070.00 LSB  " + std::string(60, 'N'));
-    else if (i == 14) expected.insert(expected.end(), {"14: 14.250.00 USB  first", "second", "third"});
+    else if (i == 14)
+      expected.insert(expected.end(), {"14: 14.250.00 USB  first", "second", "third"});
     else if (i == 15) expected.push_back("15: 21.000.00 CW");
     else expected.push_back(TwoDigits(i) + ":");
   }
@@ -439,7 +441,8 @@ TEST_F(MemoryCommandTest, ListPausesWhenAPageIsFull) {
   const std::vector<Strings> pages = ScreensAtWaits();
   ASSERT_EQ(pages.size(), 4u);
   // The notes count as lines: the first page ends at channel 21.
-  const std::string firstAndLast[4][2] = {{"00:", "21:"}, {"22:", "45:"}, {"46:", "69:"}, {"70:", "93:"}};
+  const std::string firstAndLast[4][2] = {
+      {"00:", "21:"}, {"22:", "45:"}, {"46:", "69:"}, {"70:", "93:"}};
   for (int p = 0; p < 4; ++p) {
     ASSERT_EQ(pages[p].size(), 25u) << p;
     EXPECT_EQ(pages[p][0], firstAndLast[p][0]) << p;
