@@ -56,7 +56,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"COLOR", onConsole(CmdColor)},
       {"SHELL", notYet},
       {"HIRES", notYet},
-      {"WAIT", notYet},
+      {"WAIT", onConsole(CmdWait)},
       {"SET", onConsole(CmdSet)},
       {"PTT", onRig(CmdPtt)},
       {"VFOMEMORY", onRig(CmdVfoMemory)},

@@ -76,7 +76,9 @@ PollResult Console::PollKey() {
   if (!keys.KeyPressed()) return PollResult::KeyNone;
   const Key key = keys.ReadKey();
   if (key.Extended()) return key.scan == keys::kDel ? PollResult::KeyDelete : PollResult::KeyOther;
-  return key.ch == keys::kCtrlC ? PollResult::KeyAbort : PollResult::KeyOther;
+  if (key.ch != keys::kCtrlC) return PollResult::KeyOther;
+  ++abortKeysPolled;
+  return PollResult::KeyAbort;
 }
 
 Key Console::WaitForKey() { return keys.ReadKey(); }

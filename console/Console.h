@@ -15,6 +15,7 @@
 #include "console/FileReader.h"
 #include "console/Panel.h"
 #include "console/ProgramRunner.h"
+#include "console/Scripts.h"
 #include "screen/ColorScheme.h"
 #include "screen/Terminal.h"
 #include "screen/TextScreen.h"
@@ -55,6 +56,11 @@ class Console {
   bool quitRequested = false;
   bool hiResEnabled = false;
   std::string programDir;  // empty, or an absolute directory ending in "/"
+  // The scripts running now (console/Scripts.cpp).
+  ScriptNesting scripts;
+  // Every Ctrl-C PollKey has handed out: a script stops after a line in which
+  // anybody took one.
+  uint64_t abortKeysPolled = 0;
   // Time of day for the panel clock; tests fix it.
   std::function<std::time_t()> wallClock = [] { return std::time(nullptr); };
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -74,6 +75,18 @@ std::string Rigsim() { return BuildDir() + "/rigsim"; }
 
 bool OnPath(const std::string& tool) {
   return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string DataDirWithoutStartupScript(const std::string& parent) {
+  namespace fs = std::filesystem;
+  const char* source = std::getenv("TALVOR_SOURCE");
+  const fs::path data = fs::path(parent) / "talvor-data";
+  fs::create_directories(data);
+  for (const fs::directory_entry& e : fs::directory_iterator(fs::path(source ? source : ".") / "data")) {
+    if (e.is_regular_file() && e.path().filename() != "TALVOR.RUN")
+      fs::copy_file(e.path(), data / e.path().filename(), fs::copy_options::overwrite_existing);
+  }
+  return data.string();
 }
 
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,

@@ -14,6 +14,10 @@ std::string BuildDir();
 std::string Talvor();
 std::string Rigsim();
 bool OnPath(const std::string& tool);
+// A data directory of its own, made under `parent`: the shipped data files but
+// the start-up script, for tests whose screens are those of a start without
+// one. Its path, for the environment variable TALVOR.
+std::string DataDirWithoutStartupScript(const std::string& parent);
 
 struct RunResult {
   std::string out;  // stdout and stderr

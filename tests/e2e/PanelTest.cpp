@@ -30,7 +30,7 @@ class Panel : public ::testing::Test {
 
 TEST_F(Panel, ShowsTheRigAndFollowsIt) {
   Simulator sim;
-  Tmux tmux(Command(sim), {});
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(sim.Dir())}});
   ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
   Enter(tmux, "INFORMATION ON");
   ASSERT_TRUE(tmux.WaitFor("INFORMATION:")) << tmux.Capture();
@@ -64,7 +64,7 @@ TEST_F(Panel, ShowsTheRigAndFollowsIt) {
 
 TEST_F(Panel, ShiftF2RunsItsStoredText) {
   Simulator sim;
-  Tmux tmux(Command(sim), {});
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(sim.Dir())}});
   ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
   Enter(tmux, "SET FKEY SHIFT-2 VFO B 3550");
   ASSERT_TRUE(tmux.WaitFor("SHIFT-2 VFO B 3550\nTS-440 CI >")) << tmux.Capture();

@@ -28,7 +28,7 @@ class Session : public ::testing::Test {
 
 TEST_F(Session, BannerPromptAndExit) {
   Simulator sim;
-  Tmux tmux(Command(sim), {});
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(sim.Dir())}});
   ASSERT_TRUE(tmux.WaitFor("TS-440 CI >")) << tmux.Capture();
   std::string screen = tmux.Capture();
   EXPECT_NE(screen.find("   TALVOR  V1.47,  enter SYS to terminate."), std::string::npos) << screen;
@@ -47,7 +47,7 @@ TEST_F(Session, SigtermRestoresTheDeviceSettings) {
     ASSERT_EQ(tcgetattr(fd, &before), 0);
     close(fd);
   }
-  Tmux tmux(Command(sim), {});
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(sim.Dir())}});
   ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
   // The pane's shell runs TALVOR as its child; other tests may run TALVOR too.
   std::string shell = tmux.PanePid();
@@ -73,7 +73,7 @@ TEST_F(Session, SigtermRestoresTheDeviceSettings) {
 // sees the line gone and the program ends with 1111, not a hang or a spin.
 TEST_F(Session, VanishedDeviceEndsTheProgramWithMessage101) {
   Simulator sim;
-  Tmux tmux(Command(sim), {});
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(sim.Dir())}});
   ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
   tmux.Type("INFORMATION ON");
   tmux.SendKeys({"Enter"});
@@ -87,7 +87,7 @@ TEST_F(Session, VanishedDeviceEndsTheProgramWithMessage101) {
 // A closed window must not leave the transmitter keyed.
 TEST_F(Session, SignalWhileTransmittingSendsRxBeforeTheEnd) {
   Simulator sim;
-  Tmux tmux(Command(sim), {});
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(sim.Dir())}});
   ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
   tmux.Type("TX");
   tmux.SendKeys({"Enter"});
@@ -121,7 +121,7 @@ TEST_F(Session, StartupScriptIsFoundInADirectoryOfAnyName) {
   ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
   const std::string screen = tmux.Capture();
   EXPECT_EQ(screen.find("TALVOR.RUN doesn't exist"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("/TALVOR.RUN: scripts are not available"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("RUN>>> IDENT"), std::string::npos) << screen;
 }
 
 // Without a script, the message names the directory as it is spelled.
