@@ -421,6 +421,20 @@ TEST_F(PickerTest, ADirectoryThatCannotBeSearchedAtAllGivesNothing) {
   EXPECT_EQ(screen.SavedCount(), 0);
 }
 
+TEST_F(PickerTest, AnErrorBoxStaysInsideTheScreen) {
+  // Placed far right, the box cuts its message rather than run into the next row.
+  Press(kEsc);
+  std::string name = dir + "MISSING/*.MEM";
+  PickFile(con, 30, 9, name, kColors);
+  EXPECT_EQ(name, "");
+  ASSERT_EQ(seen.size(), 1u);
+  const TextScreen& box = seen[0];
+  EXPECT_EQ(Cols(box, 12, 43, 80), "Invalid drive or directo. Press ESC. \xBA");
+  EXPECT_EQ(box.At(80, 11).ch, 0xBB);
+  EXPECT_EQ(box.At(80, 13).ch, 0xBC);
+  EXPECT_EQ(Trimmed(box.RowText(14)), "") << "nothing ran on past column 80";
+}
+
 TEST_F(PickerTest, TheCommandsPickerStandsAtTenNineInTheSchemesColours) {
   Touch("X.MEM");
   con.scheme.Set(static_cast<int>(Element::DirpickBack), 3);
