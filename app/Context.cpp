@@ -2,6 +2,7 @@
 
 #include "app/CommandTable.h"
 #include "app/DescriptionFile.h"
+#include "console/FilePicker.h"
 #include "rig/FrequencyCommands.h"
 #include "rig/Modes.h"
 #include "rig/RigStatus.h"
@@ -42,6 +43,7 @@ Context::Context(Clock& clock, SerialPort& port, Keyboard& keys)
       dispatcher(con, BuildCommandTable(*this)) {
   con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
   con.panel = &panel;
+  con.pickFile = [this](std::string& name) { return ChooseFile(con, name); };
   hooks.tuningKey = [this](uint8_t scan) { TuningKey(rig, scan); };
   hooks.ctrlV = [this] { SendVoice(rig); };
 }

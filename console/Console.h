@@ -73,8 +73,9 @@ class Console {
   Panel* panel = nullptr;
   // Runs a command line through the dispatcher (scripts, VFOMEMORY, MODE TOGGLE).
   std::function<void(std::string_view line)> dispatch;
-  // The file picker on a pattern: puts the chosen file into `name` or empties it.
-  // Not wired until the picker exists; ResolveFile then reports a missing file.
+  // The file picker on a pattern: puts the chosen file into `name` or empties it
+  // (ChooseFile, console/FilePicker.h, wired by the program's context). A console
+  // without it, as in a tool, reports a missing file as at start-up.
   std::function<bool(std::string& name)> pickFile;
 
   // The panel holds the top of the screen.

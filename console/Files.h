@@ -1,7 +1,16 @@
 #pragma once
 // File names on a file system that distinguishes case, for a program whose
-// command line is upper-cased: every part of a path is taken as typed when it
-// exists and otherwise by the one entry that matches it without regard to case.
+// command line is upper-cased and whose texts are code page 437: every part of
+// a path is taken as typed when it exists and otherwise by the one entry that
+// matches it without regard to case.
+//
+// A name on Linux is bytes in the locale's character set (mostly UTF-8). A
+// name typed, scripted or read from a file is code page 437 and is converted
+// before it is looked up; a name read from disk is converted to code page 437
+// only to be shown, and opened by its own bytes. A name handed around may hold
+// both kinds of part (the data directory as found on disk, followed by a typed
+// script name): a part that does not exist converted is taken as the bytes it
+// already is.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +29,9 @@ NameParts SplitName(std::string_view name);
 // The absolute form of a name: the current directory put in front of a relative
 // one, "." and ".." resolved on the text, repeated "/" folded.
 std::string ExpandName(std::string_view name);
+// The expanded name split as SplitName splits it; the directory ends in "/".
+// No part is cut: the PC's 67-, 8- and 4-character limits do not apply here.
+NameParts ExpandAndSplit(std::string_view name);
 // The parts of the expanded name; the directory ends in "/".
 std::string DirectoryPart(std::string_view name);
 std::string NamePart(std::string_view name);
@@ -27,19 +39,61 @@ std::string ExtensionPart(std::string_view name);
 
 bool HasWildcards(std::string_view name);
 
-// A name as it stands on disk (bytes, mostly UTF-8), as messages and views show
-// it: in code page 437, "?" for a character it lacks and for control bytes.
+// How names stand on disk: the character set of the locale that the
+// environment names (LC_ALL, LC_CTYPE, LANG), read from the environment
+// whatever locale the program itself has set, so that a lookup before the
+// terminal is taken agrees with one after it. UTF-8 unless the locale names
+// another set; the plain C locale counts as UTF-8 too, since it says nothing
+// about names and Linux names are mostly UTF-8.
+class NameCodec {
+ public:
+  static NameCodec FromLocale();
+  // A set by its iconv name ("UTF-8", "ISO-8859-1", ...).
+  explicit NameCodec(std::string_view codeset);
+
+  bool IsUtf8() const { return codeset_.empty(); }
+  // A code page 437 name as bytes on disk. A character the set lacks keeps its
+  // UTF-8 form (no name in that set can hold it anyway).
+  std::string ToDisk(std::string_view cp437) const;
+  // The characters (Unicode) of a name on disk. Bytes that do not decode in
+  // the set are taken as code page 437, control bytes as the controls they are.
+  std::u32string Characters(std::string_view disk) const;
+  // A name on disk in code page 437, each "/"-separated part on its own; "?"
+  // for a character code page 437 lacks and for a control character.
+  std::string Shown(std::string_view disk) const;
+
+ private:
+  std::string codeset_;  // empty for UTF-8
+};
+
+// A name as it stands on disk, as messages and views show it (NameCodec::Shown
+// in the locale's set).
 std::string ShownName(std::string_view diskName);
 
-// The path as it stands on disk: each part as typed when that exists, otherwise
-// the first entry in byte order that equals it without regard to (ASCII) case.
-// nullopt when some part is found neither way.
-std::optional<std::string> FindPath(std::string_view name);
+// The one test of a name against a pattern (the picker, FileExists, DIR): the
+// last part of `pattern` (code page 437) against `diskName` (an entry name on
+// disk), without regard to case for every letter code page 437 has and its
+// partner (ä finds Ä on disk). "*" matches any run of characters, dots
+// included, "?" exactly one character; neither matches a leading "." of the
+// name. "*.*" matches every name, as on the PC. Every other character, "["
+// and "\" among them, stands for itself.
+bool NameMatches(std::string_view pattern, std::string_view diskName,
+                 const NameCodec& codec = NameCodec::FromLocale());
+
+// The path as it stands on disk: each part converted to the locale's set when
+// that exists, else its bytes as they are when those exist, otherwise the
+// first entry in byte order that equals it without regard to case. nullopt
+// when some part is found none of these ways.
+std::optional<std::string> FindPath(std::string_view name,
+                                    const NameCodec& codec = NameCodec::FromLocale());
 
 // A regular file of that name exists (directories, FIFOs and devices do not
-// count). With "*" or "?" in the last part: some regular file matches it.
+// count; a link counts by what it points to). With "*" or "?" in the last
+// part: some regular file matches it (NameMatches).
 bool FileExists(std::string_view name);
-// The directory of the expanded name can be opened and searched.
+// The directory of the expanded name can be opened and searched: 0, or the
+// errno that stops it (ENOENT when some part of it is not found).
+int DirectorySearchError(std::string_view name);
 bool DirectoryUsable(std::string_view name);
 
 // The data directory: the environment variable `variable` when set and not empty

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/TextLines.h"
 #include "console/Files.h"
 #include "tests/console/ConsoleFixture.h"
 
@@ -167,6 +168,165 @@ TEST_F(FilesTest, PickerTakesOverInTheCommandLoop) {
   con.pickFile = nullptr;
   EXPECT_FALSE(Resolve(dir + "MISSING"));
   EXPECT_EQ(Rows(), std::vector<std::string>{" File " + dir + "MISSING.RUN doesn't exist"});
+}
+
+TEST(NameMatches, WildcardsOnTheLastPartWithoutRegardToCase) {
+  struct Case {
+    std::string pattern, name;
+    bool matches;
+  } cases[] = {
+      {"*.MEM", "x.mem", true},
+      {"/any/dir/*.MEM", "X.MEM", true},
+      {"*.MEM", "x.mem.bak", false},
+      {"*", "a.b.c", true},                // "*" runs over dots
+      {"A*C", "a.b.c", true},
+      {"*.*", "NOEXT", true},              // every name, as on the PC
+      {"*.*", "a.b", true},
+      {"X*.*", "XNOEXT", false},           // only "*.*" itself is every name
+      {"T??T.RUN", "test.run", true},
+      {"T??T.RUN", "tet.run", false},
+      {"?", "\xC3\xA4", true},             // one character, however many bytes
+      {"??", "\xC3\xA4", false},
+      {"*", ".profile", false},            // neither wildcard takes a leading dot
+      {"?profile", ".profile", false},
+      {".*", ".profile", true},
+      {"*.MEM", ".H.MEM", false},
+      {"[AB].MEM", "a.mem", false},        // no character classes
+      {"[AB].MEM", "[ab].mem", true},
+      {"A\\*", "a\\xyz", true},            // no escapes either
+      {"A\\*", "a*", false},
+      {"*A*B*", "xxaxxbxx", true},
+      {"*A*B", "xxaxxbxxc", false},
+      {"", "", true},
+      {"*", "", true},
+      {"?", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NameMatches(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
+}
+
+// Every letter of code page 437 typed finds its partner in the other case on
+// disk (UTF-8), and itself.
+TEST(NameMatches, CaseFoldingCoversTheLettersOfCodePage437) {
+  struct Pair {
+    const char* typed;  // code page 437
+    const char* other;  // the other case, UTF-8
+  } pairs[] = {
+      {"\x80", "\xC3\xA7"},      {"\x87", "\xC3\x87"},      {"\x81", "\xC3\x9C"},
+      {"\x9A", "\xC3\xBC"},      {"\x82", "\xC3\x89"},      {"\x90", "\xC3\xA9"},
+      {"\x83", "\xC3\x82"},      {"\x84", "\xC3\x84"},      {"\x8E", "\xC3\xA4"},
+      {"\x85", "\xC3\x80"},      {"\x86", "\xC3\x85"},      {"\x8F", "\xC3\xA5"},
+      {"\x88", "\xC3\x8A"},      {"\x89", "\xC3\x8B"},      {"\x8A", "\xC3\x88"},
+      {"\x8B", "\xC3\x8F"},      {"\x8C", "\xC3\x8E"},      {"\x8D", "\xC3\x8C"},
+      {"\x91", "\xC3\x86"},      {"\x92", "\xC3\xA6"},      {"\x93", "\xC3\x94"},
+      {"\x94", "\xC3\x96"},      {"\x99", "\xC3\xB6"},      {"\x95", "\xC3\x92"},
+      {"\x96", "\xC3\x9B"},      {"\x97", "\xC3\x99"},      {"\x98", "\xC5\xB8"},
+      {"\x9F", "\xC6\x91"},      {"\xA0", "\xC3\x81"},      {"\xA1", "\xC3\x8D"},
+      {"\xA2", "\xC3\x93"},      {"\xA3", "\xC3\x9A"},      {"\xA4", "\xC3\x91"},
+      {"\xA5", "\xC3\xB1"},      {"\xE0", "\xCE\x91"},      {"\xE1", "\xE1\xBA\x9E"},
+      {"\xE2", "\xCE\xB3"},      {"\xE3", "\xCE\xA0"},      {"\xE4", "\xCF\x83"},
+      {"\xE4", "\xCF\x82"},      {"\xE5", "\xCE\xA3"},      {"\xE6", "\xCE\x9C"},
+      {"\xE7", "\xCE\xA4"},      {"\xE8", "\xCF\x86"},      {"\xED", "\xCE\xA6"},
+      {"\xE9", "\xCE\xB8"},      {"\xEA", "\xCF\x89"},      {"\xEB", "\xCE\x94"},
+      {"\xEE", "\xCE\x95"},      {"Q", "q"},                {"q", "Q"},
+  };
+  for (const Pair& p : pairs) {
+    EXPECT_TRUE(NameMatches(std::string("X") + p.typed + "Y", std::string("x") + p.other + "y"))
+        << "typed " << std::hex << static_cast<int>(static_cast<uint8_t>(p.typed[0]));
+    EXPECT_TRUE(NameMatches(p.typed, Cp437ToUtf8(p.typed)));
+  }
+  // Letters without a case stay apart.
+  EXPECT_FALSE(NameMatches("\x84", "a"));
+  EXPECT_FALSE(NameMatches("\x82", "E"));
+  EXPECT_FALSE(NameMatches("\xE1", "ss"));
+}
+
+TEST(NameCodec, NamesStandInTheLocalesSet) {
+  const NameCodec utf8("UTF-8");
+  EXPECT_TRUE(utf8.IsUtf8());
+  EXPECT_TRUE(NameCodec("ANSI_X3.4-1968").IsUtf8()) << "the C locale says nothing about names";
+  EXPECT_TRUE(NameCodec("no-such-set").IsUtf8());
+  EXPECT_EQ(utf8.ToDisk("\x8E" "RGER.MEM"), "\xC3\x84RGER.MEM");
+  EXPECT_EQ(utf8.Shown("/d/\xC3\x84rger/x\x01y\xC5\x81.mem"), "/d/\x8E" "rger/x?y?.mem");
+  // Each part on its own: a part that is no UTF-8 is taken as code page 437.
+  EXPECT_EQ(utf8.Shown("/\xC3\x9C" "bung/\x8E" "LT.MEM"), "/\x9A" "bung/\x8E" "LT.MEM");
+  EXPECT_EQ(utf8.Shown("\x7F\x1B"), "??");
+
+  const NameCodec latin1("ISO-8859-1");
+  ASSERT_FALSE(latin1.IsUtf8());
+  EXPECT_EQ(latin1.ToDisk("\x8E" "RGER.MEM"), "\xC4RGER.MEM");
+  // Box drawing has no form in Latin-1: its UTF-8 stands, no name can hold it.
+  EXPECT_EQ(latin1.ToDisk("\xC9"), "\xE2\x95\x94");
+  EXPECT_EQ(latin1.Shown("\xC4rger\xE9"), "\x8E" "rger\x82");
+  EXPECT_EQ(latin1.Shown("\x85"), "?") << "a control character of Latin-1";
+  EXPECT_TRUE(NameMatches("\x84*.MEM", "\xC4RGER.mem", latin1));
+  EXPECT_FALSE(NameMatches("\x84*.MEM", "\xC4RGER.mem", utf8)) << "C4h alone is no UTF-8";
+
+  // The environment's locale, whatever the program has set.
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_TRUE(NameCodec::FromLocale().IsUtf8());
+  setenv("LC_ALL", "xx_NOWHERE.ISO-8859-1", 1);
+  EXPECT_TRUE(NameCodec::FromLocale().IsUtf8()) << "a locale that is not installed";
+  if (saved) setenv("LC_ALL", savedValue.c_str(), 1);
+  else unsetenv("LC_ALL");
+}
+
+TEST_F(FilesTest, TypedCodePage437NamesFindTheirUtf8NamesOnDisk) {
+  const std::string uebung = "\xC3\x9C" "bung";  // Übung
+  Touch(uebung + "/\xC3\x84pfel.run");          // Äpfel.run
+  Touch("\xC3\xA9t\xC3\xA9.RUN");                // été.RUN
+  // As the dispatcher leaves them: upper case, ä and é as code page 437.
+  EXPECT_EQ(FindPath(dir + "\x9A" "BUNG/\x8E" "PFEL.RUN"), dir + uebung + "/\xC3\x84pfel.run");
+  EXPECT_EQ(FindPath(dir + "\x81" "bung/\x84" "pfel.run"), dir + uebung + "/\xC3\x84pfel.run");
+  EXPECT_EQ(FindPath(dir + "\x90T\x90.RUN"), dir + "\xC3\xA9t\xC3\xA9.RUN");
+  EXPECT_TRUE(FileExists(dir + "\x9A" "BUNG/\x8E" "PFEL.RUN"));
+  EXPECT_TRUE(FileExists(dir + "\x9A" "BUNG/\x8E*"));
+  EXPECT_TRUE(FileExists(dir + "\x82" "T?.RUN"));
+  EXPECT_TRUE(DirectoryUsable(dir + "\x9A" "BUNG/*.RUN"));
+  ASSERT_TRUE(Resolve(dir + "\x9A" "BUNG/\x8E" "PFEL"));
+  EXPECT_EQ(resolved, dir + uebung + "/\xC3\x84pfel.run") << "opened by its bytes on disk";
+  // A name already on disk, as the picker gives it back, is found by its bytes.
+  EXPECT_EQ(FindPath(dir + uebung + "/\xC3\x84pfel.run"), dir + uebung + "/\xC3\x84pfel.run");
+  EXPECT_TRUE(FileExists(dir + uebung + "/\xC3\x84pfel.run"));
+  EXPECT_EQ(ShownName(dir + uebung + "/\xC3\x84pfel.run"), dir + "\x9A" "bung/\x8E" "pfel.run");
+  EXPECT_TRUE(Rows().empty());
+
+  // A missing script in a data directory from disk: the directory shown in code
+  // page 437, the typed name as typed.
+  EXPECT_FALSE(Resolve(dir + uebung + "/TALVOR"));
+  EXPECT_FALSE(Resolve(dir + "\x9A" "BUNG/\x8E" "RGER"));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        " File " + dir + "\x9A" "bung/TALVOR.RUN doesn't exist",
+                        " File " + dir + "\x9A" "BUNG/\x8E" "RGER.RUN doesn't exist",
+                    }));
+}
+
+TEST_F(FilesTest, PatternsFollowTheOneMatcher) {
+  Touch(".hidden.run");
+  Touch("[ab].mem");
+  Touch("A.MEM.BAK");
+  EXPECT_FALSE(FileExists(dir + "*.RUN")) << "a leading dot is not matched";
+  EXPECT_TRUE(FileExists(dir + ".*.RUN"));
+  EXPECT_FALSE(FileExists(dir + "?.MEM")) << "\"[\" is no character class";
+  EXPECT_TRUE(FileExists(dir + "[AB].*"));
+  EXPECT_TRUE(FileExists(dir + "[AB].MEM"));
+  EXPECT_TRUE(FileExists(dir + "*.BAK"));
+  EXPECT_TRUE(FileExists(dir + "A*K"));
+}
+
+TEST_F(FilesTest, DirectoryUsableWhenItCanBeSearched) {
+  Touch("sub/file");
+  EXPECT_TRUE(DirectoryUsable(dir + "SUB/*.MEM"));
+  EXPECT_TRUE(DirectoryUsable(dir + "SUB/"));
+  EXPECT_EQ(DirectorySearchError(dir + "NONE/*.MEM"), ENOENT);
+  EXPECT_EQ(DirectorySearchError(dir + "SUB/FILE/x"), ENOTDIR);
+  EXPECT_FALSE(DirectoryUsable(dir + "NONE/*.MEM"));
+  const NameParts p = ExpandAndSplit(dir + "SUB/../SUB/./*.MEM");
+  EXPECT_EQ(p.directory, dir + "SUB/");
+  EXPECT_EQ(p.base, "*");
+  EXPECT_EQ(p.extension, ".MEM");
 }
 
 TEST(NameParts, ExpandAndSplit) {
