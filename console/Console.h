@@ -55,6 +55,8 @@ class Console {
   bool quitRequested = false;
   bool hiResEnabled = false;
   std::string programDir;  // empty, or an absolute directory ending in "/"
+  // HELP's file: start-up puts programDir in front; found without regard to case.
+  std::string helpFile = "TALVOR.HLP";
   // Time of day for the panel clock; tests fix it.
   std::function<std::time_t()> wallClock = [] { return std::time(nullptr); };
 
