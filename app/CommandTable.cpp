@@ -3,6 +3,7 @@
 #include "app/Context.h"
 #include "console/BasicCommands.h"
 #include "console/ColorCommands.h"
+#include "console/HelpViewer.h"
 #include "console/Scripts.h"
 #include "rig/DirectMode.h"
 #include "rig/FrequencyCommands.h"
@@ -47,8 +48,8 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"UP", onRig(CmdUp)},
       {"XIT", onRig(CmdXit)},
       {"SYSTEM", quit},
-      {"HELP", notYet},
-      {"??", notYet},
+      {"HELP", onConsole(CmdHelp)},
+      {"??", onConsole(CmdHelp)},
       {"RUN", onConsole(CmdRun)},
       {"STEP", onRig(CmdStep)},
       {"EXIT", quit},

@@ -137,6 +137,8 @@ void RunProgram(int argc, char** argv) {
 
   // Where the description file, the help file and the start-up script are.
   ctx.con.programDir = FindProgramDir("TALVOR");
+  // Not cut: a long data directory keeps its help file.
+  ctx.con.helpFile = ctx.con.programDir + "TALVOR.HLP";
 
   // Connection test, identity, limits, "AI0".
   StartupHooks startup;

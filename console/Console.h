@@ -61,6 +61,8 @@ class Console {
   // Every Ctrl-C PollKey has handed out: a script stops after a line in which
   // anybody took one.
   uint64_t abortKeysPolled = 0;
+  // HELP's file: start-up puts programDir in front; found without regard to case.
+  std::string helpFile = "TALVOR.HLP";
   // Time of day for the panel clock; tests fix it.
   std::function<std::time_t()> wallClock = [] { return std::time(nullptr); };
 
