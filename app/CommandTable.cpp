@@ -3,6 +3,7 @@
 #include "app/Context.h"
 #include "console/BasicCommands.h"
 #include "console/ColorCommands.h"
+#include "console/HiRes.h"
 #include "console/Scripts.h"
 #include "rig/DirectMode.h"
 #include "rig/FrequencyCommands.h"
@@ -55,7 +56,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"SOUND", onConsole(Sound)},
       {"COLOR", onConsole(CmdColor)},
       {"SHELL", notYet},
-      {"HIRES", notYet},
+      {"HIRES", onConsole(CmdHiRes)},
       {"WAIT", notYet},
       {"SET", onConsole(CmdSet)},
       {"PTT", onRig(CmdPtt)},

@@ -67,6 +67,9 @@ class Console {
   Panel* panel = nullptr;
   // Runs a command line through the dispatcher (scripts, VFOMEMORY, MODE TOGGLE).
   std::function<void(std::string_view line)> dispatch;
+  // Rows of the terminal the screen is shown on (HIRES); not wired: no
+  // terminal, and no tall screen to be had.
+  std::function<int()> terminalRows;
   // The file picker on a pattern: puts the chosen file into `name` or empties it.
   // Not wired until the picker exists; ResolveFile then reports a missing file.
   std::function<bool(std::string& name)> pickFile;
