@@ -37,6 +37,13 @@ class HiRes : public ::testing::Test {
       if (line.find(text) != std::string::npos) found = row;
     return found;
   }
+  // How many rows hold `text`.
+  static int Answers(const std::string& screen, const std::string& text) {
+    std::istringstream in(screen);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
+    return n;
+  }
   static bool RowsBlank(const std::string& screen, int from, int to) {
     for (int row = from; row <= to; ++row)
       if (Line(screen, row).find_first_not_of(' ') != std::string::npos) return false;
@@ -113,8 +120,10 @@ TEST_F(HiRes, OnAndOffOnFiftyRowsWithThePanel) {
   Tmux tmux(Command(sim), {}, 50);
   ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
   Enter(tmux, "INFORMATION ON");
-  ASSERT_TRUE(tmux.WaitFor("INFORMATION:")) << tmux.Capture();
-  std::string screen = tmux.Capture();
+  // The terminal may be caught between the frame and the prompt: wait for both.
+  std::string screen = WaitUntil(tmux, [](const std::string& s) {
+    return LastRowWith(s, "INFORMATION:") == 2 && LastRowWith(s, "CI >") == 20;
+  });
   EXPECT_EQ(LastRowWith(screen, "CI >"), 20) << screen;
   EXPECT_TRUE(RowsBlank(screen, 26, 50)) << screen;
 
@@ -131,10 +140,15 @@ TEST_F(HiRes, OnAndOffOnFiftyRowsWithThePanel) {
 
   Enter(tmux, "HIRES");
   ASSERT_TRUE(tmux.WaitFor(" HIRES is ON")) << tmux.Capture();
+  // From the prompt on row 42, six commands and their answers run past row 50.
   for (int i = 0; i < 6; ++i) Enter(tmux, "IDENT");
-  ASSERT_TRUE(tmux.WaitFor("a TS-440\nTS-440 CI > IDENT\n Your unit is a TS-440\nTS-440 CI >")) << tmux.Capture();
-  screen = tmux.Capture();
+  screen = WaitUntil(tmux, [](const std::string& s) {
+    return Answers(s, " Your unit is a TS-440") == 6 && Line(s, 50).rfind("TS-440 CI > ", 0) == 0 &&
+           Line(s, 50).find_first_not_of(' ', 12) == std::string::npos;
+  });
+  EXPECT_EQ(Answers(screen, " Your unit is a TS-440"), 6) << screen;
   EXPECT_EQ(LastRowWith(screen, "CI >"), 50) << "output scrolls in rows 20 to 50\n" << screen;
+  EXPECT_EQ(LastRowWith(screen, "HIRES is ON"), 37) << "scrolled up by four rows\n" << screen;
   EXPECT_EQ(Line(screen, 18).rfind("╚═", 0), 0u) << screen;
 
   Enter(tmux, "HIRES OFF");
