@@ -4,6 +4,7 @@
 #include "console/BasicCommands.h"
 #include "console/ColorCommands.h"
 #include "console/HelpViewer.h"
+#include "console/HiRes.h"
 #include "console/Scripts.h"
 #include "rig/DirectMode.h"
 #include "rig/FrequencyCommands.h"
@@ -56,7 +57,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"SOUND", onConsole(Sound)},
       {"COLOR", onConsole(CmdColor)},
       {"SHELL", notYet},
-      {"HIRES", notYet},
+      {"HIRES", onConsole(CmdHiRes)},
       {"WAIT", onConsole(CmdWait)},
       {"SET", onConsole(CmdSet)},
       {"PTT", onRig(CmdPtt)},

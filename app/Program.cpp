@@ -104,7 +104,10 @@ void RunProgram(int argc, char** argv) {
   NcursesTerminal* terminal = nullptr;
   poller.onSignal = [&](int sig) {
     if (sig == SIGWINCH) {
-      if (terminal) terminal->HandleResize();
+      if (terminal) {
+        terminal->HandleResize();
+        if (terminal->ResizeEndsWait()) poller.EndWait();
+      }
       return;
     }
     if (chain.Exiting()) return;
@@ -166,6 +169,7 @@ void RunProgram(int argc, char** argv) {
   }
   terminal = term.get();
   chain.display = term.get();
+  ctx.con.terminalRows = [t = term.get()] { return t->TerminalRows(); };
   term->onInputGone = [&chain] {
     if (!chain.Exiting()) chain.Exit(128 + SIGHUP, SIGHUP);
   };

@@ -21,6 +21,10 @@ class SwitchableKeyboard final : public Keyboard {
     if (sleepUntil) sleepUntil(deadlineNs);
     return false;
   }
+  bool WaitKeyOrResize(int64_t deadlineNs) override {
+    if (target_) return target_->WaitKeyOrResize(deadlineNs);
+    return WaitKey(deadlineNs);
+  }
   void DiscardNewArrivals() override {
     if (target_) target_->DiscardNewArrivals();
   }

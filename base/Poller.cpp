@@ -36,6 +36,7 @@ bool Poller::InstallSignals() {
 }
 
 short Poller::Wait(int fd, short events, int64_t deadlineNs) {
+  endWait_ = false;
   for (;;) {
     if (beforeWait) beforeWait();
     pollfd fds[2] = {{fd, events, 0}, {signalFd_, POLLIN, 0}};
@@ -52,7 +53,10 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
       }
     }
     if (fd >= 0 && fds[0].revents != 0) return fds[0].revents;
-    if (clock_.NowNs() >= deadlineNs) return 0;
+    if (endWait_ || clock_.NowNs() >= deadlineNs) {
+      endWait_ = false;
+      return 0;
+    }
   }
 }
 

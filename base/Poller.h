@@ -31,12 +31,17 @@ class Poller {
   short Wait(int fd, short events, int64_t deadlineNs);
   // Sleeps until the deadline (signals still dispatched).
   void SleepUntil(int64_t deadlineNs) { Wait(-1, 0, deadlineNs); }
+  // Called from onSignal: the wait in progress returns 0 once the signals at
+  // hand are dispatched, without waiting for its deadline (a prompt that must
+  // look at a resized terminal at once).
+  void EndWait() { endWait_ = true; }
 
   Clock& clock() { return clock_; }
 
  private:
   Clock& clock_;
   int signalFd_ = -1;
+  bool endWait_ = false;
 };
 
 }  // namespace talvor

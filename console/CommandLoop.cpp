@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "console/HiRes.h"
+
 namespace talvor {
 
 void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
@@ -18,12 +20,20 @@ void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
   }
   con.pickerAllowed = true;
   do {
-    if (con.PanelShown()) con.panel->Refresh();
-    // Output that left its line open must not run into the prompt; a finished
-    // line is not followed by an empty one.
-    if (con.screen.WhereX() > 1) con.WriteLn();
-    con.Write(MessageText(2, WithName(modelName)));
-    const std::string line = ReadCommandLine(con, hooks);
+    std::string line;
+    bool unfinished = false;
+    do {
+      // A terminal that became too short for a tall screen showed the
+      // small-terminal notice until now; here, between commands, the screen can
+      // safely go back to 25 rows. A line begun at the prompt is kept.
+      if (TerminalBelowScreenLines(con)) LeaveHiRes(con);
+      if (con.PanelShown()) con.panel->Refresh();
+      // Output that left its line open must not run into the prompt; a finished
+      // line is not followed by an empty one.
+      if (con.screen.WhereX() > 1) con.WriteLn();
+      con.Write(MessageText(2, WithName(modelName)));
+      line = ReadCommandLine(con, hooks, line, &unfinished);
+    } while (unfinished);
     dispatcher.Dispatch(line);
   } while (!con.quitRequested);
 }

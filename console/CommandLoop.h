@@ -18,8 +18,13 @@ struct EditorHooks {
   std::function<void()> repaint;
 };
 
-// Reads one line (at most 60 characters, in the case typed).
-std::string ReadCommandLine(Console& con, const EditorHooks& hooks);
+// Reads one line (at most 60 characters, in the case typed). `typed` is text
+// the line begins with, written out first. With `unfinished` the editor also
+// gives the line up when the terminal has become shorter than the screen
+// (TerminalBelowScreenLines): it returns what was typed with *unfinished set,
+// for the command loop to offer again on a screen that fits.
+std::string ReadCommandLine(Console& con, const EditorHooks& hooks, std::string_view typed = {},
+                            bool* unfinished = nullptr);
 
 // Banner, then prompt (with the model's name), edit and dispatch until
 // QuitRequested. `notice` is shown under the banner when not empty (a message

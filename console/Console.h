@@ -75,6 +75,9 @@ class Console {
   Panel* panel = nullptr;
   // Runs a command line through the dispatcher (scripts, VFOMEMORY, MODE TOGGLE).
   std::function<void(std::string_view line)> dispatch;
+  // Rows of the terminal the screen is shown on (HIRES); not wired: no
+  // terminal, and no tall screen to be had.
+  std::function<int()> terminalRows;
   // The file picker on a pattern: puts the chosen file into `name` or empties it
   // (ChooseFile, console/FilePicker.h, wired by the program's context). A console
   // without it, as in a tool, reports a missing file as at start-up.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "console/CommandLoop.h"
+#include "console/HiRes.h"
 
 namespace talvor {
 namespace {
@@ -86,11 +87,19 @@ bool HandleKey(Console& con, const EditorHooks& hooks, Key key, std::string& lin
 
 }  // namespace
 
-std::string ReadCommandLine(Console& con, const EditorHooks& hooks) {
-  std::string line;
+std::string ReadCommandLine(Console& con, const EditorHooks& hooks, std::string_view typed,
+                            bool* unfinished) {
+  std::string line(typed.substr(0, std::min(typed.size(), kMaxLine)));
+  con.Write(line);
+  if (unfinished) *unfinished = false;
   int64_t nextClockTick = std::numeric_limits<int64_t>::min();
   bool ended = false;
   while (!ended) {
+    // Only between keys: a key is handled on the screen it was typed on.
+    if (unfinished && TerminalBelowScreenLines(con)) {
+      *unfinished = true;
+      return line;
+    }
     if (con.keys.KeyPressed()) {
       ended = HandleKey(con, hooks, con.keys.ReadKey(), line);
       // What was typed while the key was handled is dropped, so a held tuning
@@ -118,7 +127,10 @@ std::string ReadCommandLine(Console& con, const EditorHooks& hooks) {
       }
       deadline = std::min(deadline, nextClockTick);
     }
-    con.keys.WaitKey(deadline);
+    if (unfinished)
+      con.keys.WaitKeyOrResize(deadline);
+    else
+      con.keys.WaitKey(deadline);
   }
   con.previousLine = line;
   con.WriteLn();

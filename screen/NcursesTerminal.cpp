@@ -264,6 +264,7 @@ void NcursesTerminal::HandleResize() {
     return;
   }
   resizePending_ = false;
+  ++resizes_;
   if (tooSmall_) Pump();  // what was typed behind the notice goes before the screen returns
   winsize ws{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
@@ -350,19 +351,32 @@ bool NcursesTerminal::KeyPressed() {
   return !keys_.empty();
 }
 
-bool NcursesTerminal::WaitKey(int64_t deadlineNs) {
+bool NcursesTerminal::WaitKey(int64_t deadlineNs) { return Wait(deadlineNs, false); }
+
+bool NcursesTerminal::WaitKeyOrResize(int64_t deadlineNs) { return Wait(deadlineNs, true); }
+
+bool NcursesTerminal::Wait(int64_t deadlineNs, bool endOnResize) {
+  const uint64_t resizes = resizes_;
+  // The program's SIGWINCH handler runs inside wait_; it ends that wait when
+  // asked to (ResizeEndsWait).
+  auto waitHere = [&](int fd, short events, int64_t until) {
+    resizeEndsWait_ = endOnResize;
+    wait_(fd, events, until);
+    resizeEndsWait_ = false;
+  };
   for (;;) {
     Pump();
     if (!keys_.empty()) return true;
+    if (endOnResize && resizes_ != resizes) return false;
     const int64_t now = clock_.NowNs();
     if (now >= deadlineNs) return false;
     if (inputGone_) {
-      wait_(-1, 0, deadlineNs);
+      waitHere(-1, 0, deadlineNs);
       return false;
     }
     int64_t wake = deadlineNs;
     if (decoder_.Pending()) wake = std::min(wake, pendingSinceNs_ + escDelayNs_);
-    wait_(STDIN_FILENO, POLLIN, wake);
+    waitHere(STDIN_FILENO, POLLIN, wake);
   }
 }
 

@@ -48,6 +48,9 @@ class NcursesTerminal final : public Display, public Keyboard {
   // SIGWINCH: takes the new size and redraws the last model presented (or the
   // notice when the terminal is now too small).
   void HandleResize();
+  // A WaitKeyOrResize is in progress: after HandleResize the caller ends the
+  // wait it is called from (Poller::EndWait), so that the prompt comes back.
+  bool ResizeEndsWait() const { return resizeEndsWait_; }
   int TerminalColumns() const;
   bool Utf8() const { return utf8_; }
 
@@ -55,6 +58,7 @@ class NcursesTerminal final : public Display, public Keyboard {
   bool KeyPressed() override;
   Key ReadKey() override;
   bool WaitKey(int64_t deadlineNs) override;
+  bool WaitKeyOrResize(int64_t deadlineNs) override;
   void DiscardNewArrivals() override;
   void DiscardAll() override;
 
@@ -73,6 +77,7 @@ class NcursesTerminal final : public Display, public Keyboard {
 
   // Input.
   void Pump();
+  bool Wait(int64_t deadlineNs, bool endOnResize);
   void ReadAvailable();
   void TakeDecoded();
   void InputGone();
@@ -96,6 +101,8 @@ class NcursesTerminal final : public Display, public Keyboard {
   bool tooSmall_ = false;
   int noticeRows_ = 0;  // the model's rows the notice asks for
   bool resizePending_ = false;
+  uint64_t resizes_ = 0;
+  bool resizeEndsWait_ = false;
   uint64_t shownGeneration_ = 0;
   int cursorVisibility_ = -1;
   uint64_t bellsSeen_ = 0;

@@ -18,6 +18,10 @@ class Keyboard {
   virtual Key ReadKey() = 0;
   // Blocks until a key is waiting or the deadline (Clock ns) passes.
   virtual bool WaitKey(int64_t deadlineNs) = 0;
+  // As WaitKey, and also comes back (false) when the terminal was resized
+  // during the wait, so that the prompt sees a terminal that has become too
+  // short at once. A keyboard without a terminal of its own only waits.
+  virtual bool WaitKeyOrResize(int64_t deadlineNs) { return WaitKey(deadlineNs); }
   // Drops keys that arrived after the last ReadKey began (typed while a key was
   // being handled); keys that had arrived together before it are kept.
   virtual void DiscardNewArrivals() = 0;

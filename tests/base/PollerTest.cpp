@@ -79,5 +79,36 @@ TEST_F(PollerTest, SignalsAreDispatchedAndTheWaitGoesOn) {
   EXPECT_NE(std::find(seen.begin(), seen.end(), SIGHUP), seen.end());
 }
 
+// A handler that asks for it ends the wait in progress, and that one only: the
+// next wait runs to its deadline, and a request made outside any wait is not
+// kept for the next one.
+TEST_F(PollerTest, HandlerCanEndTheWaitInProgress) {
+  ASSERT_TRUE(poller.InstallSignals());
+  int seen = 0;
+  poller.onSignal = [&](int sig) {
+    ++seen;
+    if (sig == SIGWINCH) poller.EndWait();
+  };
+  ASSERT_EQ(::kill(::getpid(), SIGWINCH), 0);
+  int64_t start = clock.NowNs();
+  EXPECT_EQ(poller.Wait(readEnd(), POLLIN, start + 5'000 * kMs), 0);
+  EXPECT_LT(clock.NowNs() - start, 1'000 * kMs);
+  EXPECT_EQ(seen, 1);
+
+  start = clock.NowNs();
+  EXPECT_EQ(poller.Wait(readEnd(), POLLIN, start + 30 * kMs), 0);
+  EXPECT_GE(clock.NowNs() - start, 30 * kMs);
+
+  poller.EndWait();
+  start = clock.NowNs();
+  poller.SleepUntil(start + 30 * kMs);
+  EXPECT_GE(clock.NowNs() - start, 30 * kMs);
+
+  // Data that is there as well is still reported.
+  ASSERT_EQ(::write(fds_[1], "x", 1), 1);
+  ASSERT_EQ(::kill(::getpid(), SIGWINCH), 0);
+  EXPECT_EQ(poller.Wait(readEnd(), POLLIN, clock.NowNs() + 5'000 * kMs), POLLIN);
+}
+
 }  // namespace
 }  // namespace talvor

@@ -243,4 +243,11 @@ void Tmux::Type(const std::string& literal) const { Tmux_({"send-keys", "-l", li
 
 std::string Tmux::PanePid() const { return Tmux_({"display-message", "-p", "#{pane_pid}"}); }
 
+void Tmux::Resize(int rows) const { Tmux_({"resize-window", "-x", "80", "-y", std::to_string(rows)}); }
+
+void Tmux::LogBells(const std::string& path) const {
+  Tmux_({"set-option", "-g", "monitor-bell", "on"});
+  Tmux_({"set-hook", "-g", "alert-bell", "run-shell \"echo bell >> '" + path + "'\""});
+}
+
 }  // namespace talvor::e2e

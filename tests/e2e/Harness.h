@@ -72,6 +72,10 @@ class Tmux {
   void SendKeys(const std::vector<std::string>& keys) const;  // tmux key names
   void Type(const std::string& literal) const;               // send-keys -l
   std::string PanePid() const;
+  // Makes the window, and its one pane, 80 columns by `rows`.
+  void Resize(int rows) const;
+  // From now on each bell in the pane adds a line to the file `path`.
+  void LogBells(const std::string& path) const;
 
  private:
   std::string Tmux_(const std::vector<std::string>& args) const;

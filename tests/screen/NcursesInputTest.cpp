@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Poller.h"
 #include "screen/NcursesTerminal.h"
 #include "screen/PtyChild.h"
 
@@ -173,6 +174,54 @@ TEST(NcursesTerminalTest, CreateRefusesWhatIsNoUsableTerminal) {
     EXPECT_FALSE(why.empty()) << (c.term ? c.term : "(unset)");
     EXPECT_EQ(child.Wait(), 0) << (c.term ? c.term : "(unset)") << ": " << why;
   }
+}
+
+// The prompt's wait comes back when the terminal is resized, as the program
+// wires it (SIGWINCH through the Poller); every other key wait sleeps on.
+TEST(NcursesTerminalTest, AResizeEndsOnlyTheWaitThatAsksForIt) {
+  PtyChild child(50, 80, [](const ChildLink& link) {
+    MonotonicClock clock;
+    Poller poller(clock);
+    if (!poller.InstallSignals()) return 2;
+    std::unique_ptr<NcursesTerminal> t;
+    poller.onSignal = [&](int sig) {
+      if (sig != SIGWINCH || !t) return;
+      t->HandleResize();
+      if (t->ResizeEndsWait()) poller.EndWait();
+    };
+    std::string why;
+    t = NcursesTerminal::Create(
+        [&poller](int fd, short events, int64_t deadline) { return poller.Wait(fd, events, deadline); },
+        clock, &why);
+    if (!t) return 3;
+    TextScreen s;  // fits all three sizes: no notice, no key dropped
+    t->Present(s);
+    std::string got;
+    link.Mark('A');  // the test makes the terminal 80x30 now
+    int64_t began = clock.NowNs();
+    bool key = t->WaitKeyOrResize(began + 5'000'000'000);
+    int64_t waitedMs = (clock.NowNs() - began) / 1'000'000;
+    got += (key ? "key" : "nokey") + std::string(waitedMs < 2000 ? " early" : " late");
+    got += " rows=" + std::to_string(t->TerminalRows());
+    link.Mark('B');  // and 80x40
+    began = clock.NowNs();
+    key = t->WaitKey(began + 300'000'000);
+    waitedMs = (clock.NowNs() - began) / 1'000'000;
+    got += std::string(key ? " key" : " nokey") + (waitedMs >= 300 ? " to-deadline" : " early");
+    got += " rows=" + std::to_string(t->TerminalRows());
+    link.Mark('C');  // a key, and no resize: the wait ends for the key
+    key = t->WaitKeyOrResize(clock.NowNs() + 5'000'000'000);
+    got += std::string(key ? " key=" : " nokey") + (key ? std::string(1, static_cast<char>(t->ReadKey().ch)) : "");
+    t->Restore();
+    link.Say(got + ";");
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.Step('A', [&] { child.Resize(30, 80); });
+  child.Step('B', [&] { child.Resize(40, 80); });
+  child.Step('C', [&] { child.Type("k"); });
+  EXPECT_EQ(child.Said(), "nokey early rows=30 nokey to-deadline rows=40 key=k");
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 }  // namespace
