@@ -112,6 +112,10 @@ void StatusView::ForceRefresh() {
 
 void StatusView::Redraw() {
   DrawFrame();
+  // The command area starts empty with the cursor at its top left, however
+  // tall the screen: the refresh gives the cursor back where it finds it.
+  TextScreen& s = rig_.con.screen;
+  s.Window(1, kCommandAreaTop, TextScreen::kColumns, s.Rows());
   Refresh();
 }
 

@@ -128,27 +128,28 @@ TEST_F(HiRes, OnAndOffOnFiftyRowsWithThePanel) {
   EXPECT_TRUE(RowsBlank(screen, 26, 50)) << screen;
 
   Enter(tmux, "HIRES ON");
-  // The frame is drawn anew, with the prompt where the refresh leaves the
-  // cursor on a tall screen: line 21 counted from the command area's top.
-  screen = WaitUntil(tmux, [](const std::string& s) { return LastRowWith(s, "CI >") == 40; });
+  // The frame is drawn anew, with the prompt at the top of the command area.
+  screen = WaitUntil(tmux, [](const std::string& s) {
+    return LastRowWith(s, "CI >") == 20 && LastRowWith(s, "HIRES ON") == 0;
+  });
   EXPECT_EQ(LastRowWith(screen, "HIRES ON"), 0) << screen;
   EXPECT_EQ(Line(screen, 1).rfind("╔═", 0), 0u) << screen;
   EXPECT_NE(Line(screen, 14).find("MODE"), std::string::npos) << screen;
   EXPECT_EQ(Line(screen, 18).rfind("╚═", 0), 0u) << screen;
-  EXPECT_EQ(LastRowWith(screen, "CI >"), 40) << screen;
+  EXPECT_EQ(LastRowWith(screen, "CI >"), 20) << screen;
   EXPECT_EQ(LastRowWith(screen, "HIRES is ON"), 0) << "the mode switch wipes the confirmation";
 
   Enter(tmux, "HIRES");
   ASSERT_TRUE(tmux.WaitFor(" HIRES is ON")) << tmux.Capture();
-  // From the prompt on row 42, six commands and their answers run past row 50.
-  for (int i = 0; i < 6; ++i) Enter(tmux, "IDENT");
+  // From the prompt on row 22, sixteen commands and their answers run past row 50.
+  for (int i = 0; i < 16; ++i) Enter(tmux, "IDENT");
   screen = WaitUntil(tmux, [](const std::string& s) {
-    return Answers(s, " Your unit is a TS-440") == 6 && Line(s, 50).rfind("TS-440 CI > ", 0) == 0 &&
+    return Answers(s, " Your unit is a TS-440") == 15 && Line(s, 50).rfind("TS-440 CI > ", 0) == 0 &&
            Line(s, 50).find_first_not_of(' ', 12) == std::string::npos;
   });
-  EXPECT_EQ(Answers(screen, " Your unit is a TS-440"), 6) << screen;
+  EXPECT_EQ(Answers(screen, " Your unit is a TS-440"), 15) << "one scrolled away\n" << screen;
   EXPECT_EQ(LastRowWith(screen, "CI >"), 50) << "output scrolls in rows 20 to 50\n" << screen;
-  EXPECT_EQ(LastRowWith(screen, "HIRES is ON"), 37) << "scrolled up by four rows\n" << screen;
+  EXPECT_EQ(LastRowWith(screen, "HIRES is ON"), 0) << "scrolled up by four rows\n" << screen;
   EXPECT_EQ(Line(screen, 18).rfind("╚═", 0), 0u) << screen;
 
   Enter(tmux, "HIRES OFF");
@@ -189,10 +190,18 @@ TEST_F(HiRes, TerminalShrunkAtThePromptFallsBackToTwentyFiveRows) {
   tmux.Resize(50);
   Enter(tmux, "HIRES ON");
   Enter(tmux, "INFORMATION ON");
-  screen = WaitUntil(tmux, [](const std::string& s) { return LastRowWith(s, "CI >") == 40; });
-  ASSERT_EQ(LastRowWith(screen, "CI >"), 40) << screen;
+  screen = WaitUntil(tmux, [](const std::string& s) {
+    return LastRowWith(s, "CI >") == 20 && LastRowWith(s, "INFORMATION:") == 2;
+  });
+  ASSERT_EQ(LastRowWith(screen, "CI >"), 20) << screen;
+  // Output in the command area, which the fall back to 25 rows clears.
+  Enter(tmux, "IDENT");
+  ASSERT_TRUE(tmux.WaitFor(" Your unit is a TS-440\nTS-440 CI >")) << tmux.Capture();
   tmux.Resize(30);
-  screen = WaitUntil(tmux, [](const std::string& s) { return LastRowWith(s, "CI >") == 20; });
+  screen = WaitUntil(tmux, [](const std::string& s) {
+    return LastRowWith(s, "CI >") == 20 && s.find("TALVOR needs") == std::string::npos &&
+           Line(s, 1).rfind("╔═", 0) == 0;
+  });
   EXPECT_EQ(Line(screen, 1).rfind("╔═", 0), 0u) << screen;
   EXPECT_NE(Line(screen, 2).find("INFORMATION:"), std::string::npos) << screen;
   EXPECT_EQ(LastRowWith(screen, "CI >"), 20) << screen;

@@ -34,10 +34,8 @@ TEST_F(HiResPanelTest, PanelAndCommandAreaFollowTheScreensRows) {
   EXPECT_EQ(screen.Rows(), 50);
   ExpectPanel();
   EXPECT_EQ(screen.WindowRect(), (Rect{1, 20, 80, 50}));
-  // The frame leaves the cursor on line 21 of the whole screen, and the refresh
-  // puts it back there relative to the command area: on 25 rows that place is
-  // outside it (top left, line 20), on 50 rows it is line 40.
-  EXPECT_EQ(screen.CursorRow(), 40);
+  // The prompt comes at the top of the command area, on 50 rows as on 25.
+  EXPECT_EQ(screen.CursorRow(), 20);
   EXPECT_EQ(screen.CursorColumn(), 1);
 
   // Output scrolls in lines 20 to 50 and never into the panel.
