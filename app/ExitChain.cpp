@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "base/Messages.h"
+#include "base/TextLines.h"
+#include "console/Files.h"
 #include "link/Exchange.h"
 #include "link/SerialPort.h"
 #include "rig/Rig.h"
@@ -52,8 +55,20 @@ void ExitChain::Exit(int code, int /*signal*/) {
   }
   // Each step is marked done before it starts, so that a call from inside it
   // goes on with the next one instead of repeating it.
+  // A PUT cut short leaves the user's earlier file as it was and nothing beside it.
+  if (rig) {
+    const std::string temporary = std::exchange(rig->memoryFiles.temporaryFile, {});
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+  }
   if (Display* terminal = std::exchange(display, nullptr)) terminal->Restore();
-  if (std::exchange(handlerInPlace, false) && code_ != 1 && writeLine) writeLine(FinalMessage(code_));
+  if (std::exchange(handlerInPlace, false) && writeLine) {
+    if (!fileFailure_.empty()) {
+      writeLine("Exitcode is : " + std::to_string(code_));
+      writeLine(fileFailure_);
+    } else if (code_ != 1) {
+      writeLine(FinalMessage(code_));
+    }
+  }
   if (port) {
     // No end leaves a transmitter keyed or a front panel locked: not EXIT, not a
     // rig that stopped answering, not a closed window. A vanished device hears
@@ -72,6 +87,15 @@ void ExitChain::Exit(int code, int /*signal*/) {
   std::fflush(stdout);
   if (endProcess) endProcess(code_);
   ::_exit(code_ & 0xFF);
+}
+
+void ExitChain::FileFailed(int error, const std::string& diskName) {
+  if (!exiting_) {
+    // Written to the restored terminal, which takes UTF-8: the name as the
+    // program's own screens show it, control bytes as "?".
+    fileFailure_ = " File " + Cp437ToUtf8(ShownName(diskName)) + ": " + std::strerror(error);
+  }
+  Exit(error);
 }
 
 }  // namespace talvor
