@@ -43,6 +43,17 @@ std::string FinalMessage(int code) {
   }
 }
 
+// A name as the disk has it, for the restored terminal rather than the
+// program's code page 437 screen: UTF-8 as it stands, other bytes as code page
+// 437 shows them, and control bytes as "?" so that none reaches the terminal.
+std::string TerminalName(const std::string& diskName) {
+  if (!IsUtf8(diskName)) return Cp437ToUtf8(ShownName(diskName));
+  std::string name = diskName;
+  for (char& c : name)
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
+}
+
 }  // namespace
 
 ExitChain::ExitChain()
@@ -75,7 +86,9 @@ void ExitChain::Exit(int code, int /*signal*/) {
     // nothing; a send that timed out says the line is held off, and the next
     // one would only wait as long again.
     if (link && rig && !port->Vanished()) {
-      bool lineMoves = true;
+      // A send that has just timed out (a rig switched off behind a cable with
+      // handshake) says the same of the next one.
+      bool lineMoves = !(link->LinkFailed() && link->LastFailure() == Exchange::Failure::Send);
       if (std::exchange(rig->status.transmitting, false)) {
         link->SendCommand("RX");
         lineMoves = !link->LinkFailed();
@@ -90,11 +103,7 @@ void ExitChain::Exit(int code, int /*signal*/) {
 }
 
 void ExitChain::FileFailed(int error, const std::string& diskName) {
-  if (!exiting_) {
-    // Written to the restored terminal, which takes UTF-8: the name as the
-    // program's own screens show it, control bytes as "?".
-    fileFailure_ = " File " + Cp437ToUtf8(ShownName(diskName)) + ": " + std::strerror(error);
-  }
+  if (!exiting_) fileFailure_ = " File " + TerminalName(diskName) + ": " + std::strerror(error);
   Exit(error);
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,6 +46,53 @@ inline RigSpec HfSpec(std::string_view idDigits) {
   return s;
 }
 
+// MEMORY GET or PUT with `name` as the file name, its case kept.
+inline CommandLine Line(const std::string& sub, const std::string& name) {
+  CommandLine cmd;
+  cmd.command = "MEMORY";
+  cmd.param1 = sub;
+  cmd.param2 = name;
+  cmd.typed = "MEMORY " + sub + " " + name;
+  cmd.line = cmd.typed;
+  return cmd;
+}
+
+// Files on disk.
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+inline bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+// The names in a directory, "." and ".." left out, sorted.
+inline std::vector<std::string> Entries(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(directory.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The 11-digit hertz text of the protocol.
+inline std::string Digits(int64_t hz) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%011lld", static_cast<long long>(hz));
+  return text;
+}
+
 class MemoryFileFixture : public ::testing::Test {
  protected:
   explicit MemoryFileFixture(const sim::RigModel& model = sim::DefaultModel())
@@ -78,18 +126,8 @@ class MemoryFileFixture : public ::testing::Test {
 
   static constexpr int kRows = 400;
 
-  // MEMORY GET or PUT with `name` as the file name, its case kept.
   void Get(const std::string& name) { MemoryGet(rig, Line("GET", name)); }
   void Put(const std::string& name) { MemoryPut(rig, Line("PUT", name)); }
-  static CommandLine Line(const std::string& sub, const std::string& name) {
-    CommandLine cmd;
-    cmd.command = "MEMORY";
-    cmd.param1 = sub;
-    cmd.param2 = name;
-    cmd.typed = "MEMORY " + sub + " " + name;
-    cmd.line = cmd.typed;
-    return cmd;
-  }
   // Runs `action` and returns the code the program ended with, if it ended.
   std::optional<int> Ends(const std::function<void()>& action) {
     try {
@@ -108,35 +146,6 @@ class MemoryFileFixture : public ::testing::Test {
   const sim::MemoryChannel& Channel(int index) { return State().memories.at(static_cast<std::size_t>(index)); }
   void ClearRigMemories() {
     for (sim::MemoryChannel& m : State().memories) m = sim::MemoryChannel{};
-  }
-
-  // Files in the test's directory.
-  static void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  static bool Exists(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-  }
-  // The names in a directory, "." and ".." left out, sorted.
-  static std::vector<std::string> Entries(const std::string& directory) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(directory.c_str())) {
-      while (const dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-      }
-      ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
   }
 
   sim::RigCore& Core() { return port.core(); }
