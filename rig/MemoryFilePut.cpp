@@ -1,5 +1,7 @@
 // MEMORY PUT: every channel of the transceiver into a memory file, written
 // beside the file it replaces and renamed over it only when complete.
+#include <unistd.h>
+
 #include <cerrno>
 #include <optional>
 
@@ -72,6 +74,12 @@ void MemoryPut(Rig& rig, const CommandLine& cmd) {
     return;
   }
 
+  // The earlier file is replaced, not written into; one its owner may not
+  // write is still a file that cannot be opened for writing.
+  if (::access(name.c_str(), F_OK) == 0 && ::access(name.c_str(), W_OK) != 0) {
+    con.FileFailed(errno, name);
+    return;
+  }
   ReplacingFile file(rig.memoryFiles.temporaryFile);
   if (const int error = file.Open(name)) {
     // A directory that takes no new file is the user's to fix, not a reason to

@@ -359,6 +359,28 @@ TEST_F(MemoryPut, ADirectoryThatTakesNoHiddenFileIsAWarningNotAnEnd) {
   EXPECT_TRUE(held) << "warning, no exit, nothing sent, the file as it was";
 }
 
+// A file its owner may not write is not replaced behind the owner's back: it
+// cannot be opened for writing, which ends the program with the errno, before
+// anything has gone to the rig.
+TEST_F(MemoryPut, AFileThatMayNotBeWrittenEndsTheProgramUntouched) {
+  const std::string file = dir + "READONLY.MEM";
+  WriteFile(file, "earlier\r\n");
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);  // a directory that would take the hidden file
+  Store(0, 7'050'000, '1');
+  keys.Type("Y");
+  Forget();
+  const bool held = AsUnprivileged([&] {
+    const std::optional<int> code = Ends([&] { Put(file); });
+    const std::vector<std::string> expected = {"Exitcode is : " + std::to_string(EACCES),
+                                               " File " + file + ": " + std::strerror(EACCES)};
+    return code == EACCES && finalLines == expected && Sent().empty() && ReadFile(file) == "earlier\r\n" &&
+           Entries(dir) == std::vector<std::string>{"READONLY.MEM"};
+  });
+  ::chmod(dir.c_str(), 0755);
+  EXPECT_TRUE(held) << "ended with EACCES, nothing sent, the file as it was";
+}
+
 // Run as root, a replaced file keeps its owner too.
 TEST_F(MemoryPut, AsRootAReplacedFileKeepsItsOwner) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to somebody else";
