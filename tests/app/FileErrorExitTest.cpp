@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Context.h"
+#include "app/DescriptionFile.h"
 #include "app/ExitChain.h"
 #include "base/Clock.h"
 #include "link/FakePort.h"
@@ -146,6 +147,25 @@ TEST(FileErrorExit, EveryEndRemovesPutsTemporaryFileOnce) {
     run.End([&] { run.chain.Exit(5); });
     EXPECT_TRUE(hidden.Exists()) << c.what << ": removed a second time";
   }
+}
+
+// The description file that exists and cannot be read names itself on the way out.
+TEST(FileErrorExit, TheDescriptionFileThatCannotBeReadIsNamed) {
+  Chain run;
+  char pattern[] = "/tmp/talvor-id.XXXXXX";
+  const std::string dir = std::string(::mkdtemp(pattern)) + "/";
+  ::close(::open((dir + "TALVOR.ID").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  MemoryFileReader files;
+  files.Fail(dir + "TALVOR.ID", EIO);
+  run.ctx.con.fileReader = &files;
+  run.ctx.con.programDir = dir;
+  run.ctx.con.fileFailed = [&run](int error, const std::string& name) { run.chain.FileFailed(error, name); };
+  RigSpec spec;
+  EXPECT_EQ(run.End([&] { LoadRigSpec("ID004", run.ctx.con, spec); }), EIO);
+  ::unlink((dir + "TALVOR.ID").c_str());
+  ::rmdir(dir.c_str());
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"Exitcode is : " + std::to_string(EIO),
+                                                  " File " + dir + "TALVOR.ID: " + std::strerror(EIO)}));
 }
 
 }  // namespace
