@@ -81,11 +81,10 @@ std::string RightAligned(int n, std::size_t width) {
   return text;
 }
 
+// The same file, by whatever name, is being read at an outer level.
 bool AlreadyOpen(const MemoryFileState& state, const FileBytes& file) {
-  for (const auto& [device, inode] : state.openFiles) {
-    FileBytes open = FileBytes::Of({}, device, inode);
-    if (open.SameFile(file)) return true;
-  }
+  for (const auto& [device, inode] : state.openFiles)
+    if (device == file.device && inode == file.inode) return true;
   return false;
 }
 
@@ -115,8 +114,9 @@ class GetFile {
   bool splitTxNext_ = false;
 };
 
-// Reads the file the name leads to (found on disk already) and runs it at the
-// next level; false when the program has ended.
+// Runs a file already read, at the level `level` stands for: only the
+// outermost locks the panel, starts at channel 0 and refreshes the panel at its
+// end. False when the program has ended meanwhile.
 bool RunLevel(Rig& rig, Level& level, const std::string& name, const FileBytes& file) {
   level.Reading(file);
   const bool outermost = rig.memoryFiles.getDepth == 1;
