@@ -80,7 +80,9 @@ TEST_F(MemoryGet, PutThenGetRestoresEveryChannel) {
     EXPECT_EQ(m.rx.hz, f.hz / 10 * 10) << "channel " << i;
     EXPECT_EQ(m.rx.mode, f.mode) << "channel " << i;
     EXPECT_EQ(m.tx.hz, f.txHz) << "channel " << i;
-    if (f.txHz != 0) EXPECT_EQ(m.tx.mode, f.txMode) << "channel " << i;
+    if (f.txHz != 0) {
+      EXPECT_EQ(m.tx.mode, f.txMode) << "channel " << i;
+    }
   }
   // Channel 93's empty transmit half is the one line that does not read.
   EXPECT_TRUE(Shows(con.Msg(67) + "00")) << Screen();
