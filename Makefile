@@ -1,13 +1,14 @@
 # TALVOR: `make demo` builds and runs TALVOR against the bundled simulator;
-# `make check` builds and runs every test. Both install what a fresh Debian
-# machine lacks (as root), or print the apt-get line to run.
+# `make check` builds and runs every test; `make bench` runs the benchmarks in
+# bench/. All install what a fresh Debian machine lacks (as root), or print
+# the apt-get line to run.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libhamlib-utils bsdutils
 # A package is present when dpkg says so.
 MISSING = $(shell for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done)
 
-.PHONY: all deps configure build demo check clean
+.PHONY: all deps configure build demo check bench clean
 
 all: build
 
@@ -37,6 +38,13 @@ demo: configure
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# MEMORY PUT against a paced line (its time against the wire time), then the
+# bytes an idle second costs the terminal.
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim
+	python3 bench/memory_put.py $(BUILD)
+	python3 bench/idle_bytes.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

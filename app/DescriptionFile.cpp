@@ -81,7 +81,7 @@ bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out) {
   }
   const FileBytes file = con.fileReader->Read(name);
   if (!file.Ok()) {
-    if (con.exitProgram) con.exitProgram(file.error);
+    con.FileFailed(file.error, name);
     return false;
   }
   return ParseRigSpec(file.bytes, identity, con, out);

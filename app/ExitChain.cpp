@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "base/Messages.h"
+#include "base/TextLines.h"
+#include "console/Files.h"
 #include "link/Exchange.h"
 #include "link/SerialPort.h"
 #include "rig/Rig.h"
@@ -40,6 +43,17 @@ std::string FinalMessage(int code) {
   }
 }
 
+// A name as the disk has it, for the restored terminal rather than the
+// program's code page 437 screen: UTF-8 as it stands, other bytes as code page
+// 437 shows them, and control bytes as "?" so that none reaches the terminal.
+std::string TerminalName(const std::string& diskName) {
+  if (!IsUtf8(diskName)) return Cp437ToUtf8(ShownName(diskName));
+  std::string name = diskName;
+  for (char& c : name)
+    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
+  return name;
+}
+
 }  // namespace
 
 ExitChain::ExitChain()
@@ -52,15 +66,29 @@ void ExitChain::Exit(int code, int /*signal*/) {
   }
   // Each step is marked done before it starts, so that a call from inside it
   // goes on with the next one instead of repeating it.
+  // A PUT cut short leaves the user's earlier file as it was and nothing beside it.
+  if (rig) {
+    const std::string temporary = std::exchange(rig->memoryFiles.temporaryFile, {});
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+  }
   if (Display* terminal = std::exchange(display, nullptr)) terminal->Restore();
-  if (std::exchange(handlerInPlace, false) && code_ != 1 && writeLine) writeLine(FinalMessage(code_));
+  if (std::exchange(handlerInPlace, false) && writeLine) {
+    if (!fileFailure_.empty()) {
+      writeLine("Exitcode is : " + std::to_string(code_));
+      writeLine(fileFailure_);
+    } else if (code_ != 1) {
+      writeLine(FinalMessage(code_));
+    }
+  }
   if (port) {
     // No end leaves a transmitter keyed or a front panel locked: not EXIT, not a
     // rig that stopped answering, not a closed window. A vanished device hears
     // nothing; a send that timed out says the line is held off, and the next
     // one would only wait as long again.
     if (link && rig && !port->Vanished()) {
-      bool lineMoves = true;
+      // A send that has just timed out (a rig switched off behind a cable with
+      // handshake) says the same of the next one.
+      bool lineMoves = !(link->LinkFailed() && link->LastFailure() == Exchange::Failure::Send);
       if (std::exchange(rig->status.transmitting, false)) {
         link->SendCommand("RX");
         lineMoves = !link->LinkFailed();
@@ -72,6 +100,11 @@ void ExitChain::Exit(int code, int /*signal*/) {
   std::fflush(stdout);
   if (endProcess) endProcess(code_);
   ::_exit(code_ & 0xFF);
+}
+
+void ExitChain::FileFailed(int error, const std::string& diskName) {
+  if (!exiting_) fileFailure_ = " File " + TerminalName(diskName) + ": " + std::strerror(error);
+  Exit(error);
 }
 
 }  // namespace talvor

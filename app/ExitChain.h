@@ -1,7 +1,8 @@
 #pragma once
 // The one way out of the program. Every end — a normal one, a silent rig, an
-// I/O error, a signal from outside — comes here, and the chain runs once:
-// terminal restored, final message, then the serial device put back as it was.
+// I/O error, a signal from outside — comes here, and the chain runs once: the
+// temporary file of a MEMORY PUT removed, terminal restored, final message,
+// then the serial device put back as it was.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,10 +43,17 @@ class ExitChain {
   // again while the chain runs (a signal or a vanished device while the last
   // commands go out), it finishes the steps still to do under the first code.
   [[noreturn]] void Exit(int code, int signal = 0);
+  // Ends the process for a file that could not be opened, created, read or
+  // written: the exit code is the errno, and "Exitcode is : " is printed for
+  // every errno (1 included, which as a plain code is the usage end and prints
+  // nothing), followed by a line with the file's name and the system's reason.
+  [[noreturn]] void FileFailed(int error, const std::string& diskName);
 
  private:
   bool exiting_ = false;
   int code_ = 0;
+  // The line that names the file, when a file error ended the program.
+  std::string fileFailure_;
 };
 
 }  // namespace talvor

@@ -136,6 +136,7 @@ void RunProgram(int argc, char** argv) {
   chain.rig = &ctx.rig;
   ctx.rig.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.con.exitProgram = [&chain](int code) { chain.Exit(code); };
+  ctx.con.fileFailed = [&chain](int error, const std::string& name) { chain.FileFailed(error, name); };
   ctx.con.sleepUntil = sleepUntil;
 
   // Where the description file, the help file and the start-up script are.

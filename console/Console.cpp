@@ -93,6 +93,14 @@ void Console::SleepMs(uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void Console::FileFailed(int error, const std::string& diskName) {
+  if (fileFailed) {
+    fileFailed(error, diskName);
+  } else if (exitProgram) {
+    exitProgram(error);
+  }
+}
+
 void Console::WarningSound(int count) {
   // One bell for each round of the two-tone alarm.
   for (int i = 0; i < count; ++i) screen.RingBell();

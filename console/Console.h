@@ -71,6 +71,10 @@ class Console {
   std::function<void(int64_t deadlineNs)> sleepUntil;
   // Ends the program through the exit chain (I/O errors: errno).
   std::function<void(int code)> exitProgram;
+  // Ends the program through the exit chain for a file that could not be
+  // opened, created, read or written: exit code errno, and a final message
+  // that names the file (as on disk) and the system's reason.
+  std::function<void(int error, const std::string& diskName)> fileFailed;
   // The status panel; none in a console that has no transceiver behind it.
   Panel* panel = nullptr;
   // Runs a command line through the dispatcher (scripts, VFOMEMORY, MODE TOGGLE).
@@ -104,6 +108,10 @@ class Console {
   Key WaitForKey();
   // Pause of ms milliseconds.
   void SleepMs(uint32_t ms);
+  // A file error ends the program: through fileFailed, or with the bare errno
+  // through exitProgram where nothing names files. Returns only when neither
+  // ends the program (a console without an exit chain).
+  void FileFailed(int error, const std::string& diskName);
 
   // Sounds: the terminal bell stands for the PC speaker.
   void FullLineClick() { screen.RingBell(); }

@@ -8,6 +8,7 @@
 #include "console/Console.h"
 #include "link/Exchange.h"
 #include "rig/ChannelNotes.h"
+#include "rig/MemoryFileState.h"
 #include "rig/ModelLimits.h"
 #include "rig/RigStatus.h"
 
@@ -34,6 +35,8 @@ struct Rig {
   // BeginMemoryTransfer, cleared by EndMemoryTransfer. Any end of the program
   // meanwhile unlocks the panel on the way out.
   bool transferLocked = false;
+  // GET's depth and channel across includes; PUT's temporary file.
+  MemoryFileState memoryFiles;
 };
 
 }  // namespace talvor

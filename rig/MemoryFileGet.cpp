@@ -1,0 +1,270 @@
+// MEMORY GET: the channels of a memory file, and of the files it includes,
+// written into the transceiver.
+#include <optional>
+#include <vector>
+
+#include "base/TextLines.h"
+#include "console/Files.h"
+#include "rig/Frequency.h"
+#include "rig/MemoryFile.h"
+#include "rig/MemoryTransfer.h"
+#include "rig/Modes.h"
+
+namespace talvor {
+namespace {
+
+constexpr int kNoResponseExit = 1111;
+constexpr std::string_view kDefaultExtension = ".MEM";
+// A note is cut at this many characters, counted from the start of the
+// trimmed line (of the line as it stands, for a continuation line).
+constexpr std::size_t kNoteLength = 67;
+// Levels of GET, the typed one included: a chain of includes deeper than this
+// is taken for a loop that the device and inode test cannot see.
+constexpr int kMaxDepth = 16;
+constexpr int kFirstSplitChannel = 90;
+constexpr std::string_view kMissingInclude = "Couldn't include file, missing filename";
+constexpr std::string_view kAlreadyIncluded = "File already included: ";
+constexpr std::string_view kTooDeep = "Includes nested more than 16 deep";
+
+// One level of GET for as long as it runs, also when the program ends inside
+// it (in-process tests end it with an exception).
+class Level {
+ public:
+  explicit Level(MemoryFileState& state) : state_(state) { ++state_.getDepth; }
+  ~Level() {
+    --state_.getDepth;
+    if (reading_) state_.openFiles.pop_back();
+  }
+  Level(const Level&) = delete;
+  Level& operator=(const Level&) = delete;
+  void Reading(const FileBytes& file) {
+    state_.openFiles.emplace_back(file.device, file.inode);
+    reading_ = true;
+  }
+
+ private:
+  MemoryFileState& state_;
+  bool reading_ = false;
+};
+
+// An include is looked up without the picker, whatever the prompt allows.
+class PickerOff {
+ public:
+  explicit PickerOff(Console& con) : con_(con), saved_(con.pickerAllowed) { con_.pickerAllowed = false; }
+  ~PickerOff() { con_.pickerAllowed = saved_; }
+  PickerOff(const PickerOff&) = delete;
+  PickerOff& operator=(const PickerOff&) = delete;
+
+ private:
+  Console& con_;
+  bool saved_;
+};
+
+// What follows the first ";" of a note text; nothing when it has none, so that
+// a file written by PUT, read back, gives no notes.
+std::string NoteOfDataLine(std::string_view candidate) {
+  const std::size_t semicolon = candidate.find(';');
+  return semicolon == std::string_view::npos ? std::string() : std::string(candidate.substr(semicolon + 1));
+}
+
+// A continuation line is taken as it stands; without ";" the whole of it is the note.
+std::string NoteOfContinuation(std::string_view line) {
+  std::string_view text = line.substr(0, kNoteLength);
+  const std::size_t semicolon = text.find(';');
+  if (semicolon != std::string_view::npos) text.remove_prefix(semicolon + 1);
+  return std::string(text);
+}
+
+std::string RightAligned(int n, std::size_t width) {
+  std::string text = std::to_string(n);
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+// The same file, by whatever name, is being read at an outer level.
+bool AlreadyOpen(const MemoryFileState& state, const FileBytes& file) {
+  for (const auto& [device, inode] : state.openFiles)
+    if (device == file.device && inode == file.inode) return true;
+  return false;
+}
+
+class GetFile {
+ public:
+  GetFile(Rig& rig, const std::string& name, const FileBytes& file)
+      : rig_(rig), con_(rig.con), state_(rig.memoryFiles), name_(name), lines_(TextLines(file.bytes)) {}
+
+  // Steps through the lines until the file ends, the channels run out or
+  // Ctrl-C; false when the program has ended meanwhile.
+  bool Run();
+
+ private:
+  void Directive(const std::string& line);
+  // False when the program has ended inside the include.
+  bool Include(const std::string& line);
+  // False when the program has ended.
+  bool DataLine(const std::string& line, const std::string& noteCandidate);
+
+  Rig& rig_;
+  Console& con_;
+  MemoryFileState& state_;
+  const std::string& name_;
+  const std::vector<std::string> lines_;
+  std::size_t next_ = 0;
+  int stored_ = 0;
+  bool splitTxNext_ = false;
+};
+
+// Runs a file already read, at the level `level` stands for: only the
+// outermost locks the panel, starts at channel 0 and refreshes the panel at its
+// end. False when the program has ended meanwhile.
+bool RunLevel(Rig& rig, Level& level, const std::string& name, const FileBytes& file) {
+  level.Reading(file);
+  const bool outermost = rig.memoryFiles.getDepth == 1;
+  if (outermost) BeginMemoryTransfer(rig);
+  rig.con.WriteLn(" Getting memories from " + ShownName(name));
+  if (outermost) rig.memoryFiles.currentChannel = 0;
+  GetFile get(rig, name, file);
+  if (!get.Run()) return false;
+  if (outermost) {
+    EndMemoryTransfer(rig);
+    // The station line shows the notes as the store now holds them.
+    if (rig.con.PanelShown()) rig.con.panel->ForceRefresh();
+  }
+  return true;
+}
+
+bool GetFile::Run() {
+  bool aborted = false;
+  while (next_ < lines_.size() && state_.currentChannel <= rig_.limits.memCh && !aborted) {
+    if (con_.PollKey() == PollResult::KeyAbort) aborted = true;
+    const std::string trimmed = TrimLeft(TabsToBlanks(lines_[next_++]), kBlankTab);
+    const std::string noteCandidate = trimmed.substr(0, kNoteLength);
+    const std::string line = UpperCase(trimmed);
+    if (line.empty() || line[0] == '*') continue;
+    if (line[0] == ':') {
+      Directive(line);
+    } else if (line.starts_with("$I")) {
+      if (!Include(line)) return false;
+    } else if (!DataLine(line, noteCandidate)) {
+      return false;
+    }
+  }
+  if (aborted) {
+    con_.WriteLn();
+    con_.WriteLn(" MEMORY GET aborted by ^C");
+  }
+  con_.WriteLn();
+  con_.WriteLn(" Stored " + std::to_string(stored_) + " records from " + ShownName(name_) + " to memory");
+  return true;
+}
+
+void GetFile::Directive(const std::string& line) {
+  const std::string word = WordOf(line, 1, kBlankTab);
+  const int32_t n = ParseNumber(std::string_view(word).substr(1)).value_or(0);
+  if (n < state_.currentChannel || n > rig_.limits.memCh) {
+    con_.ShowWarning(con_.Msg(66) + word);
+    return;
+  }
+  state_.currentChannel = n;
+}
+
+bool GetFile::Include(const std::string& line) {
+  std::string name = WordOf(line, 2, kBlankTab);
+  if (name.empty()) {
+    con_.ShowWarning(kMissingInclude);
+    return true;
+  }
+  if (state_.getDepth >= kMaxDepth) {
+    con_.ShowWarning(kTooDeep);
+    return true;
+  }
+  Level level(state_);
+  {
+    PickerOff noPicker(con_);
+    // A missing name or a pattern only prints " File ... doesn't exist".
+    if (!con_.ResolveFile(name, kDefaultExtension)) return true;
+  }
+  const FileBytes file = con_.fileReader->Read(name);
+  if (!file.Ok()) {
+    con_.FileFailed(file.error, name);
+    return false;
+  }
+  if (AlreadyOpen(state_, file)) {
+    con_.ShowWarning(std::string(kAlreadyIncluded) + ShownName(name));
+    return true;
+  }
+  con_.WriteLn("  Including file " + ShownName(name));
+  if (!RunLevel(rig_, level, name, file)) return false;
+  con_.WriteLn();
+  return true;
+}
+
+bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate) {
+  const std::string hz = ParseFrequency(WordOf(line, 1, kBlankTab), true, rig_.limits, con_);
+  if (hz.empty()) {
+    con_.WriteLn(con_.Msg(67) + line);
+    // A transmit half that cannot be read (PUT writes an empty one as such a
+    // line) still ends its pair: the channel keeps its receive data, and the
+    // next data line goes to the next channel, not half a pair off.
+    if (splitTxNext_) {
+      splitTxNext_ = false;
+      ++state_.currentChannel;
+      ++stored_;
+    }
+    return true;
+  }
+  const int channel = state_.currentChannel;
+  const uint8_t index = static_cast<uint8_t>(channel);
+
+  // The receive line starts the channel and replaces every note it had; the
+  // transmit line adds its own only when it has one, so that a note written on
+  // the receive line stays.
+  std::string note = NoteOfDataLine(noteCandidate);
+  bool noted = false;
+  if (!splitTxNext_) {
+    rig_.notes.RemoveChannel(index);
+    rig_.notes.Append(index, note);
+    noted = true;
+  } else if (!note.empty()) {
+    rig_.notes.Append(index, note);
+    noted = true;
+  }
+  while (noted && note.ends_with('\\') && next_ < lines_.size()) {
+    note = NoteOfContinuation(lines_[next_++]);
+    rig_.notes.Append(index, note);
+  }
+
+  char mode = ParseMode(WordOf(line, 2, kBlankTab));
+  if (mode == '0') mode = DefaultMode(hz);
+  rig_.link.SendCommand(std::string(splitTxNext_ ? "MW1" : "MW0") + ChannelText(channel, rig_.limits) + hz +
+                        mode + "00000");
+  // Only settings go out: a send that does not get out (the line held off)
+  // would cost its time-out on every channel that follows.
+  if (rig_.link.LinkFailed()) {
+    if (rig_.exitProgram) rig_.exitProgram(kNoResponseExit);
+    return false;
+  }
+  if (channel >= kFirstSplitChannel) splitTxNext_ = !splitTxNext_;
+  con_.Write(" Getting Ch. " + RightAligned(channel, 2) + "\r");
+  if (!splitTxNext_) {
+    ++state_.currentChannel;
+    ++stored_;
+  }
+  return true;
+}
+
+}  // namespace
+
+void MemoryGet(Rig& rig, const CommandLine& cmd) {
+  Level level(rig.memoryFiles);
+  std::string name = cmd.param2;
+  if (!rig.con.ResolveFile(name, kDefaultExtension)) return;
+  const FileBytes file = rig.con.fileReader->Read(name);
+  if (!file.Ok()) {
+    rig.con.FileFailed(file.error, name);
+    return;
+  }
+  RunLevel(rig, level, name, file);
+}
+
+}  // namespace talvor
