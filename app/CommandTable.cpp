@@ -4,6 +4,7 @@
 #include "console/BasicCommands.h"
 #include "console/ColorCommands.h"
 #include "console/Scripts.h"
+#include "console/ShellCommands.h"
 #include "rig/DirectMode.h"
 #include "rig/FrequencyCommands.h"
 #include "rig/MemoryCommand.h"
@@ -54,7 +55,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"EXIT", quit},
       {"SOUND", onConsole(Sound)},
       {"COLOR", onConsole(CmdColor)},
-      {"SHELL", notYet},
+      {"SHELL", onConsole(CmdShell)},
       {"HIRES", notYet},
       {"WAIT", notYet},
       {"SET", onConsole(CmdSet)},
