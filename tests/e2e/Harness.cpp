@@ -230,4 +230,12 @@ void Tmux::Type(const std::string& literal) const { Tmux_({"send-keys", "-l", li
 
 std::string Tmux::PanePid() const { return Tmux_({"display-message", "-p", "#{pane_pid}"}); }
 
+void Tmux::Resize(int columns, int rows) const {
+  Tmux_({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+void Tmux::PipeOutput(const std::string& path) const {
+  Tmux_({"pipe-pane", "-O", "cat >> '" + path + "'"});
+}
+
 }  // namespace talvor::e2e

@@ -68,6 +68,10 @@ class Tmux {
   void SendKeys(const std::vector<std::string>& keys) const;  // tmux key names
   void Type(const std::string& literal) const;               // send-keys -l
   std::string PanePid() const;
+  // The window (and the pane in it) made `columns` x `rows`, as a user drags it.
+  void Resize(int columns, int rows) const;
+  // From now on every byte the program sends to the pane is appended to `path`.
+  void PipeOutput(const std::string& path) const;
 
  private:
   std::string Tmux_(const std::vector<std::string>& args) const;
