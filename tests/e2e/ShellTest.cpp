@@ -136,6 +136,26 @@ TEST_F(Shell, AShellThatCannotStartIsADosErrorAfterTheKeyWait) {
   ExpectPromptAnswers(tmux);
 }
 
+// The panel polls the rig about once a second at the prompt, but not while a
+// command has the terminal.
+TEST_F(Shell, NothingGoesToTheRigWhileTheCommandRuns) {
+  Simulator sim;
+  Tmux tmux(Command(sim), {{"SHELL", "/bin/sh"}});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  Enter(tmux, "INFORMATION ON");
+  ASSERT_TRUE(tmux.WaitFor("INFORMATION:")) << tmux.Capture();
+  Enter(tmux, "SHELL echo started; sleep 2.5; echo done");
+  ASSERT_TRUE(tmux.WaitFor("started")) << tmux.Capture();
+  const std::size_t before = sim.Commands().size();
+  ASSERT_TRUE(tmux.WaitFor("Press any key to continue...")) << tmux.Capture();
+  EXPECT_EQ(sim.Commands().size(), before) << "a poll went out while the command ran";
+  tmux.SendKeys({"x"});
+  ASSERT_TRUE(tmux.WaitFor("INFORMATION:")) << tmux.Capture();
+  // Drawn again: the frame's poll, then the idle ones.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_GT(sim.Commands().size(), before + 1);
+}
+
 // An ssh connection dropped while a command runs: the hang-up reaches the
 // command too, and TALVOR's end still unkeys the transmitter.
 TEST_F(Shell, AHangUpDuringACommandEndsItAndThenTalvor) {
