@@ -6,6 +6,7 @@
 #include "console/HelpViewer.h"
 #include "console/HiRes.h"
 #include "console/Scripts.h"
+#include "console/ShellCommands.h"
 #include "rig/DirectMode.h"
 #include "rig/FrequencyCommands.h"
 #include "rig/MemoryCommand.h"
@@ -56,7 +57,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"EXIT", quit},
       {"SOUND", onConsole(Sound)},
       {"COLOR", onConsole(CmdColor)},
-      {"SHELL", notYet},
+      {"SHELL", onConsole(CmdShell)},
       {"HIRES", onConsole(CmdHiRes)},
       {"WAIT", onConsole(CmdWait)},
       {"SET", onConsole(CmdSet)},

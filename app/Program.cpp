@@ -171,6 +171,9 @@ void RunProgram(int argc, char** argv) {
   terminal = term.get();
   chain.display = term.get();
   ctx.con.terminalRows = [t = term.get()] { return t->TerminalRows(); };
+  // SHELL and DIR lend it to their programs, and wait for them in the poller.
+  ctx.con.terminal = term.get();
+  ctx.con.execPrograms.UsePoller(poller);
   term->onInputGone = [&chain] {
     if (!chain.Exiting()) chain.Exit(128 + SIGHUP, SIGHUP);
   };

@@ -21,6 +21,8 @@ int TimeoutMs(int64_t remainingNs) {
 
 }  // namespace
 
+Poller::Poller(Clock& clock) : clock_(clock) { sigemptyset(&maskBefore_); }
+
 Poller::~Poller() {
   if (signalFd_ >= 0) ::close(signalFd_);
 }
@@ -30,7 +32,11 @@ bool Poller::InstallSignals() {
   sigset_t mask;
   sigemptyset(&mask);
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) sigaddset(&mask, sig);
-  if (::sigprocmask(SIG_BLOCK, &mask, nullptr) != 0) return false;
+  sigset_t before;
+  if (::sigprocmask(SIG_BLOCK, &mask, &before) != 0) return false;
+  // A second try after a failed signalfd must not take our own mask for the first.
+  if (!maskSaved_) maskBefore_ = before;
+  maskSaved_ = true;
   signalFd_ = ::signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
   return signalFd_ >= 0;
 }

@@ -2,6 +2,8 @@
 // The one place the program sleeps. Every wait (keyboard, port, pauses) goes through
 // Wait(), which first lets the screen catch up, then blocks in poll() on the
 // caller's descriptor and the signal descriptor until data or the deadline.
+#include <signal.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -11,7 +13,7 @@ namespace talvor {
 
 class Poller {
  public:
-  explicit Poller(Clock& clock) : clock_(clock) {}
+  explicit Poller(Clock& clock);
   ~Poller();
   Poller(const Poller&) = delete;
   Poller& operator=(const Poller&) = delete;
@@ -19,6 +21,9 @@ class Poller {
   // Blocks SIGTERM, SIGHUP, SIGINT and SIGWINCH and receives them through a
   // signalfd that every Wait() watches. Returns false when that fails.
   bool InstallSignals();
+  // The signal mask the process had before InstallSignals blocked its own
+  // signals: programs started from here begin with it. Empty until then.
+  const sigset_t& MaskBefore() const { return maskBefore_; }
 
   // Called before every sleep (the screen sends its pending difference).
   std::function<void()> beforeWait;
@@ -42,6 +47,8 @@ class Poller {
   Clock& clock_;
   int signalFd_ = -1;
   bool endWait_ = false;
+  sigset_t maskBefore_{};
+  bool maskSaved_ = false;
 };
 
 }  // namespace talvor

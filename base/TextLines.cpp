@@ -1,6 +1,8 @@
 #include "base/TextLines.h"
 
+#include <climits>
 #include <cstdint>
+#include <cwchar>
 
 #include "base/Cp437.h"
 #include "base/Text.h"
@@ -94,6 +96,28 @@ std::string Cp437ToUtf8(std::string_view cp437) {
       out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
     }
     out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+  return out;
+}
+
+std::string Cp437ToLocale(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  std::mbstate_t state{};
+  char bytes[MB_LEN_MAX];
+  for (char c : cp437) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code < 0x80) {
+      out.push_back(c);
+      continue;
+    }
+    const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(cp437::ToUnicode(code)), &state);
+    if (n == static_cast<std::size_t>(-1)) {
+      out.push_back('?');
+      state = std::mbstate_t{};
+    } else {
+      out.append(bytes, n);
+    }
   }
   return out;
 }

@@ -23,5 +23,9 @@ bool IsUtf8(std::string_view bytes);
 std::string Utf8ToCp437(std::string_view utf8);
 // Code page 437 to UTF-8; code 0 stays a NUL byte.
 std::string Cp437ToUtf8(std::string_view cp437);
+// Code page 437 to the encoding of the current locale (LC_CTYPE), for text
+// that leaves the program as it stands (a command handed to a shell); "?" for
+// a character the locale has no form for. ASCII stays as it is.
+std::string Cp437ToLocale(std::string_view cp437);
 
 }  // namespace talvor

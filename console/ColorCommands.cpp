@@ -46,7 +46,7 @@ void CmdSet(Console& con, const CommandLine& cmd) {
   else if (IsPrefixOf(sub, "COLOR"))
     SetColor(con, afterSet);
   else if (IsPrefixOf(sub, "FKEY"))
-    SetFKey(con, afterSet);
+    SetFKey(con, DropFirstWord(cmd.typed, kBlankTab));  // a key may hold a shell command
   else
     con.WriteLn(con.Msg(kMsgUseSet));
 }

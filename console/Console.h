@@ -77,6 +77,9 @@ class Console {
   std::function<void(int error, const std::string& diskName)> fileFailed;
   // The status panel; none in a console that has no transceiver behind it.
   Panel* panel = nullptr;
+  // The terminal, for the commands that lend it to another program (SHELL,
+  // DIR); none before the screen is taken.
+  LendableDisplay* terminal = nullptr;
   // Runs a command line through the dispatcher (scripts, VFOMEMORY, MODE TOGGLE).
   std::function<void(std::string_view line)> dispatch;
   // Rows of the terminal the screen is shown on (HIRES); not wired: no

@@ -46,7 +46,7 @@ void SetFKey(Console& con, std::string_view afterSet) {
   // The modifier is joined to the number by "-" (SHIFT-3, C-10): with a blank
   // in between, the modifier word is read as the number and fails.
   int group = 0;
-  const std::string modifier = WordOf(rest, 1, kModifierSeparator);
+  const std::string modifier = UpperCase(WordOf(rest, 1, kModifierSeparator));
   for (int g = 1; g < FKeyTable::kGroups; ++g) {
     if (IsPrefixOf(modifier, UpperCase(FKeyTable::GroupName(g)))) {
       group = g;

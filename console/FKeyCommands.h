@@ -6,7 +6,11 @@
 
 namespace talvor {
 
-// SET FKEY [[modifier-]number [text]]; `afterSet` is the line without its SET word.
+// SET FKEY [[modifier-]number [text]]; `afterSet` is the line without its SET
+// word, in the case typed: the text is stored as it stands, so that a key can
+// hold a shell command; the sub-command word, the modifier and the number are
+// read in any case. (Every other line the key submits is upper-cased by the
+// dispatcher anyway.)
 void SetFKey(Console& con, std::string_view afterSet);
 
 }  // namespace talvor

@@ -49,6 +49,26 @@ void MemoryTerminal::Resume() {
   drawnOnce_ = false;  // whatever ran meanwhile has overwritten the terminal
 }
 
+void MemoryTerminal::MustBeRestored(const char* call) const {
+  if (!restored_) throw std::logic_error(std::string(call) + " while the model is shown");
+}
+
+void MemoryTerminal::ClearOutside() {
+  MustBeRestored("ClearOutside");
+  ++outsideClears_;
+  outside_.clear();
+}
+
+void MemoryTerminal::WriteOutside(std::string_view text) {
+  MustBeRestored("WriteOutside");
+  outside_ += text;
+}
+
+void MemoryTerminal::WaitKeyOutside() {
+  MustBeRestored("WaitKeyOutside");
+  ++outsideKeyWaits_;
+}
+
 void MemoryTerminal::CopyFrom(const TextScreen& screen) {
   shownRows_ = screen.Rows();
   shown_.resize(static_cast<size_t>(shownRows_ * TextScreen::kColumns));

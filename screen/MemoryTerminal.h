@@ -14,7 +14,7 @@
 
 namespace talvor {
 
-class MemoryTerminal final : public Display {
+class MemoryTerminal final : public LendableDisplay {
  public:
   explicit MemoryTerminal(int rows = 25, bool hasColors = true);
 
@@ -25,6 +25,10 @@ class MemoryTerminal final : public Display {
   int TerminalRows() const override { return rows_; }
   void Restore() override;
   void Resume() override;
+  // Outside the model: allowed only while restored (std::logic_error otherwise).
+  void ClearOutside() override;
+  void WriteOutside(std::string_view text) override;
+  void WaitKeyOutside() override;
 
   void SetTerminalRows(int rows) { rows_ = rows; }
   void SetHasColors(bool hasColors) { hasColors_ = hasColors; }
@@ -40,6 +44,11 @@ class MemoryTerminal final : public Display {
   bool ColorMode() const { return colorMode_; }
   // Restore taken and no Resume since.
   bool Restored() const { return restored_; }
+  // What was written on the real terminal since it was last cleared, and how
+  // often it was cleared and a key awaited there.
+  const std::string& Outside() const { return outside_; }
+  int OutsideClears() const { return outsideClears_; }
+  int OutsideKeyWaits() const { return outsideKeyWaits_; }
 
   // What the terminal shows: the cells and cursor of the latest drawn model.
   int ShownRows() const { return shownRows_; }
@@ -51,12 +60,15 @@ class MemoryTerminal final : public Display {
 
  private:
   void CopyFrom(const TextScreen& screen);
+  void MustBeRestored(const char* call) const;
 
   int rows_;
   bool hasColors_;
   bool colorMode_;
   bool restored_ = false;
   int presents_ = 0, draws_ = 0, repaints_ = 0, bells_ = 0, restores_ = 0, resumes_ = 0;
+  std::string outside_;
+  int outsideClears_ = 0, outsideKeyWaits_ = 0;
   bool drawnOnce_ = false;
   uint64_t generation_ = 0;
   uint64_t bellsSeen_ = 0;

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -15,11 +16,14 @@
 #include <cwchar>
 
 #include "base/Cp437.h"
+#include "base/TextLines.h"
 
 // Last: curses.h defines macros (move, erase, clear, timeout ...) that would
-// break any header after it.
+// break any header after it; term.h (for tputs) adds one for every terminfo
+// capability (lines, columns, bell ...).
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
+#include <term.h>
 
 namespace talvor {
 
@@ -61,6 +65,10 @@ KeyDecoder::Text DecodeLocale(std::string_view bytes) {
   if (n == static_cast<size_t>(-1) || n == 0) return {-1, 0};
   return {static_cast<int>(n), static_cast<char32_t>(wc)};
 }
+
+// Where tputs puts the bytes of a capability while ncurses has given the
+// terminal back: straight into standard output, as the other plain text.
+int PutByte(int c) { return std::fputc(c, stdout); }
 
 }  // namespace
 
@@ -266,33 +274,102 @@ void NcursesTerminal::HandleResize() {
   resizePending_ = false;
   ++resizes_;
   if (tooSmall_) Pump();  // what was typed behind the notice goes before the screen returns
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resizeterm(ws.ws_row, ws.ws_col);
+  ReadSize();
   shownValid_ = false;
   tooSmall_ = false;
   if (last_) Repaint(*last_);
 }
 
+void NcursesTerminal::ReadSize() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resizeterm(ws.ws_row, ws.ws_col);
+}
+
+void NcursesTerminal::TakeForeground() {
+  if (!foregroundWhenRestored_) return;  // started in the background: not ours to take
+  const pid_t ours = getpgrp();
+  const pid_t holder = tcgetpgrp(STDIN_FILENO);
+  if (holder < 0 || holder == ours) return;
+  // From the background tcsetpgrp (and any later change of the terminal's mode)
+  // would stop the program with SIGTTOU; blocked, the call goes through.
+  sigset_t ttou, saved;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &saved);
+  tcsetpgrp(STDIN_FILENO, ours);
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}
+
 void NcursesTerminal::Restore() {
   if (!active_) return;
   active_ = false;
+  foregroundWhenRestored_ = tcgetpgrp(STDIN_FILENO) == getpgrp();
   endwin();  // shell mode, cursor and the screen the terminal had (rmcup)
   std::fflush(stdout);
 }
 
 void NcursesTerminal::Resume() {
   if (active_ || !screen_) return;
+  TakeForeground();
   active_ = true;
   reset_prog_mode();
   cursorVisibility_ = -1;
+  ReadSize();
+  resizePending_ = false;
   shownValid_ = false;
   tooSmall_ = false;
-  if (resizePending_) HandleResize();
   if (last_)
     Repaint(*last_);
   else
     doupdate();
+}
+
+void NcursesTerminal::ClearOutside() {
+  if (active_ || !screen_) return;
+  TakeForeground();
+  const char* clear = tigetstr("clear");
+  if (clear && clear != reinterpret_cast<const char*>(-1))
+    tputs(clear, 1, PutByte);
+  else
+    std::fputs("\x1b[H\x1b[2J", stdout);
+  std::fflush(stdout);
+}
+
+void NcursesTerminal::WriteOutside(std::string_view text) {
+  if (active_ || !screen_) return;
+  TakeForeground();
+  // The terminal's mode is whatever the last program left; "\r\n" ends a line in any.
+  std::string out;
+  for (const char c : Cp437ToLocale(text)) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fflush(stdout);
+}
+
+void NcursesTerminal::WaitKeyOutside() {
+  if (active_ || !screen_) return;
+  TakeForeground();
+  // The program's own mode (raw, no echo) only for the one key: Ctrl-C is a key
+  // here, not a signal.
+  reset_prog_mode();
+  flushinp();  // what was typed while the program ran is no answer to the question
+  keys_.clear();
+  decoder_.Reset();
+  while (!inputGone_) {
+    ReadAvailable();
+    if (decoder_.Pending() && clock_.NowNs() - pendingSinceNs_ >= escDelayNs_) decoder_.Flush();
+    TakeDecoded();
+    if (!keys_.empty()) break;
+    const int64_t wake = decoder_.Pending() ? pendingSinceNs_ + escDelayNs_ : clock_.NowNs() + kReadSliceNs;
+    wait_(STDIN_FILENO, POLLIN, wake);
+  }
+  // The key is used up, and whatever came with it (the rest of a sequence, a paste).
+  ReadAvailable();
+  keys_.clear();
+  decoder_.Reset();
 }
 
 // ---------------------------------------------------------------- input

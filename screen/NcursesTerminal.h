@@ -18,7 +18,7 @@ struct screen;  // ncurses' SCREEN
 
 namespace talvor {
 
-class NcursesTerminal final : public Display, public Keyboard {
+class NcursesTerminal final : public LendableDisplay, public Keyboard {
  public:
   // Blocks until fd reports one of the events or the deadline (clock ns)
   // passes; returns the revents, 0 at the deadline. The program's Poller.
@@ -43,7 +43,15 @@ class NcursesTerminal final : public Display, public Keyboard {
   bool HasColors() const override { return colorLevel_ > 0; }
   int TerminalRows() const override;
   void Restore() override;
+  // Takes the terminal back: its foreground first when a program took it (an
+  // interactive shell takes a process group of its own), then the size, read
+  // anew since that program got any SIGWINCH, and the model drawn again.
   void Resume() override;
+
+  // --- LendableDisplay ---
+  void ClearOutside() override;
+  void WriteOutside(std::string_view text) override;
+  void WaitKeyOutside() override;
 
   // SIGWINCH: takes the new size and redraws the last model presented (or the
   // notice when the terminal is now too small).
@@ -74,6 +82,8 @@ class NcursesTerminal final : public Display, public Keyboard {
   unsigned long AttrFor(uint8_t attr, short* pair);
   short PairFor(int fg, int bg);
   void SoundBells(const TextScreen& s);
+  void ReadSize();
+  void TakeForeground();
 
   // Input.
   void Pump();
@@ -103,6 +113,8 @@ class NcursesTerminal final : public Display, public Keyboard {
   bool resizePending_ = false;
   uint64_t resizes_ = 0;
   bool resizeEndsWait_ = false;
+  // The program's group had the terminal's foreground when it was given back.
+  bool foregroundWhenRestored_ = false;
   uint64_t shownGeneration_ = 0;
   int cursorVisibility_ = -1;
   uint64_t bellsSeen_ = 0;

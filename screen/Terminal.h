@@ -3,6 +3,7 @@
 // Tests: an in-memory terminal with a scripted key queue.
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "screen/Keys.h"
 #include "screen/TextScreen.h"
@@ -47,6 +48,22 @@ class Display {
   virtual void Restore() = 0;
   // Takes the terminal again after Restore (shell escape).
   virtual void Resume() = 0;
+};
+
+// A display that can be lent to another program (SHELL, DIR). Between Restore
+// and Resume the terminal is in its normal mode and shows its normal screen;
+// what the program itself still shows and asks there goes straight to the
+// terminal, not into the model.
+class LendableDisplay : public Display {
+ public:
+  // Clears the real screen.
+  virtual void ClearOutside() = 0;
+  // Writes code page 437 text on the real terminal, in its encoding; "\n"
+  // starts a new line.
+  virtual void WriteOutside(std::string_view text) = 0;
+  // Waits for one key, read without echo or Enter; keys typed before the wait
+  // and the rest of the key's escape sequence are dropped.
+  virtual void WaitKeyOutside() = 0;
 };
 
 }  // namespace talvor

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,23 @@ TEST(NameCoding, CodePage437AndUtf8BothWays) {
   EXPECT_FALSE(IsUtf8("\xED\xA0\x80")) << "surrogate";
   EXPECT_FALSE(IsUtf8("\xE2\x82")) << "cut short";
   EXPECT_EQ(Utf8ToCp437("\xFF" "a"), "?a");
+}
+
+// Text handed to other programs follows LC_CTYPE: all of code page 437 in a
+// UTF-8 locale, ASCII and "?" in the C locale.
+TEST(NameCoding, CodePage437ToTheLocalesEncoding) {
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  std::string all;
+  for (int c = 0; c < 256; ++c) all.push_back(static_cast<char>(c));
+  if (std::setlocale(LC_CTYPE, "C.UTF-8")) {
+    EXPECT_EQ(Cp437ToLocale(all), Cp437ToUtf8(all));
+  } else {
+    ADD_FAILURE() << "no C.UTF-8 locale";
+  }
+  ASSERT_TRUE(std::setlocale(LC_CTYPE, "C"));
+  EXPECT_EQ(Cp437ToLocale("ls -l R\x84" "DIO\x94\xFB*.MEM"), "ls -l R?DIO??*.MEM");
+  EXPECT_EQ(Cp437ToLocale(all.substr(0, 128)), all.substr(0, 128));
+  std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 }  // namespace

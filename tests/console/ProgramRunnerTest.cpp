@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "base/Clock.h"
+#include "base/Poller.h"
 
 namespace talvor {
 namespace {
@@ -111,6 +116,141 @@ TEST(ExecProgramRunnerTest, ASignalToTheParentDoesNotCutTheWaitShort) {
   ExecProgramRunner runner;
   EXPECT_EQ(runner.Run(Sh("kill -USR1 $PPID; sleep 0.1; kill -USR1 $PPID; exit 5")), 5);
   EXPECT_GE(caught, 1);  // two that come close together may arrive as one
+}
+
+// A poller with its signals installed, as the program has it; the test
+// process gets its mask back at the end.
+class WithPoller : public ::testing::Test {
+ protected:
+  WithPoller() {
+    pthread_sigmask(SIG_SETMASK, nullptr, &saved_);
+    sigemptyset(&usr1_);
+    sigaddset(&usr1_, SIGUSR1);
+  }
+  ~WithPoller() override { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+  void Install() {
+    ASSERT_TRUE(poller.InstallSignals());
+    poller.onSignal = [this](int sig) { handled.push_back(sig); };
+    runner.UsePoller(poller);
+  }
+  // Lets the poller read what is pending.
+  void Settle() { poller.SleepUntil(clock.NowNs() + 50'000'000); }
+  std::string TempDir() {
+    char name[] = "/tmp/talvor-runner.XXXXXX";
+    const char* made = mkdtemp(name);
+    dir_ = made ? made : "/tmp";
+    return dir_;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  sigset_t saved_, usr1_;
+  MonotonicClock clock;
+  Poller poller{clock};
+  ExecProgramRunner runner;
+  std::vector<int> handled;
+  std::string dir_;
+};
+
+TEST_F(WithPoller, TheChildStartsWithTheMaskFromBeforeThePollerBlockedItsSignals) {
+  pthread_sigmask(SIG_BLOCK, &usr1_, nullptr);  // blocked by whoever started the program
+  Install();
+  int waits = 0;
+  poller.beforeWait = [&waits] { ++waits; };
+  // SIGUSR1 (10) alone: bit 9.
+  // Read by grep itself: dash would clear the mask it was given.
+  EXPECT_EQ(runner.Run({"grep", "-q", "^SigBlk:[[:space:]]*0*200$", "/proc/self/status"}), 0)
+      << "the child's mask is not the one from before";
+  EXPECT_GT(waits, 0) << "the wait sleeps in the poller";
+}
+
+// SIGINT (2), SIGQUIT (3) and SIGTSTP (20) as bits of the low word of a
+// /proc status mask.
+constexpr const char* kIntQuit = "6";
+constexpr const char* kTstp = "80000";
+std::string LowWord(const std::string& field, const std::string& pid) {
+  return "0x$(sed -n 's/^" + field + ":[[:space:]]*//p' /proc/" + pid + "/status | cut -c9-)";
+}
+
+TEST_F(WithPoller, WhileTheChildRunsCtrlCAndQuitAreItsOwnAndCtrlZStopsBoth) {
+  Install();
+  struct sigaction tstp {};
+  tstp.sa_handler = Catch;  // as ncurses catches it
+  sigemptyset(&tstp.sa_mask);
+  struct sigaction tstpBefore {};
+  sigaction(SIGTSTP, &tstp, &tstpBefore);
+
+  struct Case {
+    std::string what, script;
+    int result;
+    std::vector<int> handled;
+  } cases[] = {
+      {"Ctrl-C and Ctrl-\\ to the whole group",
+       "kill -INT $PPID; kill -QUIT $PPID; kill -INT $$", 128 + SIGINT, {}},
+      {"a resize goes to the program's handler", "kill -WINCH $PPID; exit 4", 4, {SIGWINCH}},
+      {"the program ignores SIGINT and SIGQUIT and has SIGTSTP at its default",
+       "test $(( " + LowWord("SigIgn", "$PPID") + " & 0x" + kIntQuit + " )) -eq $(( 0x" + kIntQuit +
+           " )) && test $(( " + LowWord("SigCgt", "$PPID") + " & 0x" + kTstp + " )) -eq 0",
+       0, {}},
+      {"the child ignores none of them",
+       "test $(( " + LowWord("SigIgn", "self") + " & 0x8000" + kIntQuit + " )) -eq 0", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    handled.clear();
+    EXPECT_EQ(runner.Run(Sh(c.script)), c.result);
+    Settle();
+    EXPECT_EQ(handled, c.handled);
+  }
+
+  // Afterwards the program's own actions are back, and a SIGINT is its own again.
+  struct sigaction now {};
+  sigaction(SIGTSTP, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, Catch);
+  sigaction(SIGQUIT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  handled.clear();
+  kill(getpid(), SIGINT);
+  Settle();
+  EXPECT_EQ(handled, std::vector<int>{SIGINT});
+  sigaction(SIGTSTP, &tstpBefore, nullptr);
+}
+
+TEST_F(WithPoller, TermAndHangUpArePassedOnToTheChildThenReachTheHandler) {
+  Install();
+  const std::string dir = TempDir();
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const std::string marker = dir + "/got" + std::to_string(sig);
+    std::vector<bool> childHadIt;
+    poller.onSignal = [&](int s) {
+      handled.push_back(s);
+      childHadIt.push_back(access(marker.c_str(), F_OK) == 0);
+    };
+    handled.clear();
+    EXPECT_EQ(runner.Run(Sh("trap 'touch " + marker + "; exit 42' TERM HUP; kill -" +
+                            std::to_string(sig) + " $PPID; i=0; while [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done; exit 9")),
+              42);
+    EXPECT_EQ(handled, std::vector<int>{sig});
+    EXPECT_EQ(childHadIt, std::vector<bool>{true}) << "the handler ran before the child had it";
+  }
+}
+
+TEST_F(WithPoller, AChildThatIgnoresTermHoldsTheHandlerBackOnlyBriefly) {
+  Install();
+  const std::string done = TempDir() + "/done";
+  std::vector<bool> childEnded;
+  poller.onSignal = [&](int s) {
+    handled.push_back(s);
+    childEnded.push_back(access(done.c_str(), F_OK) == 0);
+  };
+  // The handler comes after the grace, long before the child ends; when it
+  // returns (it ends the program in the program), the wait goes on.
+  EXPECT_EQ(runner.Run(Sh("trap '' TERM; kill -TERM $PPID; sleep 3; touch " + done + "; exit 5")), 5);
+  EXPECT_EQ(handled, std::vector<int>{SIGTERM});
+  EXPECT_EQ(childEnded, std::vector<bool>{false});
 }
 
 TEST(RecordingProgramRunnerTest, RecordsEveryRunAndAnswersAsScripted) {

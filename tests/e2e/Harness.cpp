@@ -250,4 +250,12 @@ void Tmux::LogBells(const std::string& path) const {
   Tmux_({"set-hook", "-g", "alert-bell", "run-shell \"echo bell >> '" + path + "'\""});
 }
 
+void Tmux::Resize(int columns, int rows) const {
+  Tmux_({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+void Tmux::PipeOutput(const std::string& path) const {
+  Tmux_({"pipe-pane", "-O", "cat >> '" + path + "'"});
+}
+
 }  // namespace talvor::e2e

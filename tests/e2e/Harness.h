@@ -76,6 +76,10 @@ class Tmux {
   void Resize(int rows) const;
   // From now on each bell in the pane adds a line to the file `path`.
   void LogBells(const std::string& path) const;
+  // The window (and the pane in it) made `columns` x `rows`, as a user drags it.
+  void Resize(int columns, int rows) const;
+  // From now on every byte the program sends to the pane is appended to `path`.
+  void PipeOutput(const std::string& path) const;
 
  private:
   std::string Tmux_(const std::vector<std::string>& args) const;
