@@ -34,7 +34,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
   return {
       {"IDENT", [&](const CommandLine&) { Ident(con, rig.limits.name); }},
       {"DOWN", onRig(CmdDown)},
-      {"DIR", notYet},
+      {"DIR", onConsole(CmdDir)},
       {"TSCOM", onRig(CmdTscom)},
       {"VFO", onRig(CmdVfo)},
       {"INFORMATION", information},

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -360,6 +361,22 @@ bool FileExists(std::string_view name) {
   for (const std::string& entry : ReadEntries(*dir))
     if (NameMatches(pattern, entry, codec) && IsRegularFile(*dir + entry)) return true;
   return false;
+}
+
+std::vector<std::string> MatchingNames(std::string_view name) {
+  const NameCodec codec = NameCodec::FromLocale();
+  const NameParts parts = SplitName(name);
+  const std::optional<std::string> dir = parts.directory.empty()
+                                             ? std::optional<std::string>("")
+                                             : FindPath(parts.directory, codec);
+  std::vector<std::string> matches;
+  if (!dir) return matches;
+  const std::string pattern = parts.base + parts.extension;
+  for (const std::string& entry : ReadEntries(*dir)) {
+    if (NameMatches(pattern, entry, codec)) matches.push_back(*dir + entry);
+  }
+  std::sort(matches.begin(), matches.end());
+  return matches;
 }
 
 int DirectorySearchError(std::string_view name) {

@@ -12,6 +12,7 @@
 // script name): a part that does not exist converted is taken as the bytes it
 // already is.
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -91,6 +92,11 @@ std::optional<std::string> FindPath(std::string_view name,
 // count; a link counts by what it points to). With "*" or "?" in the last
 // part: some regular file matches it (NameMatches).
 bool FileExists(std::string_view name);
+// The entries of the directory of `name` (found as FindPath finds it) that the
+// last part of `name`, a pattern, matches (NameMatches), each as directory plus
+// entry on disk, in byte order; "." and ".." only for a pattern that asks for
+// them by a leading ".". Empty when none matches or the directory is not found.
+std::vector<std::string> MatchingNames(std::string_view name);
 // The directory of the expanded name can be opened and searched: 0, or the
 // errno that stops it (ENOENT when some part of it is not found).
 int DirectorySearchError(std::string_view name);

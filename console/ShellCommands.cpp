@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/TextLines.h"
+#include "console/Files.h"
 
 namespace talvor {
 namespace {
@@ -85,6 +86,27 @@ int RunCommand(Console& con, std::string_view text) {
 
 void CmdShell(Console& con, const CommandLine& cmd) {
   RunCommand(con, TrimRight(DropFirstWord(cmd.typed, kBlankTab), kBlankTab));
+}
+
+void CmdDir(Console& con, const CommandLine& cmd) {
+  // The path in the case typed: names on Linux are case sensitive, and what is
+  // not found goes to ls as the user wrote it.
+  const std::string typed = WordOf(cmd.typed, 2, kBlankTab);
+  const std::string path = ExpandName(typed.empty() ? std::string(".") : typed);
+  const NameCodec codec = NameCodec::FromLocale();
+  // ls runs in the same directory, so the name as typed means the same there.
+  const std::string asTyped = typed.empty() ? std::string(".") : codec.ToDisk(typed);
+  std::vector<std::string> argv{"ls", "-l", "--"};
+  if (HasWildcards(NamePart(path) + ExtensionPart(path))) {
+    std::vector<std::string> matches = MatchingNames(path);
+    argv[1] = "-ld";
+    if (matches.empty()) matches.push_back(asTyped);
+    argv.insert(argv.end(), matches.begin(), matches.end());
+  } else {
+    const std::optional<std::string> found = FindPath(path, codec);
+    argv.push_back(found ? *found : asTyped);
+  }
+  RunOutside(con, argv, {}, true);
 }
 
 }  // namespace talvor

@@ -46,4 +46,13 @@ int RunCommand(Console& con, std::string_view text);
 // without its first word and the blanks and tabs around the rest.
 void CmdShell(Console& con, const CommandLine& cmd);
 
+// DIR [path]: `ls -l` on the path expanded against the current directory, run
+// with an argument vector and never through a shell, so that no character of
+// the path is read as shell syntax. Directory parts are found without regard to
+// case; a last part with "*" or "?" is matched against the directory's entries
+// (NameMatches) and the matches go to `ls -ld --`; a path that is not found, or
+// a pattern that matches nothing, goes to ls as typed, which says so. Then the
+// key wait, as for a command of SHELL.
+void CmdDir(Console& con, const CommandLine& cmd);
+
 }  // namespace talvor

@@ -3,6 +3,7 @@
 // cannot be started; and the sounds SOUND leaves alone.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -226,6 +227,33 @@ TEST_F(Shell, SoundOffSilencesTheWarningButNotTheFullLineClick) {
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor(" Error: Command not found")) << tmux.Capture();
   ExpectPromptAnswers(tmux);
+}
+
+// DIR runs ls itself: a pattern matched without regard to case, and a path
+// with shell syntax handed to ls as one name, with nothing else run.
+TEST_F(Shell, DirListsMatchesAndRunsNoShell) {
+  Simulator sim;
+  const std::string dir = sim.Dir() + "/listing";
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  for (const char* name : {"a.mem", "B.MEM", "c.txt"}) std::ofstream(dir + "/" + name) << "x";
+  Tmux tmux(Command(sim), {{"SHELL", "/bin/sh"}, {"TALVOR", DataDirWithoutStartupScript(sim.Dir())}});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  Enter(tmux, "DIR " + dir + "/*.MEM");
+  ASSERT_TRUE(tmux.WaitFor("Press any key to continue...")) << tmux.Capture();
+  std::string shown = tmux.Capture();
+  EXPECT_NE(shown.find(dir + "/a.mem"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(dir + "/B.MEM"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("c.txt"), std::string::npos) << shown;
+  tmux.SendKeys({"x"});
+  ExpectPromptAnswers(tmux);
+
+  Enter(tmux, "DIR " + dir + "/x;touch${IFS}" + dir + "/made");
+  ASSERT_TRUE(tmux.WaitFor("Press any key to continue...")) << tmux.Capture();
+  shown = tmux.Capture();
+  EXPECT_NE(shown.find("ls: cannot access"), std::string::npos) << shown;
+  tmux.SendKeys({"x"});
+  ExpectPromptAnswers(tmux);
+  EXPECT_FALSE(std::ifstream(dir + "/made").good()) << "the shell syntax ran";
 }
 
 }  // namespace
