@@ -51,7 +51,7 @@ void CmdRun(Console& con, const CommandLine& cmd) {
   if (!con.ResolveFile(name, ".RUN")) return;
   const FileBytes file = con.fileReader->Read(name);
   if (!file.Ok()) {
-    if (con.exitProgram) con.exitProgram(file.error);
+    con.FileFailed(file.error, name);
     return;
   }
   for (const FileBytes& outer : nesting.running) {

@@ -333,12 +333,18 @@ TEST_F(ScriptsTest, AScriptThatCannotBeReadEndsTheProgramWithItsErrno) {
   MemoryFileReader files;
   files.Fail(dir + "BAD.RUN", EIO);
   con.fileReader = &files;
+  std::string named;
+  con.fileFailed = [&named](int error, const std::string& name) {
+    named = name;
+    throw Ended{error};
+  };
   try {
     RunScript("BAD");
     FAIL() << "the program went on";
   } catch (const Ended& ended) {
     EXPECT_EQ(ended.code, EIO);
   }
+  EXPECT_EQ(named, dir + "BAD.RUN") << "the final message names the file";
   EXPECT_EQ(files.reads, std::vector<std::string>{dir + "BAD.RUN"});
   EXPECT_TRUE(ran.empty());
   EXPECT_EQ(Rows(), std::vector<std::string>{});
