@@ -4,7 +4,6 @@
 
 #include <optional>
 
-#include "base/TextLines.h"
 #include "console/Files.h"
 #include "rig/MemoryFile.h"
 
@@ -14,8 +13,9 @@ namespace {
 constexpr std::string_view kDefaultExtension = ".MEM";
 constexpr std::string_view kNotAFile = "Not a regular file: ";
 
-// A name built inside the program (code page 437) as the disk takes names: UTF-8.
-std::string DiskForm(std::string_view cp437) { return Cp437ToUtf8(cp437); }
+// A name built inside the program (code page 437) as the disk takes names, in
+// the locale's character set.
+std::string DiskForm(std::string_view cp437) { return NameCodec::FromLocale().ToDisk(cp437); }
 
 }  // namespace
 
