@@ -95,4 +95,13 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
   return StartupResult::Connected;
 }
 
+void Context::RunStartupScript() {
+  CommandLine script;
+  script.command = "RUN";
+  script.param1 = con.programDir + "TALVOR";
+  script.typed = "RUN " + script.param1;
+  script.line = UpperCase(script.typed);
+  dispatcher.Dispatch(script);
+}
+
 }  // namespace talvor

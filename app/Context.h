@@ -43,6 +43,12 @@ struct Context {
   // reason printed under message 101.
   StartupResult StartUp(const std::string& device, bool handshake, const StartupHooks& startup);
 
+  // RUN of ProgramDir + "TALVOR", dispatched as a line of its own: not cut, so
+  // that a long program directory keeps its script, and in the case it has on
+  // disk, since a Linux path may hold bytes that upper-casing would turn into a
+  // name that exists nowhere.
+  void RunStartupScript();
+
   Clock& clock;
   TextScreen screen;
   Exchange link;

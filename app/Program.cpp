@@ -193,16 +193,7 @@ void RunProgram(int argc, char** argv) {
   ctx.screen.Window(1, 1, TextScreen::kColumns, ctx.screen.Rows());
   ctx.screen.ClrScr();
 
-  // The start-up script runs through the dispatcher as a line of its own: not
-  // cut, so that a long program directory keeps its script, and in the case
-  // it has on disk, since a Linux path may hold bytes that upper-casing would
-  // turn into a name that exists nowhere.
-  CommandLine script;
-  script.command = "RUN";
-  script.param1 = ctx.con.programDir + "TALVOR";
-  script.typed = "RUN " + script.param1;
-  script.line = UpperCase(script.typed);
-  ctx.dispatcher.Dispatch(script);
+  ctx.RunStartupScript();
 
   // The command loop, until EXIT, SYSTEM or Alt-X.
   CommandLoop(ctx.con, ctx.hooks, ctx.dispatcher, ctx.rig.limits.name, ctx.startupNotice);

@@ -57,13 +57,7 @@ TEST(ShippedStartupScript, RunsEveryLineWithoutAnErrorOrWarning) {
     ctx.dispatcher.Dispatch(line);
     after.push_back(Joined(test::RowsOf(ctx.screen)));
   };
-  // As the program dispatches it: the file name as it stands, not upper-cased.
-  CommandLine script;
-  script.command = "RUN";
-  script.param1 = ctx.con.programDir + "TALVOR";
-  script.typed = "RUN " + script.param1;
-  script.line = UpperCase(script.typed);
-  ctx.dispatcher.Dispatch(script);
+  ctx.RunStartupScript();
 
   std::vector<std::string> run;
   for (const std::string& line : lines)
