@@ -294,10 +294,10 @@ bool CsvGet::Row(const CsvRecord& record) {
   const int channel = *location;
   const std::string rxDigits = HzDigits(*hz);
 
-  const std::string modeText = AsciiUpper(TrimBlanks(Field(record, columns_.mode)));
+  const std::string_view modeText = TrimBlanks(Field(record, columns_.mode));
   char mode = DefaultMode(rxDigits);
   if (!modeText.empty()) {
-    const char named = CsvModeDigit(modeText);
+    const char named = CsvModeDigit(AsciiUpper(modeText));
     if (named != '0' && ModeHeld(limits, named)) {
       mode = named;
     } else {
@@ -310,7 +310,8 @@ bool CsvGet::Row(const CsvRecord& record) {
   // channel that keeps one.
   const bool splitChannel = channel >= kFirstSplitChannel;
   std::optional<int64_t> txHz;
-  const std::string duplex = AsciiUpper(TrimBlanks(Field(record, columns_.duplex)));
+  const std::string_view duplexText = TrimBlanks(Field(record, columns_.duplex));
+  const std::string duplex = AsciiUpper(duplexText);
   if (duplex == "SPLIT" || duplex == "+" || duplex == "-") {
     const std::string_view offsetText = TrimBlanks(Field(record, columns_.offset));
     const std::optional<int64_t> offset = CsvMegahertz(offsetText);
@@ -328,7 +329,7 @@ bool CsvGet::Row(const CsvRecord& record) {
       txHz = tx;
     }
   } else if (!duplex.empty()) {
-    RowWarning(record, "Duplex " + shown(duplex) + " not held, receive frequency stored");
+    RowWarning(record, "Duplex " + shown(duplexText) + " not held, receive frequency stored");
   }
 
   // The note: Name, or Comment when Name is empty. A Comment that begins with
