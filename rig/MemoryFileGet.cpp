@@ -6,14 +6,15 @@
 #include "base/TextLines.h"
 #include "console/Files.h"
 #include "rig/Frequency.h"
+#include "rig/MemoryCsv.h"
 #include "rig/MemoryFile.h"
+#include "rig/MemoryFileSteps.h"
 #include "rig/MemoryTransfer.h"
 #include "rig/Modes.h"
 
 namespace talvor {
 namespace {
 
-constexpr int kNoResponseExit = 1111;
 constexpr std::string_view kDefaultExtension = ".MEM";
 // A note is cut at this many characters, counted from the start of the
 // trimmed line (of the line as it stands, for a continuation line).
@@ -21,7 +22,6 @@ constexpr std::size_t kNoteLength = 67;
 // Levels of GET, the typed one included: a chain of includes deeper than this
 // is taken for a loop that the device and inode test cannot see.
 constexpr int kMaxDepth = 16;
-constexpr int kFirstSplitChannel = 90;
 constexpr std::string_view kMissingInclude = "Couldn't include file, missing filename";
 constexpr std::string_view kAlreadyIncluded = "File already included: ";
 constexpr std::string_view kTooDeep = "Includes nested more than 16 deep";
@@ -114,23 +114,36 @@ class GetFile {
   bool splitTxNext_ = false;
 };
 
-// Runs a file already read, at the level `level` stands for: only the
-// outermost locks the panel, starts at channel 0 and refreshes the panel at its
+// One level's reading of its file, whatever the layout: only the outermost
+// level locks the panel, starts at channel 0 and refreshes the panel at its
 // end. False when the program has ended meanwhile.
-bool RunLevel(Rig& rig, Level& level, const std::string& name, const FileBytes& file) {
-  level.Reading(file);
+template <typename Reader>
+bool Transfer(Rig& rig, const std::string& name, Reader& reader) {
   const bool outermost = rig.memoryFiles.getDepth == 1;
   if (outermost) BeginMemoryTransfer(rig);
   rig.con.WriteLn(" Getting memories from " + ShownName(name));
   if (outermost) rig.memoryFiles.currentChannel = 0;
-  GetFile get(rig, name, file);
-  if (!get.Run()) return false;
+  if (!reader.Run()) return false;
   if (outermost) {
     EndMemoryTransfer(rig);
     // The station line shows the notes as the store now holds them.
     if (rig.con.PanelShown()) rig.con.panel->ForceRefresh();
   }
   return true;
+}
+
+// Runs a file already read, at the level `level` stands for, in the layout
+// its name calls for. False when the program has ended meanwhile.
+bool RunLevel(Rig& rig, Level& level, const std::string& name, const FileBytes& file) {
+  level.Reading(file);
+  if (IsCsvName(name)) {
+    CsvGet csv(rig, name, file.bytes);
+    // A file without the columns GET needs stores nothing, and nothing is sent.
+    if (!csv.CheckColumns()) return true;
+    return Transfer(rig, name, csv);
+  }
+  GetFile get(rig, name, file);
+  return Transfer(rig, name, get);
 }
 
 bool GetFile::Run() {
@@ -149,12 +162,7 @@ bool GetFile::Run() {
       return false;
     }
   }
-  if (aborted) {
-    con_.WriteLn();
-    con_.WriteLn(" MEMORY GET aborted by ^C");
-  }
-  con_.WriteLn();
-  con_.WriteLn(" Stored " + std::to_string(stored_) + " records from " + ShownName(name_) + " to memory");
+  SummariseGet(con_, aborted, stored_, name_);
   return true;
 }
 
@@ -236,16 +244,8 @@ bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate
 
   char mode = ParseMode(WordOf(line, 2, kBlankTab));
   if (mode == '0') mode = DefaultMode(hz);
-  rig_.link.SendCommand(std::string(splitTxNext_ ? "MW1" : "MW0") + ChannelText(channel, rig_.limits) + hz +
-                        mode + "00000");
-  // Only settings go out: a send that does not get out (the line held off)
-  // would cost its time-out on every channel that follows.
-  if (rig_.link.LinkFailed()) {
-    if (rig_.exitProgram) rig_.exitProgram(kNoResponseExit);
-    return false;
-  }
+  if (!WriteChannelHalf(rig_, splitTxNext_ ? '1' : '0', channel, hz, mode)) return false;
   if (channel >= kFirstSplitChannel) splitTxNext_ = !splitTxNext_;
-  con_.Write(" Getting Ch. " + RightAligned(channel, 2) + "\r");
   if (!splitTxNext_) {
     ++state_.currentChannel;
     ++stored_;
@@ -254,6 +254,28 @@ bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate
 }
 
 }  // namespace
+
+bool WriteChannelHalf(Rig& rig, char half, int channel, std::string_view hzDigits, char mode) {
+  rig.link.SendCommand(std::string("MW") + half + ChannelText(channel, rig.limits) + std::string(hzDigits) + mode +
+                       "00000");
+  // Only settings go out: a send that does not get out (the line held off)
+  // would cost its time-out on every channel that follows.
+  if (rig.link.LinkFailed()) {
+    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+    return false;
+  }
+  rig.con.Write(" Getting Ch. " + RightAligned(channel, 2) + "\r");
+  return true;
+}
+
+void SummariseGet(Console& con, bool aborted, int stored, const std::string& name) {
+  if (aborted) {
+    con.WriteLn();
+    con.WriteLn(" MEMORY GET aborted by ^C");
+  }
+  con.WriteLn();
+  con.WriteLn(" Stored " + std::to_string(stored) + " records from " + ShownName(name) + " to memory");
+}
 
 void MemoryGet(Rig& rig, const CommandLine& cmd) {
   Level level(rig.memoryFiles);
