@@ -55,10 +55,10 @@ TEST_F(Help, TheShippedFileNextToTheProgram) {
   tmux.Type("?? mem");
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("MEMORY  MEMORY [sub-command]")) << tmux.Capture();
-  EXPECT_EQ(tmux.Capture().find("The file format: see MEMFILES."), std::string::npos) << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("The file format: see MEMFILES;"), std::string::npos) << tmux.Capture();
   // PgDn: the next 17 lines, down to the end of the topic.
   tmux.SendKeys({"PgDn"});
-  ASSERT_TRUE(tmux.WaitFor("The file format: see MEMFILES.")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("The file format: see MEMFILES;")) << tmux.Capture();
   EXPECT_EQ(tmux.Capture().find("MEMORY  MEMORY [sub-command]"), std::string::npos) << tmux.Capture();
   Esc(tmux);
   ASSERT_TRUE(tmux.WaitFor("TAKENKEYS")) << tmux.Capture();
