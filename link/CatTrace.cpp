@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/Messages.h"
+#include "link/TermiosPort.h"
 
 namespace talvor {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 // not take waits for the next flush, but not without end.
 constexpr std::size_t kMaxPending = 64 * 1024;
 constexpr const char* kReaderStalled = "the reader of the trace does not keep up";
+constexpr const char* kOwnTerminal = "this is TALVOR's own terminal";
 
 }  // namespace
 
@@ -44,6 +46,13 @@ std::unique_ptr<CatTrace> CatTrace::Open(const std::string& path, Clock& clock, 
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
     if (reason) *reason = std::strerror(errno);
+    return nullptr;
+  }
+  // Another terminal shows the trace as it happens; the one TALVOR draws on
+  // would have its screen written over.
+  if (::isatty(fd) && IsTalvorsTerminal(fd)) {
+    ::close(fd);
+    if (reason) *reason = kOwnTerminal;
     return nullptr;
   }
   return std::make_unique<CatTrace>(fd, clock);

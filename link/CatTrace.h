@@ -23,6 +23,7 @@ class CatTrace {
   static constexpr char kAnswer = '<';     // from the rig, with its ";"
   static constexpr char kDiscarded = '-';  // received unasked, thrown away before a command
   static constexpr char kFailure = '!';    // a time-out, a device gone
+  static constexpr char kNote = '#';       // the program's own, such as how the run ended
 
   // Opens `path` for appending (created if missing). On failure returns null
   // and, when `reason` is given, the system's text for the error.
