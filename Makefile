@@ -88,17 +88,19 @@ install: program
 # What install put there: the files, the link (a PREFIX/bin/talvor that is not
 # the link to the program is somebody else's) and the directories it made,
 # deepest first, each once it is empty. The program's directory stays while it
-# holds files of the user's.
+# holds files of the user's, and notes the directories still to go, for the
+# uninstall after those files are gone.
 uninstall:
 	rm -f "$(PROGRAM_DIR)/talvor" $(foreach f,$(DATA_FILES),"$(PROGRAM_DIR)/$(f)") "$(MAN_DIR)/talvor.1"
 	if [ "$$(readlink "$(BIN_DIR)/talvor")" = $(LINK_TARGET) ]; then rm -f "$(BIN_DIR)/talvor"; fi
 	@made=; if [ -f "$(DIRS_NOTE)" ]; then made=$$(sort -ru "$(DIRS_NOTE)"); rm -f "$(DIRS_NOTE)"; fi; \
-	if [ -d "$(PROGRAM_DIR)" ]; then \
-	  rmdir "$(PROGRAM_DIR)" 2>/dev/null || echo "$(PROGRAM_DIR) is kept: it holds files of yours"; \
+	if [ -d "$(PROGRAM_DIR)" ] && ! rmdir "$(PROGRAM_DIR)" 2>/dev/null; then \
+	  echo "$(PROGRAM_DIR) is kept: it holds files of yours"; \
 	fi; \
-	printf '%s\n' "$$made" | while IFS= read -r d; do \
-	  [ -n "$$d" ] && [ -d "$(DESTDIR)$$d" ] && rmdir "$(DESTDIR)$$d" 2>/dev/null; \
-	done; true
+	left=$$(printf '%s\n' "$$made" | while IFS= read -r d; do \
+	  [ -n "$$d" ] && [ -d "$(DESTDIR)$$d" ] && ! rmdir "$(DESTDIR)$$d" 2>/dev/null && printf '%s\n' "$$d"; \
+	done); \
+	if [ -n "$$left" ] && [ -d "$(PROGRAM_DIR)" ]; then printf '%s\n' "$$left" >"$(DIRS_NOTE)"; fi; true
 
 clean:
 	rm -rf $(BUILD)
