@@ -33,7 +33,8 @@ void Exchange::DiscardReceived() {
     // Read rather than dropped, to be shown; FlushRx then takes whatever came
     // in the meantime.
     std::string stray;
-    while (port_->RxCount() > 0 && stray.size() < kRingSize) stray.push_back(static_cast<char>(port_->ReadByte()));
+    for (std::size_t n = port_->RxCount(); n > 0 && stray.size() < kRingSize; n = port_->RxCount())
+      while (n-- > 0) stray.push_back(static_cast<char>(port_->ReadByte()));
     if (!stray.empty()) trace_->Discarded(stray);
   }
   port_->FlushRx();
@@ -90,7 +91,7 @@ void Exchange::SendCommand(std::string_view text) {
       TraceFailure(std::string(kNotSent) + std::string(text) + ";");
     return;
   }
-  // Before the pause, which the write then costs nothing of.
+  // Written before the pause, which then covers the write's time.
   if (!partOfQuery) EndOfExchange();
   Pause();
 }

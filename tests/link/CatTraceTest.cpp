@@ -252,6 +252,7 @@ TEST_F(CatTraceTest, AFileThatCannotBeOpenedIsRefusedWithTheReason) {
       {dir, std::strerror(EISDIR)},
       {dir + "/fifo", std::strerror(ENXIO)},  // nobody reading it
       {"", std::strerror(ENOENT)},
+      {dir + "/" + std::string(300, 'x'), std::strerror(ENAMETOOLONG)},
   };
   for (const auto& [file, reason] : cases) {
     std::string why;
