@@ -1,14 +1,25 @@
 # TALVOR: `make demo` builds and runs TALVOR against the bundled simulator;
 # `make check` builds and runs every test; `make bench` runs the benchmarks in
 # bench/. All install what a fresh Debian machine lacks (as root), or print
-# the apt-get line to run.
+# the apt-get line to run. `make install` puts the program, its data files
+# and its manual page under PREFIX; `make uninstall` takes them away again.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libhamlib-utils bsdutils
+# groff and man-db: the test that renders the manual page.
+PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libhamlib-utils bsdutils groff-base man-db
+PREFIX ?= /usr/local
+DESTDIR ?=
+# The program looks for its data files in its own directory, so they go beside
+# it; PREFIX/bin holds a relative link that works under DESTDIR and after a move.
+DATA_FILES = TALVOR.ID TALVOR.HLP TALVOR.RUN EXAMPLE.MEM EXAMPLE2.MEM
+PROGRAM_DIR = $(DESTDIR)$(PREFIX)/lib/talvor
+BIN_DIR = $(DESTDIR)$(PREFIX)/bin
+MAN_DIR = $(DESTDIR)$(PREFIX)/share/man/man1
+LINK_TARGET = ../lib/talvor/talvor
 # A package is present when dpkg says so.
 MISSING = $(shell for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done)
 
-.PHONY: all deps configure build demo check bench clean
+.PHONY: all deps configure build program demo check bench install uninstall clean
 
 all: build
 
@@ -39,12 +50,57 @@ demo: configure
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# MEMORY PUT against a paced line (its time against the wire time), then the
-# bytes an idle second costs the terminal.
+# MEMORY PUT against a paced line (its time against the wire time), what the
+# CAT trace changes in that, then the bytes an idle second costs the terminal.
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim
 	python3 bench/memory_put.py $(BUILD)
+	python3 bench/trace_cost.py $(BUILD)
 	python3 bench/idle_bytes.py $(BUILD)
+
+# The program alone, for install: a build directory that is configured already
+# is only brought up to date, so that `sudo make install` after `make` neither
+# installs packages nor configures anew.
+program:
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then :; else $(MAKE) --no-print-directory configure; fi
+	cmake --build $(BUILD) -j $(JOBS) --target talvor
+
+# The directories install had to make are noted in DIRS_NOTE (paths without
+# DESTDIR), for uninstall to take away again once they are empty; those that
+# were there before stay. The manual page names /usr/local as the place of
+# the files; the copy installed names the PREFIX it is installed into.
+DIRS_NOTE = $(PROGRAM_DIR)/.installed-directories
+install: program
+	@list=$$(mktemp) || exit 1; \
+	for d in "$(PREFIX)/lib/talvor" "$(PREFIX)/bin" "$(PREFIX)/share/man/man1"; do \
+	  while [ -n "$$d" ] && [ "$$d" != / ] && [ "$$d" != . ] && [ ! -d "$(DESTDIR)$$d" ]; do \
+	    printf '%s\n' "$$d" >>"$$list"; d=$$(dirname "$$d"); \
+	  done; \
+	done; \
+	install -d "$(PROGRAM_DIR)" "$(BIN_DIR)" "$(MAN_DIR)" && cat "$$list" >>"$(DIRS_NOTE)"; \
+	status=$$?; rm -f "$$list"; exit $$status
+	install -m 755 $(BUILD)/talvor "$(PROGRAM_DIR)/talvor"
+	for f in $(DATA_FILES); do install -m 644 data/$$f "$(PROGRAM_DIR)/$$f" || exit 1; done
+	ln -sfn $(LINK_TARGET) "$(BIN_DIR)/talvor"
+	prefix=$$(printf '%s' "$(PREFIX)" | sed 's/[\\&|]/\\&/g'); \
+	sed "s|/usr/local|$$prefix|g" docs/talvor.1 >"$(MAN_DIR)/talvor.1" && chmod 644 "$(MAN_DIR)/talvor.1"
+
+# What install put there: the files, the link (a PREFIX/bin/talvor that is not
+# the link to the program is somebody else's) and the directories it made,
+# deepest first, each once it is empty. The program's directory stays while it
+# holds files of the user's, and notes the directories still to go, for the
+# uninstall after those files are gone.
+uninstall:
+	rm -f "$(PROGRAM_DIR)/talvor" $(foreach f,$(DATA_FILES),"$(PROGRAM_DIR)/$(f)") "$(MAN_DIR)/talvor.1"
+	if [ "$$(readlink "$(BIN_DIR)/talvor")" = $(LINK_TARGET) ]; then rm -f "$(BIN_DIR)/talvor"; fi
+	@made=; if [ -f "$(DIRS_NOTE)" ]; then made=$$(sort -ru "$(DIRS_NOTE)"); rm -f "$(DIRS_NOTE)"; fi; \
+	if [ -d "$(PROGRAM_DIR)" ] && ! rmdir "$(PROGRAM_DIR)" 2>/dev/null; then \
+	  echo "$(PROGRAM_DIR) is kept: it holds files of yours"; \
+	fi; \
+	left=$$(printf '%s\n' "$$made" | while IFS= read -r d; do \
+	  [ -n "$$d" ] && [ -d "$(DESTDIR)$$d" ] && ! rmdir "$(DESTDIR)$$d" 2>/dev/null && printf '%s\n' "$$d"; \
+	done); \
+	if [ -n "$$left" ] && [ -d "$(PROGRAM_DIR)" ]; then printf '%s\n' "$$left" >"$(DIRS_NOTE)"; fi; true
 
 clean:
 	rm -rf $(BUILD)

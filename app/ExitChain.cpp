@@ -10,6 +10,7 @@
 #include "base/Messages.h"
 #include "base/TextLines.h"
 #include "console/Files.h"
+#include "link/CatTrace.h"
 #include "link/Exchange.h"
 #include "link/SerialPort.h"
 #include "rig/Rig.h"
@@ -96,6 +97,10 @@ void ExitChain::Exit(int code, int /*signal*/) {
       if (std::exchange(rig->transferLocked, false) && lineMoves) link->SendCommand("LK0");
     }
     std::exchange(port, nullptr)->Release();
+  }
+  if (CatTrace* t = std::exchange(trace, nullptr)) {
+    t->Line(CatTrace::kNote, "end, exit code " + std::to_string(code_));
+    t->Flush();
   }
   std::fflush(stdout);
   if (endProcess) endProcess(code_);

@@ -9,6 +9,7 @@
 
 namespace talvor {
 
+class CatTrace;
 class Display;
 class Exchange;
 class SerialPort;
@@ -24,6 +25,8 @@ class ExitChain {
   SerialPort* port = nullptr;
   Exchange* link = nullptr;
   Rig* rig = nullptr;
+  // TALVOR_TRACE's file, which hears how the run ended.
+  CatTrace* trace = nullptr;
   // From the connection test on, every end prints its final message.
   bool handlerInPlace = false;
 

@@ -18,6 +18,7 @@
 #include "console/CommandLoop.h"
 #include "console/Files.h"
 #include "base/Poller.h"
+#include "link/CatTrace.h"
 #include "link/TermiosPort.h"
 #include "rig/Status.h"
 #include "screen/NcursesTerminal.h"
@@ -79,6 +80,23 @@ void SurviveBrokenPipe() {
   ::sigaction(SIGPIPE, &action, nullptr);
 }
 
+// TALVOR_TRACE names a file that every exchange is appended to. Neither a file
+// that cannot be opened nor one that fails later ends the program.
+constexpr const char* kTraceVariable = "TALVOR_TRACE";
+
+std::string TraceNotice(std::string_view name, std::string_view reason, std::string_view outcome) {
+  return " " + std::string(kTraceVariable) + " " + std::string(name) + ": " + std::string(reason) + "; " +
+         std::string(outcome);
+}
+
+constexpr const char* kNotTraced = "nothing is traced";
+constexpr const char* kTraceStops = "the trace stops here";
+
+// The line as the trace's first line names it.
+std::string LineSettingsText(bool handshake) {
+  return std::string("4800 baud 8N2 ") + (handshake ? "RTS/CTS" : "without handshake");
+}
+
 int PortNumber(int argc, char** argv) {
   if (argc < 2) return 0;
   std::string arg = argv[1];
@@ -127,10 +145,27 @@ void RunProgram(int argc, char** argv) {
   }
   chain.port = port.get();
 
+  // From the connection test on, every exchange.
+  std::unique_ptr<CatTrace> trace;
+  std::string traceNotice;  // for the screen, once it is taken
+  const char* traceFile = std::getenv(kTraceVariable);
+  if (traceFile && *traceFile) {
+    std::string reason;
+    trace = CatTrace::Open(traceFile, clock, &reason);
+    if (trace) {
+      trace->Begin(device, LineSettingsText(handshake));
+    } else {
+      PrintLine(TraceNotice(traceFile, reason, kNotTraced));
+      traceNotice = TraceNotice(ShownName(traceFile), reason, kNotTraced) + "\n";
+    }
+  }
+  chain.trace = trace.get();
+
   SwitchableKeyboard keyboard;
   auto sleepUntil = [&poller](int64_t deadline) { poller.SleepUntil(deadline); };
   keyboard.sleepUntil = sleepUntil;
   Context ctx(clock, *port, keyboard);
+  ctx.link.SetTrace(trace.get());
   ResetStatus(ctx.rig);
   chain.link = &ctx.link;
   chain.rig = &ctx.rig;
@@ -156,6 +191,13 @@ void RunProgram(int argc, char** argv) {
     chain.handlerInPlace = true;
   };
   if (ctx.StartUp(device, handshake, startup) != StartupResult::Connected) chain.Exit(1111);
+  // A trace that stopped is told about once, where a line can stand: here in
+  // plain text and again under the banner, later before a prompt.
+  if (const std::string reason = trace ? trace->TakeStopReason() : std::string(); !reason.empty()) {
+    PrintLine(TraceNotice(traceFile, reason, kTraceStops));
+    traceNotice += TraceNotice(ShownName(traceFile), reason, kTraceStops) + "\n";
+  }
+  ctx.startupNotice = traceNotice + ctx.startupNotice;
 
   // The screen: the terminal taken, colours chosen, the window cleared.
   std::string whyNot;
@@ -182,6 +224,10 @@ void RunProgram(int argc, char** argv) {
     if (chain.display && !ctx.screen.UpdatesHeld()) chain.display->Present(ctx.screen);
   };
   ctx.hooks.repaint = [&] { term->Repaint(ctx.screen); };
+  ctx.hooks.beforePrompt = [&] {
+    if (const std::string reason = trace ? trace->TakeStopReason() : std::string(); !reason.empty())
+      ctx.con.WriteLn(TraceNotice(ShownName(traceFile), reason, kTraceStops));
+  };
   ctx.con.colorEnabled = term->HasColors();
   term->SetColorMode(ctx.con.colorEnabled);
   // NormVideo goes back to light grey on black, so the scheme comes after it.

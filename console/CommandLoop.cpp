@@ -31,6 +31,7 @@ void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
       // Output that left its line open must not run into the prompt; a finished
       // line is not followed by an empty one.
       if (con.screen.WhereX() > 1) con.WriteLn();
+      if (hooks.beforePrompt) hooks.beforePrompt();
       con.Write(MessageText(2, WithName(modelName)));
       line = ReadCommandLine(con, hooks, line, &unfinished);
     } while (unfinished);

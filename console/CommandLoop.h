@@ -16,6 +16,9 @@ struct EditorHooks {
   std::function<void()> ctrlV;
   // Ctrl-L: draw the whole terminal anew.
   std::function<void()> repaint;
+  // Just before each prompt, on a line of its own: the place for news that
+  // came while a command ran (the trace has stopped).
+  std::function<void()> beforePrompt;
 };
 
 // Reads one line (at most 60 characters, in the case typed). `typed` is text

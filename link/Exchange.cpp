@@ -1,11 +1,20 @@
 #include "link/Exchange.h"
 
+#include <utility>
+
 namespace talvor {
 namespace {
 
 // A command is a text of at most 255 characters; a longer one is cut, as every
 // text of the program is.
 constexpr std::size_t kMaxCommand = 255;
+
+// The trace's words for the link's failures.
+constexpr std::string_view kDeviceGone = "the device has gone away";
+constexpr std::string_view kNotSent = "time-out: not sent: ";
+constexpr std::string_view kNotDrained = "time-out: the command has not gone out";
+constexpr std::string_view kNoAnswer = "time-out: no answer";
+constexpr std::string_view kPartAnswer = "time-out: no \";\" after ";
 
 }  // namespace
 
@@ -15,7 +24,30 @@ void Exchange::CheckVanished(Failure during) {
   // the exchange has failed all the same.
   linkFailed_ = true;
   failure_ = during;
+  TraceFailure(kDeviceGone);
   if (onVanished) onVanished();
+}
+
+void Exchange::DiscardReceived() {
+  if (trace_ && trace_->Running()) {
+    // Read rather than dropped, to be shown; FlushRx then takes whatever came
+    // in the meantime.
+    std::string stray;
+    for (std::size_t n = port_->RxCount(); n > 0 && stray.size() < kRingSize; n = port_->RxCount())
+      while (n-- > 0) stray.push_back(static_cast<char>(port_->ReadByte()));
+    if (!stray.empty()) trace_->Discarded(stray);
+  }
+  port_->FlushRx();
+}
+
+void Exchange::TraceFailure(std::string_view what) {
+  if (!trace_) return;
+  trace_->Failure(what);
+  trace_->Flush();
+}
+
+void Exchange::EndOfExchange() {
+  if (trace_) trace_->Flush();
 }
 
 bool Exchange::Gone(Failure during) {
@@ -24,8 +56,11 @@ bool Exchange::Gone(Failure during) {
 }
 
 void Exchange::SendCommand(std::string_view text) {
+  // Taken here, so that a command sent from inside this one's waits (the exit
+  // chain's "RX") is an exchange of its own.
+  const bool partOfQuery = std::exchange(querying_, false);
   if (text.size() > kMaxCommand) text = text.substr(0, kMaxCommand);
-  port_->FlushRx();
+  DiscardReceived();
   linkFailed_ = false;
   sendTimer_.StartTimer();
   if (Gone(Failure::Send)) return;
@@ -35,9 +70,12 @@ void Exchange::SendCommand(std::string_view text) {
     port_->WaitIo(deadline);
     if (Gone(Failure::Send)) return;
   }
+  bool written = false;
   if (sendTimer_.Elapsed() < kSendTimeoutTicks) {
+    if (trace_) trace_->Command(std::string(text) + ";");
     port_->WriteBlock(text);
     port_->WriteBlock(";");
+    written = true;
     while (port_->TxPending() > 0 && sendTimer_.Elapsed() < kSendTimeoutTicks) {
       if (Gone(Failure::Send)) return;
       port_->WaitIo(deadline);
@@ -47,8 +85,14 @@ void Exchange::SendCommand(std::string_view text) {
   if (sendTimer_.Elapsed() >= kSendTimeoutTicks) {
     linkFailed_ = true;
     failure_ = Failure::Send;
+    if (written)
+      TraceFailure(kNotDrained);
+    else
+      TraceFailure(std::string(kNotSent) + std::string(text) + ";");
     return;
   }
+  // Written before the pause, which then covers the write's time.
+  if (!partOfQuery) EndOfExchange();
   Pause();
 }
 
@@ -77,6 +121,10 @@ bool Exchange::ReceiveAnswer(std::string& answer) {
       const char c = static_cast<char>(port_->ReadByte());
       if (collected.size() < kMaxAnswer) collected.push_back(c);
       if (!collected.empty() && collected.back() == ';') {
+        if (trace_) {
+          trace_->Answer(collected);
+          EndOfExchange();
+        }
         collected.pop_back();
         answer = std::move(collected);
         return true;
@@ -90,11 +138,14 @@ bool Exchange::ReceiveAnswer(std::string& answer) {
   }
   linkFailed_ = true;
   failure_ = Failure::Receive;
+  TraceFailure(collected.empty() ? std::string(kNoAnswer) : std::string(kPartAnswer) + collected);
   return false;
 }
 
 bool Exchange::Query(std::string_view text, std::string& answer) {
+  querying_ = true;
   SendCommand(text);
+  querying_ = false;
   // The transceiver never saw the command: waiting for its answer would only
   // add another time-out.
   if (linkFailed_) return false;

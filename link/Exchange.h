@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/Clock.h"
+#include "link/CatTrace.h"
 #include "link/SerialPort.h"
 
 namespace talvor {
@@ -44,13 +45,28 @@ class Exchange {
   SerialPort& port() { return *port_; }
   void SetPort(SerialPort& port) { port_ = &port; }
 
+  // Where every exchange is recorded (TALVOR_TRACE); none by default. Others
+  // with something to say about the line write their lines into it too.
+  void SetTrace(CatTrace* trace) { trace_ = trace; }
+  CatTrace* trace() const { return trace_; }
+
  private:
   void CheckVanished(Failure during);
   // CheckVanished, then whether the exchange has to stop.
   bool Gone(Failure during);
   // The pause of Delay ms after a successful send.
   void Pause();
+  // FlushRx, with what it throws away written to the trace first.
+  void DiscardReceived();
+  // A failure line, and the trace handed to its file: nothing follows it in
+  // this exchange.
+  void TraceFailure(std::string_view what);
+  // The end of an exchange: the trace's lines go to its file.
+  void EndOfExchange();
   SerialPort* port_;
+  CatTrace* trace_ = nullptr;
+  // Inside Query the send's lines wait for the answer's: one write an exchange.
+  bool querying_ = false;
   TickTimer sendTimer_;
   TickTimer receiveTimer_;
   bool linkFailed_ = false;

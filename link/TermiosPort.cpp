@@ -289,4 +289,6 @@ void TermiosPort::WaitIo(int64_t deadlineNs) {
   if (revents & (POLLHUP | POLLERR | POLLNVAL)) vanished_ = true;
 }
 
+bool IsTalvorsTerminal(int fd) { return IsOwnTerminal(fd); }
+
 }  // namespace talvor

@@ -18,6 +18,8 @@ namespace talvor {
 std::string PortDeviceName(int n);
 // RTS/CTS unless TALVOR_HANDSHAKE=off (for cables without handshake lines).
 bool HandshakeFromEnv();
+// Whether `fd` is the terminal TALVOR runs in, by whatever name it was opened.
+bool IsTalvorsTerminal(int fd);
 
 class TermiosPort final : public SerialPort {
  public:
