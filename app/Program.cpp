@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Context.h"
 #include "app/ExitChain.h"
@@ -18,6 +19,8 @@
 #include "console/CommandLoop.h"
 #include "console/Files.h"
 #include "base/Poller.h"
+#include "link/LineSettings.h"
+#include "link/NetworkPort.h"
 #include "link/TermiosPort.h"
 #include "rig/Status.h"
 #include "screen/NcursesTerminal.h"
@@ -97,6 +100,13 @@ void RunProgram(int argc, char** argv) {
     for (const char* line : kUsage) PrintLine(line);
     std::exit(1);
   }
+  // The line's speed and framing, checked before anything is opened.
+  LineSettings line;
+  std::vector<std::string> complaints;
+  if (!LineSettingsFromEnv(line, complaints)) {
+    for (const std::string& complaint : complaints) PrintLine(complaint);
+    std::exit(1);
+  }
 
   ExitChain chain;
   MonotonicClock clock;
@@ -115,11 +125,19 @@ void RunProgram(int argc, char** argv) {
   };
   poller.InstallSignals();
 
-  // The serial port, taken for the whole run.
+  // The serial port, taken for the whole run, or the connection to a server
+  // that offers it on the network; a signal ends the program while it is made.
   const std::string device = PortDeviceName(portNumber);
-  const bool handshake = HandshakeFromEnv();
   std::string why;
-  std::unique_ptr<TermiosPort> port = TermiosPort::Open(device, handshake, poller, &why);
+  std::unique_ptr<SerialPort> port;
+  // A network link has no handshake lines, so there is no hint about them.
+  bool handshake = false;
+  if (IsNetworkName(device)) {
+    port = NetworkPort::Open(device, line, poller, &why);
+  } else {
+    handshake = HandshakeFromEnv();
+    port = TermiosPort::Open(device, handshake, line, poller, &why);
+  }
   if (!port) {
     PrintLine(MessageText(104));
     PrintLine(" " + device + ": " + why);
@@ -155,7 +173,8 @@ void RunProgram(int argc, char** argv) {
     };
     chain.handlerInPlace = true;
   };
-  if (ctx.StartUp(device, handshake, startup) != StartupResult::Connected) chain.Exit(1111);
+  if (ctx.StartUp(device, handshake, startup, line.baud) != StartupResult::Connected)
+    chain.Exit(1111);
 
   // The screen: the terminal taken, colours chosen, the window cleared.
   std::string whyNot;
