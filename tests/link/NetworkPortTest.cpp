@@ -257,6 +257,65 @@ TEST_F(NetworkPortTest, WritingToAConnectionThatHasGoneRaisesNoSignal) {
   ::sigaction(SIGPIPE, &before, nullptr);
 }
 
+// Whatever bytes the far end sends, the exchange reads them as it reads a
+// device's: up to the first ";", in pieces or whole, control and telnet bytes
+// passed on as they came (only raw TCP is spoken), the rest of a burst dropped
+// by the next command; silence, and an answer too long ever to complete, a
+// time-out.
+TEST_F(NetworkPortTest, BytesFromTheNetworkAreReadAsFromADevice) {
+  struct Piece {
+    int pauseMs;
+    std::string bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Piece> answer;
+    bool answered;
+    std::string expected;
+  };
+  const std::string iac = "\xff\xfd\x01\xff\xfb\x03";  // telnet: DO ECHO, WILL SUPPRESS-GO-AHEAD
+  const Case cases[] = {
+      {"whole", {{0, "ID004;"}}, true, "ID004"},
+      {"a byte at a time", {{0, "I"}, {30, "D"}, {30, "0"}, {30, "0"}, {30, "4"}, {30, ";"}}, true, "ID004"},
+      {"two answers at once", {{0, "ID004;FA00007000000;"}}, true, "ID004"},
+      {"control and high bytes", {{0, std::string("\0\x11\r\n\xffID004;", 11)}}, true,
+       std::string("\0\x11\r\n\xffID004", 10)},
+      {"a telnet port's negotiation", {{0, iac + "ID004;"}}, true, iac + "ID004"},
+      {"longer than an answer may be", {{0, std::string(300, 'A') + ";"}}, false, "old"},
+      {"nothing", {}, false, "old"},
+  };
+  Connect();
+  Exchange link(*port, clock);
+  for (const Case& c : cases) {
+    std::thread rig([&] {
+      const std::string command = ReadPeer(peer, 2000);
+      if (command != "ID;") return;
+      for (const Piece& piece : c.answer) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(piece.pauseMs));
+        ::send(peer, piece.bytes.data(), piece.bytes.size(), MSG_NOSIGNAL);
+      }
+    });
+    std::string answer = "old";
+    const int64_t start = clock.NowNs();
+    EXPECT_EQ(link.Query("ID", answer), c.answered) << c.what;
+    rig.join();
+    EXPECT_EQ(answer, c.expected) << c.what;
+    if (!c.answered) {
+      EXPECT_TRUE(link.LinkFailed()) << c.what;
+      EXPECT_GE(clock.NowNs() - start, TicksToNs(kReceiveTimeoutTicks)) << c.what;
+    }
+    EXPECT_FALSE(port->Vanished()) << c.what;
+  }
+  // What was left of the last burst is gone before the next command.
+  std::thread rig([&] {
+    if (ReadPeer(peer, 2000) == "FA;") PeerSends("FA00014250000;");
+  });
+  std::string answer;
+  EXPECT_TRUE(link.Query("FA", answer));
+  rig.join();
+  EXPECT_EQ(answer, "FA00014250000");
+}
+
 // An answer that came before the far end closed is still an answer.
 TEST_F(NetworkPortTest, TheLastAnswerBeforeTheCloseIsDelivered) {
   Connect();
