@@ -16,8 +16,11 @@ constexpr const char kDeviceGone[] = ": the device went away";
 constexpr const char kHeldOff[] =
     ": the send was held off by CTS; a cable without handshake lines needs TALVOR_HANDSHAKE=off";
 constexpr const char kNotSent[] = ": the send did not go out";
-constexpr const char kNoAnswer[] =
-    ": no answer; is the transceiver switched on and set to 4800 baud?";
+
+std::string NoAnswer(int baud) {
+  return ": no answer; is the transceiver switched on and set to " + std::to_string(baud) +
+         " baud?";
+}
 
 // The lines start-up printed into the screen model, as plain text.
 std::string TakePrintedLines(TextScreen& screen) {
@@ -49,7 +52,7 @@ Context::Context(Clock& clock, SerialPort& port, Keyboard& keys)
 }
 
 StartupResult Context::StartUp(const std::string& device, bool handshake,
-                               const StartupHooks& startup) {
+                               const StartupHooks& startup, int baud) {
   auto print = [&startup](const std::string& line) {
     if (startup.printLine) startup.printLine(line);
   };
@@ -59,7 +62,7 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
   print(MessageText(3));
   if (!link.Query("", rig.lastAnswer) || link.port().Vanished()) {
     print(MessageText(101));
-    const char* reason = kNoAnswer;
+    std::string reason = NoAnswer(baud);
     if (link.port().Vanished()) {
       reason = kDeviceGone;
     } else if (link.LastFailure() == Exchange::Failure::Send) {

@@ -39,9 +39,10 @@ struct Context {
 
   // Start-up from the connection test to "AI0", in its fixed order: message 3,
   // the lone ";", the identity, the description file with PickerAllowed off,
-  // Delay, IdDigits, "AI0". `device` and `handshake` describe the line for the
-  // reason printed under message 101.
-  StartupResult StartUp(const std::string& device, bool handshake, const StartupHooks& startup);
+  // Delay, IdDigits, "AI0". `device`, `handshake` and `baud` describe the line
+  // for the reason printed under message 101.
+  StartupResult StartUp(const std::string& device, bool handshake, const StartupHooks& startup,
+                        int baud = 4800);
 
   // RUN of ProgramDir + "TALVOR", dispatched as a line of its own: not cut, so
   // that a long program directory keeps its script, and in the case it has on

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Context.h"
 #include "app/ExitChain.h"
@@ -19,6 +20,8 @@
 #include "console/Files.h"
 #include "base/Poller.h"
 #include "link/CatTrace.h"
+#include "link/LineSettings.h"
+#include "link/NetworkPort.h"
 #include "link/TermiosPort.h"
 #include "rig/Status.h"
 #include "screen/NcursesTerminal.h"
@@ -93,8 +96,9 @@ constexpr const char* kNotTraced = "nothing is traced";
 constexpr const char* kTraceStops = "the trace stops here";
 
 // The line as the trace's first line names it.
-std::string LineSettingsText(bool handshake) {
-  return std::string("4800 baud 8N2 ") + (handshake ? "RTS/CTS" : "without handshake");
+std::string LineSettingsText(const LineSettings& line, bool network, bool handshake) {
+  if (network) return line.Text() + " wire time, network";
+  return line.Text() + (handshake ? " RTS/CTS" : " without handshake");
 }
 
 int PortNumber(int argc, char** argv) {
@@ -115,6 +119,13 @@ void RunProgram(int argc, char** argv) {
     for (const char* line : kUsage) PrintLine(line);
     std::exit(1);
   }
+  // The line's speed and framing, checked before anything is opened.
+  LineSettings line;
+  std::vector<std::string> complaints;
+  if (!LineSettingsFromEnv(line, complaints)) {
+    for (const std::string& complaint : complaints) PrintLine(complaint);
+    std::exit(1);
+  }
 
   ExitChain chain;
   MonotonicClock clock;
@@ -133,11 +144,19 @@ void RunProgram(int argc, char** argv) {
   };
   poller.InstallSignals();
 
-  // The serial port, taken for the whole run.
+  // The serial port, taken for the whole run, or the connection to a server
+  // that offers it on the network; a signal ends the program while it is made.
   const std::string device = PortDeviceName(portNumber);
-  const bool handshake = HandshakeFromEnv();
   std::string why;
-  std::unique_ptr<TermiosPort> port = TermiosPort::Open(device, handshake, poller, &why);
+  std::unique_ptr<SerialPort> port;
+  // A network link has no handshake lines, so there is no hint about them.
+  bool handshake = false;
+  if (IsNetworkName(device)) {
+    port = NetworkPort::Open(device, line, poller, &why);
+  } else {
+    handshake = HandshakeFromEnv();
+    port = TermiosPort::Open(device, handshake, line, poller, &why);
+  }
   if (!port) {
     PrintLine(MessageText(104));
     PrintLine(" " + device + ": " + why);
@@ -153,7 +172,7 @@ void RunProgram(int argc, char** argv) {
     std::string reason;
     trace = CatTrace::Open(traceFile, clock, &reason);
     if (trace) {
-      trace->Begin(device, LineSettingsText(handshake));
+      trace->Begin(device, LineSettingsText(line, IsNetworkName(device), handshake));
     } else {
       PrintLine(TraceNotice(traceFile, reason, kNotTraced));
       traceNotice = TraceNotice(ShownName(traceFile), reason, kNotTraced) + "\n";
@@ -190,7 +209,8 @@ void RunProgram(int argc, char** argv) {
     };
     chain.handlerInPlace = true;
   };
-  if (ctx.StartUp(device, handshake, startup) != StartupResult::Connected) chain.Exit(1111);
+  if (ctx.StartUp(device, handshake, startup, line.baud) != StartupResult::Connected)
+    chain.Exit(1111);
   // A trace that stopped is told about once, where a line can stand: here in
   // plain text and again under the banner, later before a prompt.
   if (const std::string reason = trace ? trace->TakeStopReason() : std::string(); !reason.empty()) {

@@ -1,7 +1,8 @@
 #pragma once
 // The port the transceiver hangs on: two rings of bytes and a way to sleep until
-// something happens. Implemented by the termios device, the in-process fake used
-// by tests, and the simulator's in-process port.
+// something happens. Implemented by the termios device, the connection to a
+// serial-to-network server, the in-process fake used by tests, and the
+// simulator's in-process port.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -38,13 +38,27 @@ void Fail(std::string* error, std::string text) {
 // The settings the device must show after tcsetattr for the port to be usable.
 constexpr tcflag_t kCheckedFlags = CSIZE | CSTOPB | PARENB | CLOCAL | CREAD | CRTSCTS;
 
-termios LineSettings(const termios& from, bool handshake) {
+speed_t SpeedCode(int baud) {
+  switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B4800;
+  }
+}
+
+termios Settings(const termios& from, bool handshake, const LineSettings& line) {
   termios t = from;
   ::cfmakeraw(&t);
-  ::cfsetispeed(&t, B4800);
-  ::cfsetospeed(&t, B4800);
-  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CRTSCTS);
-  t.c_cflag |= CS8 | CSTOPB | CLOCAL | CREAD;
+  ::cfsetispeed(&t, SpeedCode(line.baud));
+  ::cfsetospeed(&t, SpeedCode(line.baud));
+  t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+  t.c_cflag |= CS8 | CLOCAL | CREAD;
+  if (line.framing == Framing::k8N2) t.c_cflag |= CSTOPB;
   if (handshake) t.c_cflag |= CRTSCTS;
   // VMIN 0 would make an empty read return 0, which means a hang-up here.
   t.c_cc[VMIN] = 1;
@@ -53,8 +67,8 @@ termios LineSettings(const termios& from, bool handshake) {
 }
 
 bool SettingsTook(const termios& wanted, const termios& got) {
-  return ::cfgetospeed(&got) == B4800 &&
-         (::cfgetispeed(&got) == B4800 || ::cfgetispeed(&got) == B0) &&
+  return ::cfgetospeed(&got) == ::cfgetospeed(&wanted) &&
+         (::cfgetispeed(&got) == ::cfgetispeed(&wanted) || ::cfgetispeed(&got) == B0) &&
          (got.c_cflag & kCheckedFlags) == (wanted.c_cflag & kCheckedFlags) &&
          (got.c_lflag & (ICANON | ECHO | ISIG)) == 0;
 }
@@ -104,13 +118,20 @@ bool HandshakeFromEnv() {
   return !(value && ::strcasecmp(value, "off") == 0);
 }
 
-TermiosPort::TermiosPort(int fd, std::string device, bool handshake, Poller& poller)
-    : fd_(fd), device_(std::move(device)), handshake_(handshake), poller_(poller) {}
+TermiosPort::TermiosPort(int fd, std::string device, bool handshake, const LineSettings& line,
+                         Poller& poller)
+    : fd_(fd),
+      device_(std::move(device)),
+      handshake_(handshake),
+      line_(line),
+      charNs_(line.CharNs()),
+      poller_(poller) {}
 
 TermiosPort::~TermiosPort() { Release(); }
 
 std::unique_ptr<TermiosPort> TermiosPort::Open(const std::string& device, bool handshake,
-                                               Poller& poller, std::string* error) {
+                                               const LineSettings& line, Poller& poller,
+                                               std::string* error) {
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     Fail(error, Reason(errno));
@@ -131,17 +152,17 @@ std::unique_ptr<TermiosPort> TermiosPort::Open(const std::string& device, bool h
   auto saved = std::make_unique<Saved>();
   if (::tcgetattr(fd, &saved->tio) != 0) return closeWith(Reason(errno));
 
-  const termios wanted = LineSettings(saved->tio, handshake);
+  const termios wanted = Settings(saved->tio, handshake, line);
   termios got{};
   if (::tcsetattr(fd, TCSANOW, &wanted) != 0 || ::tcgetattr(fd, &got) != 0 ||
       !SettingsTook(wanted, got)) {
     ::tcsetattr(fd, TCSANOW, &saved->tio);
     ::ioctl(fd, TIOCNXCL);
-    return closeWith(std::string("the settings 4800 baud 8N2") + (handshake ? " RTS/CTS" : "") +
+    return closeWith("the settings " + line.Text() + (handshake ? " RTS/CTS" : "") +
                      " did not take");
   }
 
-  std::unique_ptr<TermiosPort> port(new TermiosPort(fd, device, handshake, poller));
+  std::unique_ptr<TermiosPort> port(new TermiosPort(fd, device, handshake, line, poller));
   port->saved_ = std::move(saved);
   int lines = 0;
   port->modemLines_ = ::ioctl(fd, TIOCMGET, &lines) == 0;
@@ -198,7 +219,7 @@ void TermiosPort::WriteOut() {
     const ssize_t n = ::write(fd_, &tx_[txHead_], run);
     if (n > 0) {
       const int64_t now = poller_.clock().NowNs();
-      wireEndNs_ = std::max(wireEndNs_, now) + n * kCharNs;
+      wireEndNs_ = std::max(wireEndNs_, now) + n * charNs_;
       txHead_ = (txHead_ + static_cast<std::size_t>(n)) % kRingSize;
       txCount_ -= static_cast<std::size_t>(n);
       continue;
@@ -223,7 +244,7 @@ std::size_t TermiosPort::KernelQueued() const {
 
 std::size_t TermiosPort::WireFloor(int64_t now) const {
   if (wireEndNs_ <= now) return 0;
-  return static_cast<std::size_t>((wireEndNs_ - now + kCharNs - 1) / kCharNs);
+  return static_cast<std::size_t>((wireEndNs_ - now + charNs_ - 1) / charNs_);
 }
 
 std::size_t TermiosPort::RxCount() {
@@ -281,7 +302,7 @@ void TermiosPort::WaitIo(int64_t deadlineNs) {
     const int64_t now = poller_.clock().NowNs();
     const std::size_t queued = KernelQueued();
     int64_t drain = wireEndNs_;
-    if (queued > 0) drain = std::max(drain, now + static_cast<int64_t>(queued) * kCharNs);
+    if (queued > 0) drain = std::max(drain, now + static_cast<int64_t>(queued) * charNs_);
     if (drain > now && drain < wake) wake = drain;
   }
   const short revents = poller_.Wait(fd_, events, wake);

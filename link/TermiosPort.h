@@ -1,7 +1,7 @@
 #pragma once
 // The serial device the transceiver hangs on: a non-blocking tty in raw mode,
-// 4800 baud 8N2 with RTS/CTS, held exclusively for the run and put back as it was
-// found when the program ends.
+// 4800 baud 8N2 with RTS/CTS unless told otherwise, held exclusively for the
+// run and put back as it was found when the program ends.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/Poller.h"
+#include "link/LineSettings.h"
 #include "link/SerialPort.h"
 
 namespace talvor {
@@ -23,15 +24,22 @@ bool IsTalvorsTerminal(int fd);
 
 class TermiosPort final : public SerialPort {
  public:
-  // Wire time of one character: 11 bits (start, 8 data, 2 stop) at 4800 baud.
-  static constexpr int64_t kCharNs = 11 * 1'000'000'000LL / 4800;
+  // Wire time of one character on the family's own line: 11 bits (start, 8
+  // data, 2 stop) at 4800 baud.
+  static constexpr int64_t kCharNs = LineSettings{}.CharNs();
 
-  // Opens and takes the device. On failure returns null and, when `error` is
-  // given, the reason ("port in use", the system's text for errno, "not a
-  // terminal", "this is TALVOR's own terminal"); the caller names the device in
-  // front of it.
+  // Opens and takes the device, set to `line`. On failure returns null and,
+  // when `error` is given, the reason ("port in use", the system's text for
+  // errno, "not a terminal", "this is TALVOR's own terminal"); the caller names
+  // the device in front of it.
   static std::unique_ptr<TermiosPort> Open(const std::string& device, bool handshake,
-                                           Poller& poller, std::string* error);
+                                           const LineSettings& line, Poller& poller,
+                                           std::string* error);
+  // The same at 4800 baud 8N2.
+  static std::unique_ptr<TermiosPort> Open(const std::string& device, bool handshake,
+                                           Poller& poller, std::string* error) {
+    return Open(device, handshake, LineSettings{}, poller, error);
+  }
   ~TermiosPort() override;
   TermiosPort(const TermiosPort&) = delete;
   TermiosPort& operator=(const TermiosPort&) = delete;
@@ -43,6 +51,7 @@ class TermiosPort final : public SerialPort {
   int fd() const { return fd_; }
   const std::string& device() const { return device_; }
   bool handshake() const { return handshake_; }
+  const LineSettings& line() const { return line_; }
   // False for a device without modem lines (a pseudo-terminal, some adapters);
   // CTS then counts as on.
   bool hasModemLines() const { return modemLines_; }
@@ -59,7 +68,8 @@ class TermiosPort final : public SerialPort {
 
  private:
   struct Saved;  // the device's settings from before the open
-  TermiosPort(int fd, std::string device, bool handshake, Poller& poller);
+  TermiosPort(int fd, std::string device, bool handshake, const LineSettings& line,
+              Poller& poller);
 
   // Moves what the device has into the receive ring and what the transmit ring
   // holds into the device, as far as each goes without blocking. Returns the
@@ -74,6 +84,8 @@ class TermiosPort final : public SerialPort {
   int fd_;
   std::string device_;
   bool handshake_;
+  LineSettings line_;
+  int64_t charNs_;
   Poller& poller_;
   std::unique_ptr<Saved> saved_;
   bool modemLines_ = false;

@@ -1,11 +1,15 @@
 #include "sim/PtyServer.h"
 
 // The simulator's only terminal-settings user: the slave side starts raw.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -39,6 +43,19 @@ timespec ToTimespec(int64_t ns) {
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+speed_t SpeedCode(int baud) {
+  switch (baud) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B4800;
+  }
+}
+
 // Control characters would break the one-line-per-command log.
 std::string Printable(std::string_view command) {
   std::string text;
@@ -57,7 +74,10 @@ std::string Printable(std::string_view command) {
 }  // namespace
 
 PtyServer::PtyServer(RigCore& core, ServerOptions options)
-    : core_(core), options_(std::move(options)) {
+    : core_(core),
+      options_(std::move(options)),
+      toRig_(CharThirds(options_.baud, options_.twoStopBits ? 11 : 10)),
+      fromRig_(CharThirds(options_.baud, options_.twoStopBits ? 11 : 10)) {
   core_.SetCommandObserver([this](std::string_view command) { LogCommand(command); });
 }
 
@@ -71,7 +91,7 @@ PtyServer::~PtyServer() {
       ::unlink(options_.linkPath.c_str());
     }
   }
-  for (int fd : {master_, slave_, log_, signals_}) {
+  for (int fd : {master_, slave_, log_, signals_, listener_, client_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -85,29 +105,13 @@ bool PtyServer::Open(std::string& error) {
   if (signals_ < 0) return error = Errno("signalfd"), false;
   ::signal(SIGPIPE, SIG_IGN);
 
-  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (master_ < 0) return error = Errno("posix_openpt"), false;
-  char name[256];
-  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
-      ::ptsname_r(master_, name, sizeof name) != 0) {
-    return error = Errno("pseudo-terminal"), false;
-  }
-  slavePath_ = name;
-  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (slave_ < 0) return error = Errno(slavePath_), false;
-  termios tio{};
-  if (::tcgetattr(slave_, &tio) != 0) return error = Errno("tcgetattr"), false;
-  ::cfmakeraw(&tio);
-  tio.c_cflag |= CLOCAL | CREAD | CS8 | CSTOPB;
-  ::cfsetispeed(&tio, B4800);
-  ::cfsetospeed(&tio, B4800);
-  if (::tcsetattr(slave_, TCSANOW, &tio) != 0) return error = Errno("tcsetattr"), false;
+  if (options_.listenPort >= 0 ? !OpenListener(error) : !OpenPty(error)) return false;
 
   if (!options_.logPath.empty()) {
     log_ = ::open(options_.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (log_ < 0) return error = Errno(options_.logPath), false;
   }
-  if (!options_.linkPath.empty()) {
+  if (!options_.linkPath.empty() && master_ >= 0) {
     struct stat st{};
     if (::lstat(options_.linkPath.c_str(), &st) == 0) {
       if (!S_ISLNK(st.st_mode)) return error = options_.linkPath + ": exists and is no link", false;
@@ -121,6 +125,84 @@ bool PtyServer::Open(std::string& error) {
   // Deadlines are met to the microsecond only without the kernel's timer slack.
   if (options_.pace) ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   return true;
+}
+
+bool PtyServer::OpenPty(std::string& error) {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_ < 0) return error = Errno("posix_openpt"), false;
+  char name[256];
+  if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 ||
+      ::ptsname_r(master_, name, sizeof name) != 0) {
+    return error = Errno("pseudo-terminal"), false;
+  }
+  slavePath_ = name;
+  slave_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave_ < 0) return error = Errno(slavePath_), false;
+  // The slave starts at the rig's own settings, so that a client that sets
+  // none is heard.
+  termios tio{};
+  if (::tcgetattr(slave_, &tio) != 0) return error = Errno("tcgetattr"), false;
+  ::cfmakeraw(&tio);
+  tio.c_cflag &= ~CSTOPB;
+  tio.c_cflag |= CLOCAL | CREAD | CS8 | (options_.twoStopBits ? CSTOPB : 0);
+  ::cfsetispeed(&tio, SpeedCode(options_.baud));
+  ::cfsetospeed(&tio, SpeedCode(options_.baud));
+  if (::tcsetattr(slave_, TCSANOW, &tio) != 0) return error = Errno("tcsetattr"), false;
+  return true;
+}
+
+bool PtyServer::OpenListener(std::string& error) {
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listener_ < 0) return error = Errno("socket"), false;
+  const int one = 1;
+  ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(options_.listenPort));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string where = "127.0.0.1:" + std::to_string(options_.listenPort);
+  if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    return error = Errno(where), false;
+  if (::listen(listener_, 4) != 0) return error = Errno(where), false;
+  socklen_t length = sizeof address;
+  if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return error = Errno("getsockname"), false;
+  listenPort_ = ntohs(address.sin_port);
+  return true;
+}
+
+bool PtyServer::LineMatches() {
+  if (!options_.checkLine || slave_ < 0) return true;
+  termios tio{};
+  bool matches = ::tcgetattr(slave_, &tio) == 0 && ::cfgetospeed(&tio) == SpeedCode(options_.baud) &&
+                 (tio.c_cflag & CSIZE) == CS8 && (tio.c_cflag & PARENB) == 0 &&
+                 ((tio.c_cflag & CSTOPB) != 0) == options_.twoStopBits;
+  if (matches != lineMatched_) {
+    std::fprintf(stderr, matches ? "rigsim: the line is at the rig's settings again\n"
+                                 : "rigsim: the line is not at the rig's settings; the rig hears nothing\n");
+  }
+  lineMatched_ = matches;
+  return matches;
+}
+
+void PtyServer::Accept() {
+  const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return;
+  // One line, one client: a second one is turned away at once.
+  if (client_ >= 0) {
+    ::close(fd);
+    return;
+  }
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  client_ = fd;
+}
+
+void PtyServer::DropClient() {
+  ::close(client_);
+  client_ = -1;
+  // What the rig has already heard it acts on; its answers find nobody.
+  outbound_.clear();
 }
 
 void PtyServer::LogCommand(std::string_view command) {
@@ -176,9 +258,16 @@ void PtyServer::Take(char c, int64_t atThirds) {
 
 void PtyServer::ReadLine(int64_t nowNs) {
   char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(master_, buf, sizeof buf);
-    if (n <= 0) return;  // EAGAIN: all read; EIO cannot come while slave_ is open
+  for (int fd = LineFd(); fd >= 0;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) {
+      // EAGAIN: all read; EIO cannot come while slave_ is open. A client that
+      // has gone is let go, and the next one may come.
+      if (fd == client_ && (n == 0 || (errno != EAGAIN && errno != EINTR))) DropClient();
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    if (!LineMatches()) continue;
     for (ssize_t i = 0; i < n; ++i) {
       if (options_.pace) {
         inbound_.push_back({buf[i], toRig_.NextSlotEnd(NsToThirds(nowNs))});
@@ -202,7 +291,10 @@ void PtyServer::WriteDue(int64_t nowNs) {
   }
   // With nobody reading, the slave's input fills up; the rest is lost, as on a
   // line that nobody listens to.
-  if (!due.empty() && ::write(master_, due.data(), due.size()) < 0 && errno != EAGAIN) {
+  if (due.empty() || LineFd() < 0) return;
+  if (LineFd() == client_) {
+    if (::send(client_, due.data(), due.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN) DropClient();
+  } else if (::write(master_, due.data(), due.size()) < 0 && errno != EAGAIN) {
     std::perror("rigsim: write");
   }
 }
@@ -219,14 +311,14 @@ int PtyServer::Run() {
     int64_t now = MonotonicNs();
     WriteDue(now);
     const int64_t deadline = NextDeadline();
-    pollfd fds[2] = {{master_, POLLIN, 0}, {signals_, POLLIN, 0}};
+    pollfd fds[3] = {{LineFd(), POLLIN, 0}, {signals_, POLLIN, 0}, {listener_, POLLIN, 0}};
     timespec wait{};
     timespec* timeout = nullptr;
     if (deadline >= 0) {
       wait = ToTimespec(std::max<int64_t>(0, deadline - now));
       timeout = &wait;
     }
-    const int ready = ::ppoll(fds, 2, timeout, nullptr);
+    const int ready = ::ppoll(fds, 3, timeout, nullptr);
     if (ready < 0 && errno != EINTR) {
       std::perror("rigsim: poll");
       return 1;
@@ -236,7 +328,8 @@ int PtyServer::Run() {
       if (::read(signals_, &info, sizeof info) > 0) return 0;
     }
     now = MonotonicNs();
-    if (fds[0].revents & POLLIN) ReadLine(now);
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadLine(now);
+    if (fds[2].revents & POLLIN) Accept();
     if (ready == 0 && deadline > now) {
       // The timed wait may end a little early; the slot ends when it ends.
       const timespec until = ToTimespec(deadline);

@@ -1,4 +1,6 @@
-// rigsim: a transceiver of the family on a pseudo-terminal.
+// rigsim: a transceiver of the family on a pseudo-terminal, or on a TCP port.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,8 @@ constexpr const char kUsage[] =
     "usage: rigsim [options]\n"
     "Opens a pseudo-terminal with a simulated KENWOOD transceiver on it, prints the\n"
     "path of its slave side as the first line and serves it until killed.\n"
+    "With --listen it serves the rig on a TCP port of 127.0.0.1 instead, as a\n"
+    "serial-to-network server would, and prints the port as the first line.\n"
     "\n"
     "  --model NNN        identity and memory layout (default 004, the TS-440S):\n"
     "%s"
@@ -27,7 +31,14 @@ constexpr const char kUsage[] =
     "  --answer-delay MS  every answer starts MS milliseconds after its command\n"
     "  --dribble          answers in pieces of 3 bytes, 40 ms apart\n"
     "  --noise            stray bytes after every answer\n"
-    "  --pace             every byte takes its 4800-baud 8N2 time (11/4800 s), both ways\n"
+    "  --pace             every byte takes its wire time (11/4800 s at 4800 8N2), both ways\n"
+    "  --baud B           the rig's speed: 1200, 2400, 4800 (default), 9600, 19200,\n"
+    "                     38400, 57600 or 115200\n"
+    "  --framing F        the rig's framing: 8N2 (default) or 8N1\n"
+    "                     With either, the rig hears nothing while the client has\n"
+    "                     set the pseudo-terminal otherwise.\n"
+    "  --listen PORT      serve on 127.0.0.1:PORT (0: a free port) to one client at\n"
+    "                     a time; a second one is closed at once\n"
     "  --help             this text\n"
     "\n"
     "State file: one setting a line, \"#\" starts a comment; frequencies in Hz,\n"
@@ -43,7 +54,8 @@ constexpr const char kUsage[] =
     "  memory 5 14250000 2 00000\n"
     "  memorytx 95 14300000 2 00000\n"
     "\n"
-    "Example, with hamlib: rigctl -m 2002 -r PATH -s 4800 f\n";
+    "Example, with hamlib: rigctl -m 2002 -r PATH -s 4800 f\n"
+    "On the network:       rigsim --listen 0, then TALVOR_COM1=tcp:127.0.0.1:PORT\n";
 
 void PrintUsage(std::FILE* to) {
   std::string models;
@@ -57,6 +69,16 @@ void PrintUsage(std::FILE* to) {
   std::fprintf(stderr, "rigsim: %s\n", message.c_str());
   if (code == 2) std::fputs("rigsim: --help lists the options\n", stderr);
   std::exit(code);
+}
+
+bool ReadBaud(const std::string& text, int& baud) {
+  for (int b : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
+    if (text == std::to_string(b)) {
+      baud = b;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ReadCount(const std::string& text, long long& value) {
@@ -116,10 +138,30 @@ int main(int argc, char** argv) {
       options.noise = true;
     } else if (arg == "--pace") {
       options.pace = true;
+    } else if (arg == "--baud") {
+      if (!ReadBaud(next(), options.baud))
+        Fail("--baud takes 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200", 2);
+      options.checkLine = true;
+    } else if (arg == "--framing") {
+      const std::string framing = next();
+      if (::strcasecmp(framing.c_str(), "8N2") == 0) {
+        options.twoStopBits = true;
+      } else if (::strcasecmp(framing.c_str(), "8N1") == 0) {
+        options.twoStopBits = false;
+      } else {
+        Fail("--framing takes 8N2 or 8N1", 2);
+      }
+      options.checkLine = true;
+    } else if (arg == "--listen") {
+      if (!ReadCount(next(), n) || n > 65535) Fail("--listen takes a port number, 0 to 65535", 2);
+      options.listenPort = static_cast<int>(n);
     } else {
       Fail("unknown option " + arg, 2);
     }
   }
+
+  if (options.listenPort >= 0 && !options.linkPath.empty())
+    Fail("--link names a pseudo-terminal; with --listen there is none", 2);
 
   std::string stateText;
   std::string error;
@@ -136,7 +178,11 @@ int main(int argc, char** argv) {
   PtyServer server(core, options);
   if (!server.Open(error)) Fail(error, 1);
   if (!options.savePath.empty() && !SaveStateFile(options.savePath, core, error)) Fail(error, 1);
-  std::printf("%s\n", server.slavePath().c_str());
+  if (server.listenPort() >= 0) {
+    std::printf("%d\n", server.listenPort());
+  } else {
+    std::printf("%s\n", server.slavePath().c_str());
+  }
   std::fflush(stdout);
   return server.Run();
 }

@@ -191,6 +191,26 @@ TEST_F(StartUpOverFakePort, AFailedConnectionTestSaysWhetherTheSendOrTheAnswerFa
   }
 }
 
+// A line set to another speed asks whether the rig is set to that one.
+TEST_F(StartUpOverFakePort, TheNoAnswerReasonNamesTheSpeedOfTheLine) {
+  for (int baud : {1200, 38400, 115200}) {
+    FakeClock clk;
+    FakePort p(clk);
+    ScriptedKeyboard k(clk);
+    Context context(clk, p, k);
+    Watch w;
+    p.Silence();
+    EXPECT_EQ(context.StartUp(kDevice, false, HooksFor(w, [] { return std::vector<std::string>{}; }), baud),
+              StartupResult::NoConnection);
+    EXPECT_EQ(w.printed,
+              (std::vector<std::string>{kMessage3, kMessage101,
+                                        std::string(" ") + kDevice +
+                                            ": no answer; is the transceiver switched on and set to " +
+                                            std::to_string(baud) + " baud?"}))
+        << baud;
+  }
+}
+
 TEST_F(StartUpOverFakePort, ADeviceGoneDuringTheConnectionTestIsReportedAsSuch) {
   port.Silence();
   port.At(clock.NowNs() + 100 * kMs, [this] { port.Vanish(); });

@@ -134,12 +134,17 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   return r;
 }
 
-Simulator::Simulator(const std::vector<std::string>& options) {
+Simulator::Simulator(const std::vector<std::string>& options, Line line) {
   char tmpl[] = "/tmp/talvor-e2e.XXXXXX";
   dir_ = mkdtemp(tmpl);
   log_ = dir_ + "/rig.log";
   port_ = dir_ + "/port";
-  std::vector<std::string> argv{Rigsim(), "--link", port_, "--log", log_};
+  std::vector<std::string> argv{Rigsim(), "--log", log_};
+  if (line == Line::Tcp) {
+    argv.insert(argv.end(), {"--listen", "0"});
+  } else {
+    argv.insert(argv.end(), {"--link", port_});
+  }
   argv.insert(argv.end(), options.begin(), options.end());
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return;
@@ -154,13 +159,17 @@ Simulator::Simulator(const std::vector<std::string>& options) {
     _exit(127);
   }
   close(out[1]);
-  // The simulator prints the slave's path once the line and the link are ready.
+  // The simulator prints the slave's path, or the port it listens on, once
+  // the line and the link are ready.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string first;
   for (char c = 0; c != '\n';) {
     pollfd p{out[0], POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(MsLeft(deadline))) <= 0 || read(out[0], &c, 1) != 1) break;
+    if (c != '\n') first += c;
   }
   close(out[0]);
+  if (line == Line::Tcp) port_ = "tcp:127.0.0.1:" + first;
 }
 
 Simulator::~Simulator() {

@@ -39,10 +39,16 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
               std::chrono::milliseconds timeout = std::chrono::seconds(20),
               Stdout stdoutKind = Stdout::Collected);
 
-// A simulator on a pseudo-terminal, stopped when the object goes.
+// How the simulator offers its line.
+enum class Line {
+  Pty,  // a pseudo-terminal, Port() a link to its slave
+  Tcp,  // rigsim --listen 0, Port() the name tcp:127.0.0.1:PORT
+};
+
+// A simulator on a pseudo-terminal or a TCP port, stopped when the object goes.
 class Simulator {
  public:
-  explicit Simulator(const std::vector<std::string>& options = {});
+  explicit Simulator(const std::vector<std::string>& options = {}, Line line = Line::Pty);
   ~Simulator();
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;

@@ -302,6 +302,50 @@ TEST_F(TermiosPortTest, SendCountsAsDrainedOnlyAfterItsWireTime) {
   EXPECT_EQ(ReadMaster(), std::string(100, 'U'));
 }
 
+// Other speeds and framings take as the family's own does, the wire time
+// follows them, and the device gets its settings back all the same.
+TEST_F(TermiosPortTest, OtherLineSettingsTakeAndSetTheWireTime) {
+  struct Case {
+    LineSettings line;
+    speed_t speed;
+  };
+  const Case cases[] = {
+      {{1200, Framing::k8N1}, B1200},
+      {{9600, Framing::k8N2}, B9600},
+      {{38400, Framing::k8N1}, B38400},
+      {{115200, Framing::k8N1}, B115200},
+  };
+  termios before{};
+  ASSERT_EQ(::tcgetattr(master_, &before), 0);
+  for (const Case& c : cases) {
+    std::string error;
+    auto port = TermiosPort::Open(slave_, false, c.line, poller, &error);
+    ASSERT_TRUE(port) << c.line.Text() << ": " << error;
+    EXPECT_EQ(port->line(), c.line);
+    termios now{};
+    ASSERT_EQ(::tcgetattr(master_, &now), 0);
+    EXPECT_EQ(::cfgetospeed(&now), c.speed) << c.line.Text();
+    EXPECT_EQ(now.c_cflag & CSIZE, static_cast<tcflag_t>(CS8)) << c.line.Text();
+    EXPECT_EQ(static_cast<bool>(now.c_cflag & CSTOPB), c.line.framing == Framing::k8N2) << c.line.Text();
+    EXPECT_FALSE(now.c_cflag & PARENB) << c.line.Text();
+
+    // 60 characters, so that even 1200 baud drains well within the wait.
+    const int64_t start = clock.NowNs();
+    port->WriteBlock(std::string(60, 'U'));
+    while (port->TxPending() > 0 && clock.NowNs() - start < 2'000 * kMs) port->WaitIo(start + 2'000 * kMs);
+    const int64_t took = clock.NowNs() - start;
+    EXPECT_GE(took, 60 * c.line.CharNs()) << c.line.Text();
+    EXPECT_LT(took, 60 * c.line.CharNs() + 100 * kMs) << c.line.Text();
+    EXPECT_EQ(ReadMaster(), std::string(60, 'U')) << c.line.Text();
+
+    port->Release();
+    termios after{};
+    ASSERT_EQ(::tcgetattr(master_, &after), 0);
+    EXPECT_EQ(after.c_cflag, before.c_cflag) << c.line.Text();
+    EXPECT_EQ(::cfgetospeed(&after), ::cfgetospeed(&before)) << c.line.Text();
+  }
+}
+
 TEST_F(TermiosPortTest, HangUpMakesThePortVanishAndEndsTheExchange) {
   auto port = Open();
   ASSERT_TRUE(port);

@@ -181,5 +181,30 @@ TEST(WireTimeTest, SlotsFollowEachOtherWithoutRounding) {
   EXPECT_EQ(line.NextSlotEnd(later), later + 2 * sim::kCharThirds);
 }
 
+// The rig's own line at other settings: a whole number of thirds up to 38400
+// baud, so that slot after slot adds nothing; above it a slot is rounded up,
+// so that the line is never faster than its speed.
+TEST(WireTimeTest, OtherSpeedsAndFramings) {
+  EXPECT_EQ(sim::CharThirds(4800, 11), sim::kCharThirds);
+  struct Case {
+    int64_t baud;
+    int64_t bits;
+  };
+  for (const Case c : {Case{1200, 10}, Case{9600, 11}, Case{38400, 10}, Case{38400, 11}}) {
+    sim::WireLine line(sim::CharThirds(c.baud, c.bits));
+    int64_t end = 0;
+    for (int64_t i = 0; i < c.baud; ++i) end = line.NextSlotEnd(0);
+    // As many characters as the speed in bauds: exactly `bits` seconds.
+    EXPECT_EQ(sim::ThirdsToNs(end), c.bits * 1'000'000'000) << c.baud << " " << c.bits;
+  }
+  for (const Case c : {Case{57600, 10}, Case{115200, 10}, Case{115200, 11}}) {
+    sim::WireLine line(sim::CharThirds(c.baud, c.bits));
+    int64_t end = 0;
+    for (int64_t i = 0; i < c.baud; ++i) end = line.NextSlotEnd(0);
+    EXPECT_GE(sim::ThirdsToNs(end), c.bits * 1'000'000'000) << c.baud << " " << c.bits;
+    EXPECT_LT(sim::ThirdsToNs(end), c.bits * 1'000'000'000 + c.baud / 3 + 1) << c.baud << " " << c.bits;
+  }
+}
+
 }  // namespace
 }  // namespace talvor
