@@ -151,7 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       PollStatus(ctx.rig);
     } catch (const test::ProgramEnded&) {
-      FUZZ_CHECK(ctx.rig.status == before, what);
+      // No answer: nothing decoded; only the way out notes the "RX" it sent.
+      RigStatus after = ctx.rig.status;
+      after.transmitting = before.transmitting;
+      FUZZ_CHECK(after == before, what);
       throw;
     }
     if (ctx.rig.lastAnswer.size() != 37)

@@ -27,8 +27,11 @@ run_one() {
   corpus="$build/corpus/$name"
   artifacts="$build/artifacts/$name/"
   mkdir -p "$corpus" "$artifacts" "$build/logs"
-  dict=""
-  [ -f "$src/dict/$name.dict" ] && dict="-dict=$src/dict/$name.dict"
+  # The command words and the protocol help the two targets that read them.
+  case $name in
+    Dispatcher|RigStream) dict="-dict=$src/talvor.dict" ;;
+    *) dict="" ;;
+  esac
   status=0
   # shellcheck disable=SC2086
   "$build/fuzz/$name" "$corpus" "$src/corpus/$name" -artifact_prefix="$artifacts" \
