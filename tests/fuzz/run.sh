@@ -32,18 +32,29 @@ run_one() {
     Dispatcher|RigStream) dict="-dict=$src/talvor.dict" ;;
     *) dict="" ;;
   esac
-  status=0
+  # Each line of the log gets the seconds since the start, so that the summary
+  # can tell when coverage last grew.
   # shellcheck disable=SC2086
-  "$build/fuzz/$name" "$corpus" "$src/corpus/$name" -artifact_prefix="$artifacts" \
-    -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 $dict ${FUZZ_ARGS:-} \
-    >"$build/logs/$name.log" 2>&1 || status=$?
-  summary=$(grep -E '^#[0-9]+' "$build/logs/$name.log" | tail -n 1)
-  if [ $status -eq 0 ]; then
+  { "$build/fuzz/$name" "$corpus" "$src/corpus/$name" -artifact_prefix="$artifacts" \
+      -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 $dict ${FUZZ_ARGS:-} 2>&1
+    echo "exit status $?"
+  } | perl -ne 'BEGIN { $| = 1; $t = time } printf "[%5d] %s", time - $t, $_' >"$build/logs/$name.log"
+  status=$(sed -n 's/^\[ *[0-9]*\] exit status //p' "$build/logs/$name.log")
+  summary=$(perl -ne '
+    if (/^\[ *(\d+)\] #(\d+)\s+\S+\s+cov: (\d+) ft: (\d+) corp: (\S+)/) {
+      ($t, $n, $c, $f, $k) = ($1, $2, $3, $4, $5);
+      $grew = $t if $c > $cov;
+      $cov = $c if $c > $cov;
+    }
+    $eps = $1 if /exec\/s: (\d+)/;
+    END { printf "%s executions, cov %s, ft %s, corpus %s, %s exec/s, coverage last grew at %ss of %ss", $n, $cov, $f, $k, $eps, $grew, $t }
+  ' "$build/logs/$name.log")
+  if [ "$status" = 0 ]; then
     echo "$name: $summary"
   else
-    echo "$name: FAILED (exit $status), see $build/logs/$name.log and $artifacts"
+    echo "$name: FAILED (exit $status) after $summary; see $build/logs/$name.log and $artifacts"
   fi
-  return $status
+  [ "$status" = 0 ]
 }
 
 failed=0
