@@ -87,7 +87,8 @@ TEST(CommandTable, TheFuzzDictionaryHoldsEveryKeyword) {
   std::stringstream dict;
   dict << in.rdbuf();
   for (const CommandEntry& e : BuildCommandTable(ctx))
-    EXPECT_NE(dict.str().find("=\"" + std::string(e.keyword) + "\"\n"), std::string::npos) << e.keyword;
+    EXPECT_NE(dict.str().find("=\"" + std::string(e.keyword) + "\"\n"), std::string::npos)
+        << e.keyword;
 }
 
 }  // namespace

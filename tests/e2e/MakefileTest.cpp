@@ -12,7 +12,8 @@ namespace talvor::e2e {
 namespace {
 
 // The commands `make -n goal` would run, one per line, in order.
-std::vector<std::string> DryRun(const std::string& goal, const std::vector<std::string>& more = {}) {
+std::vector<std::string> DryRun(const std::string& goal,
+                                const std::vector<std::string>& more = {}) {
   const char* source = std::getenv("TALVOR_SOURCE");
   // A make above this test (make check) must not lend it its flags.
   std::vector<std::string> argv{"/usr/bin/env", "-u", "MAKEFLAGS", "-u", "MFLAGS", "-u",
@@ -101,9 +102,10 @@ TEST(Makefile, SanitizedCheckBuildsIntoItsOwnTreeAndLooksForReports) {
       EXPECT_EQ(w[4], "/nonexistent/talvor-san") << line;
       configuredSanitized = line.find("-DTALVOR_SANITIZE=ON") != std::string::npos;
     }
+    const std::string reports = "log_path=/nonexistent/talvor-san/reports/";
     if (line.find("ctest") != std::string::npos)
-      reportsKept = line.find("log_path=/nonexistent/talvor-san/reports/asan") != std::string::npos &&
-                    line.find("log_path=/nonexistent/talvor-san/reports/ubsan") != std::string::npos;
+      reportsKept = line.find(reports + "asan") != std::string::npos &&
+                    line.find(reports + "ubsan") != std::string::npos;
     reportsLookedFor |= line.find("ls -A /nonexistent/talvor-san/reports") != std::string::npos;
   }
   EXPECT_TRUE(configuredSanitized) << testing::PrintToString(check);

@@ -56,7 +56,9 @@ constexpr int64_t kMs = 1'000'000;
 // that ends every question, dialog and mode: Ctrl-C, Esc, "EXIT", Enter.
 class FuzzKeyboard final : public Keyboard {
  public:
-  static constexpr std::string_view kEnding = "\x03\x1b" "EXIT\r";
+  static constexpr std::string_view kEnding =
+      "\x03\x1b"
+      "EXIT\r";
   static constexpr int kRounds = 16;
 
   explicit FuzzKeyboard(FakeClock& clock) : clock_(clock) {}
@@ -78,7 +80,8 @@ class FuzzKeyboard final : public Keyboard {
     }
     FUZZ_CHECK(endingKeys_ < kRounds * static_cast<int>(kEnding.size()),
                "\"" + Shown(line_) + "\" keeps asking for keys");
-    return Key::Char(static_cast<uint8_t>(kEnding[static_cast<size_t>(endingKeys_++) % kEnding.size()]));
+    return Key::Char(
+        static_cast<uint8_t>(kEnding[static_cast<size_t>(endingKeys_++) % kEnding.size()]));
   }
   bool WaitKey(int64_t deadlineNs) override {
     if (script_.empty()) return true;
@@ -107,8 +110,8 @@ class FuzzKeyboard final : public Keyboard {
 
 std::string Dir() {
   static const std::string dir = [] {
-    const std::string d = fuzz::PrivateDir({"TALVOR.ID", "TALVOR.RUN", "TALVOR.HLP", "A.RUN", "B.RUN",
-                                            "C.MEM", "E.RUN", "low.run"});
+    const std::string d = fuzz::PrivateDir(
+        {"TALVOR.ID", "TALVOR.RUN", "TALVOR.HLP", "A.RUN", "B.RUN", "C.MEM", "E.RUN", "low.run"});
     std::filesystem::create_directory(d + "SUB");
     std::filesystem::create_directory(d + "F.RUN");
     std::ofstream(d + "SUB/D.RUN").flush();
@@ -127,10 +130,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static std::vector<char*> pointers;
   for (int i = 0; i < *argc; ++i) {
     std::string a = (*argv)[i];
-    for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-seed_inputs="})
+    for (const char* flag :
+         {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-seed_inputs="})
       if (a.starts_with(flag) && a.size() > std::strlen(flag) && a[std::strlen(flag)] != '/')
         a = flag + std::filesystem::absolute(a.substr(std::strlen(flag))).string();
-    if (i > 0 && !a.starts_with("-") && !a.empty() && a[0] != '/') a = std::filesystem::absolute(a).string();
+    if (i > 0 && !a.starts_with("-") && !a.empty() && a[0] != '/')
+      a = std::filesystem::absolute(a).string();
     args.push_back(a);
   }
   for (std::string& a : args) pointers.push_back(a.data());
@@ -223,12 +228,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string line;
   auto checkLine = [&] {
-    const std::string what = "after \"" + Shown(line) + "\"";
+    const auto what = [&] { return "after \"" + Shown(line) + "\""; };
     fuzz::CheckScreen(ctx.screen);
-    FUZZ_CHECK(ctx.screen.Rows() == 25 && ctx.screen.SavedCount() == 0 && !ctx.screen.UpdatesHeld(), what);
-    FUZZ_CHECK(ctx.rig.lastAnswer.size() <= kMaxAnswer, what + ": \"" + Shown(ctx.rig.lastAnswer) + "\"");
-    FUZZ_CHECK(!ctx.rig.transferLocked && con.scripts.running.empty(), what);
-    for (const auto& argv : programs.runs) FUZZ_CHECK(!argv.empty() && !argv[0].empty(), what);
+    FUZZ_CHECK(ctx.screen.Rows() == 25 && ctx.screen.SavedCount() == 0 && !ctx.screen.UpdatesHeld(),
+               what());
+    FUZZ_CHECK(ctx.rig.lastAnswer.size() <= kMaxAnswer,
+               what() + ": \"" + Shown(ctx.rig.lastAnswer) + "\"");
+    FUZZ_CHECK(!ctx.rig.transferLocked && con.scripts.running.empty(), what());
+    for (const auto& argv : programs.runs) FUZZ_CHECK(!argv.empty() && !argv[0].empty(), what());
   };
   try {
     StartupHooks hooks;
@@ -249,11 +256,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     end(0);
   } catch (const test::ProgramEnded&) {
-    const std::string what = "the end after \"" + Shown(line) + "\"";
-    FUZZ_CHECK(display.Restores() == 1 && port.released(), what);
+    const auto what = [&] { return "the end after \"" + Shown(line) + "\""; };
+    FUZZ_CHECK(display.Restores() == 1 && port.released(), what());
     if (!(flags & 0x10)) {
-      if (sawKeyed) FUZZ_CHECK(!port.core().state().transmitting, what);
-      if (sawLocked) FUZZ_CHECK(!port.core().state().locked, what);
+      if (sawKeyed) FUZZ_CHECK(!port.core().state().transmitting, what());
+      if (sawLocked) FUZZ_CHECK(!port.core().state().locked, what());
     }
   }
   return 0;

@@ -20,7 +20,8 @@ namespace talvor::fuzz {
 
 // A property that must hold for every input. Abort, so that libFuzzer keeps the
 // input as a crash and the replay of a stored input fails.
-[[noreturn]] inline void Fail(const char* file, int line, const char* what, const std::string& detail) {
+[[noreturn]] inline void Fail(const char* file, int line, const char* what,
+                              const std::string& detail) {
   std::fprintf(stderr, "%s:%d: property broken: %s\n", file, line, what);
   if (!detail.empty()) std::fprintf(stderr, "  %s\n", detail.c_str());
   std::fflush(stderr);

@@ -9,6 +9,8 @@
 // with pauses only between keys. Then the character keys that come out are
 // exactly the characters typed, and the line the editor collects from them
 // holds no byte of an escape sequence.
+#include "screen/KeyDecoder.h"
+
 #include <string>
 #include <vector>
 
@@ -16,7 +18,6 @@
 #include "console/CommandLoop.h"
 #include "console/Console.h"
 #include "fuzz/FuzzSupport.h"
-#include "screen/KeyDecoder.h"
 #include "screen/MemoryTerminal.h"
 
 namespace {
@@ -27,7 +28,8 @@ using fuzz::Shown;
 std::string Describe(const std::vector<Key>& keys) {
   std::string out;
   for (const Key& k : keys)
-    out += k.Extended() ? "[" + std::to_string(k.scan) + "]" : Shown(std::string(1, static_cast<char>(k.ch)));
+    out += k.Extended() ? "[" + std::to_string(k.scan) + "]"
+                        : Shown(std::string(1, static_cast<char>(k.ch)));
   return out;
 }
 
@@ -54,24 +56,25 @@ void CheckRaw(std::string_view bytes, size_t chunk) {
   b.Flush();
   for (const Key& k : Drain(a)) whole.push_back(k);
   for (const Key& k : Drain(b)) split.push_back(k);
-  const std::string what = "\"" + Shown(bytes) + "\" in chunks of " + std::to_string(chunk);
-  FUZZ_CHECK(whole == split, what + ": " + Describe(whole) + " / " + Describe(split));
-  FUZZ_CHECK(!a.Pending() && !b.Pending(), what);
-  for (const Key& k : whole) FUZZ_CHECK(k.Extended() ? k.scan != 0 : k.ch != 0, what);
+  const auto what = [&] {
+    return "\"" + Shown(bytes) + "\" in chunks of " + std::to_string(chunk);
+  };
+  FUZZ_CHECK(whole == split, what() + ": " + Describe(whole) + " / " + Describe(split));
+  FUZZ_CHECK(!a.Pending() && !b.Pending(), what());
+  for (const Key& k : whole) FUZZ_CHECK(k.Extended() ? k.scan != 0 : k.ch != 0, what());
 }
 
 // Sequences as terminals send them; none of them is a character.
 constexpr std::string_view kKnown[] = {
-    "\x1b[A",     "\x1b[B",      "\x1b[C",      "\x1b[D",      "\x1b[H",    "\x1b[F",
-    "\x1bOA",     "\x1bOH",      "\x1bOP",      "\x1bOS",      "\x1b[1;5C", "\x1b[1;3D",
-    "\x1b[5~",    "\x1b[6;5~",   "\x1b[3~",     "\x1b[2~",     "\x1b[15~",  "\x1b[24;2~",
-    "\x1b[[A",    "\x1b[[E",     "\x1b\x1b[A",  "\x1b\x1bOP",  "\x1b[Z",    "\x1b[2$",
-    "\x1b[5^",    "\x1b[3@",     "\x1bOa",      "\x1b[a",      "\x1bO5P",   "\x1b[1;2P",
-    "\x1b[<0;1;1M", "\x1b[?1;2c", "\x1b[200~",  "\x1b[27;5;9~", "\x1bx",    "\x1b" "1",
-};
+    "\x1b[A",       "\x1b[B",     "\x1b[C",     "\x1b[D",       "\x1b[H",    "\x1b[F",
+    "\x1bOA",       "\x1bOH",     "\x1bOP",     "\x1bOS",       "\x1b[1;5C", "\x1b[1;3D",
+    "\x1b[5~",      "\x1b[6;5~",  "\x1b[3~",    "\x1b[2~",      "\x1b[15~",  "\x1b[24;2~",
+    "\x1b[[A",      "\x1b[[E",    "\x1b\x1b[A", "\x1b\x1bOP",   "\x1b[Z",    "\x1b[2$",
+    "\x1b[5^",      "\x1b[3@",    "\x1bOa",     "\x1b[a",       "\x1bO5P",   "\x1b[1;2P",
+    "\x1b[<0;1;1M", "\x1b[?1;2c", "\x1b[200~",  "\x1b[27;5;9~", "\x1bx",     "\x1b\x31"};
 // Characters typed in UTF-8, with their code page 437 form.
 constexpr std::pair<std::string_view, uint8_t> kUtf8[] = {
-    {"\xc3\xa9", 0x82}, {"\xc3\xbc", 0x81}, {"\xc3\x84", 0x8E}, {"\xc3\x9f", 0xE1},
+    {"\xc3\xa9", 0x82}, {"\xc3\xbc", 0x81},     {"\xc3\x84", 0x8E},     {"\xc3\x9f", 0xE1},
     {"\xc2\xa3", 0x9C}, {"\xe2\x96\x91", 0xB0}, {"\xe2\x94\x80", 0xC4}, {"\xcf\x80", 0xE3},
 };
 
@@ -91,7 +94,9 @@ struct Typing {
   size_t chunk = 1;
 };
 
-char Between(uint8_t b, char low, char high) { return static_cast<char>(low + b % (high - low + 1)); }
+char Between(uint8_t b, char low, char high) {
+  return static_cast<char>(low + b % (high - low + 1));
+}
 
 Typing ReadTyping(fuzz::Input in) {
   Typing t;
@@ -111,7 +116,8 @@ Typing ReadTyping(fuzz::Input in) {
         ++t.sequences;
         break;
       }
-      case 0x81: case 0x82: {  // CSI or SS3 with parameters, intermediates and a final byte
+      case 0x81:
+      case 0x82: {  // CSI or SS3 with parameters, intermediates and a final byte
         const bool csi = op == 0x81;
         std::string s = csi ? "\x1b[" : "\x1bO";
         if (in.Byte() & 1) s.insert(0, "\x1b");
@@ -220,10 +226,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     else
       chars.push_back(k);
   }
-  const std::string what = "typed \"" + Shown(stream) + "\" gives " + Describe(got);
-  FUZZ_CHECK(chars == typing.chars, what + ", characters typed " + Describe(typing.chars));
-  FUZZ_CHECK(extended <= typing.sequences, what);
-  FUZZ_CHECK(decoder.TakeRefused() == 0, what);
+  const auto what = [&] { return "typed \"" + Shown(stream) + "\" gives " + Describe(got); };
+  FUZZ_CHECK(chars == typing.chars, what() + ", characters typed " + Describe(typing.chars));
+  FUZZ_CHECK(extended <= typing.sequences, what());
+  FUZZ_CHECK(decoder.TakeRefused() == 0, what());
 
   // The editor, given those keys and an Enter.
   FakeClock clock;
@@ -234,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   keyboard.PushAfter(Key::Char(keys::kEnter));
   const std::string previous = con.previousLine;
   const std::string line = ReadCommandLine(con, EditorHooks{});
-  FUZZ_CHECK(line == Edited(got, previous), what + " edits to \"" + Shown(line) + "\"");
+  FUZZ_CHECK(line == Edited(got, previous), what() + " edits to \"" + Shown(line) + "\"");
   fuzz::CheckScreen(screen);
   return 0;
 }

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string dir = fuzz::PrivateDir({"TALVOR.ID"});
   fuzz::Input in(data, size);
   const uint8_t first = in.Byte();
-  const std::string identity = "ID0" + std::string(1, static_cast<char>('0' + (first & 0x0F) / 10)) +
+  const std::string identity = "ID0" +
+                               std::string(1, static_cast<char>('0' + (first & 0x0F) / 10)) +
                                std::string(1, static_cast<char>('0' + (first & 0x0F) % 10));
   const bool unreadable = first & 0x80;
   const std::string_view file = in.Rest();
@@ -80,32 +81,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   con.exitProgram = [](int code) { throw ProgramEnded{code}; };
 
   RigSpec spec = Sentinel();
-  const std::string what = identity + " in \"" + Shown(file.substr(0, 400)) + "\"";
+  const auto what = [&] { return identity + " in \"" + Shown(file.substr(0, 400)) + "\""; };
   bool printed = false;
   try {
     printed = LoadRigSpec(identity, con, spec);
   } catch (const ProgramEnded& ended) {
-    FUZZ_CHECK(unreadable && ended.code == EIO, what);
-    FUZZ_CHECK(Same(spec, Sentinel()), what);
+    FUZZ_CHECK(unreadable && ended.code == EIO, what());
+    FUZZ_CHECK(Same(spec, Sentinel()), what());
     return 0;
   }
-  FUZZ_CHECK(!unreadable, what);
-  FUZZ_CHECK(files.reads.size() == 1, what);
-  FUZZ_CHECK(printed == !Blank(screen), what);
+  FUZZ_CHECK(!unreadable, what());
+  FUZZ_CHECK(files.reads.size() == 1, what());
+  FUZZ_CHECK(printed == !Blank(screen), what());
   fuzz::CheckScreen(screen);
   if (Shows(screen, "Invalid keyword in RIGDEFS !")) {
-    FUZZ_CHECK(Same(spec, Sentinel()), what);
+    FUZZ_CHECK(Same(spec, Sentinel()), what());
     return 0;
   }
-  const std::string limits = what + " gives " + spec.name + " MEMCH " + std::to_string(spec.memCh) +
-                             " MEMBANKS " + std::to_string(spec.memBanks);
-  FUZZ_CHECK(spec.name.size() <= 6, limits);
+  const auto limits = [&] {
+    return what() + " gives " + spec.name + " MEMCH " + std::to_string(spec.memCh) + " MEMBANKS " +
+           std::to_string(spec.memBanks);
+  };
+  FUZZ_CHECK(spec.name.size() <= 6, limits());
   const int perBank = spec.ChannelsPerBank();
-  FUZZ_CHECK(spec.memBanks >= 1 && spec.memBanks <= 9 && perBank >= 1 && perBank <= 100, limits);
-  FUZZ_CHECK(spec.memCh + 1 == perBank * spec.memBanks, limits);
+  FUZZ_CHECK(spec.memBanks >= 1 && spec.memBanks <= 9 && perBank >= 1 && perBank <= 100, limits());
+  FUZZ_CHECK(spec.memCh + 1 == perBank * spec.memBanks, limits());
   for (int index = 0; index <= spec.memCh; ++index) {
     const std::string text = ChannelText(index, spec);
-    FUZZ_CHECK(text.size() == 3 && ChannelIndex(text, spec) == index, limits + " channel " + std::to_string(index));
+    FUZZ_CHECK(text.size() == 3 && ChannelIndex(text, spec) == index,
+               limits() + " channel " + std::to_string(index));
   }
   return 0;
 }

@@ -61,21 +61,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string_view text = in.Rest();
   const std::string got = ParseFrequency(text, checkRange, limits, con);
-  const std::string what = "\"" + Shown(text) + "\" check " + std::to_string(checkRange) + " limits " +
-                           std::to_string(limits.minRxFreq) + "-" + std::to_string(limits.maxRxFreq) +
-                           " kHz gives \"" + Shown(got) + "\"";
+  const auto what = [&] {
+    return "\"" + Shown(text) + "\" check " + std::to_string(checkRange) + " limits " +
+           std::to_string(limits.minRxFreq) + "-" + std::to_string(limits.maxRxFreq) +
+           " kHz gives \"" + Shown(got) + "\"";
+  };
 
-  FUZZ_CHECK(got.empty() || (got.size() == 11 && got.find_first_not_of("0123456789") == std::string::npos),
-             what);
+  FUZZ_CHECK(
+      got.empty() || (got.size() == 11 && got.find_first_not_of("0123456789") == std::string::npos),
+      what());
   const bool rangeChecked = checkRange || !UnitFits(text);
-  FUZZ_CHECK(!got.empty() || rangeChecked, what);
-  FUZZ_CHECK(got.empty() == Shows(screen, MessageText(62)), what);
+  FUZZ_CHECK(!got.empty() || rangeChecked, what());
+  FUZZ_CHECK(got.empty() == Shows(screen, MessageText(62)), what());
   if (!got.empty()) {
     const int64_t hz = std::stoll(got);
     if (rangeChecked)
-      FUZZ_CHECK(hz >= int64_t{limits.minRxFreq} * 1000 && hz <= int64_t{limits.maxRxFreq} * 1000, what);
+      FUZZ_CHECK(hz >= int64_t{limits.minRxFreq} * 1000 && hz <= int64_t{limits.maxRxFreq} * 1000,
+                 what());
     screen.ClrScr();
-    FUZZ_CHECK(ParseFrequency(got + "HZ", false, limits, con) == got, what);
+    FUZZ_CHECK(ParseFrequency(got + "HZ", false, limits, con) == got, what());
   }
   fuzz::CheckScreen(screen);
   return 0;

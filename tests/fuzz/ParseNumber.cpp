@@ -22,7 +22,8 @@ std::optional<int32_t> Expected(std::string_view text) {
   // from_chars takes no sign of its own here and needs at least one digit.
   if (t.empty() || t[0] == '+' || t[0] == '-') return std::nullopt;
   uint64_t magnitude = 0;
-  const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), magnitude, hex ? 16 : 10);
+  const auto [end, error] =
+      std::from_chars(t.data(), t.data() + t.size(), magnitude, hex ? 16 : 10);
   if (error != std::errc() || end != t.data() + t.size()) return std::nullopt;
   if (hex) {
     if (magnitude > 0xFFFFFFFFull) return std::nullopt;
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               (got ? std::to_string(*got) : "no number") + ", expected " +
                               (want ? std::to_string(*want) : "no number"));
   // What follows the first 11 characters never counts.
-  if (text.size() > 11) FUZZ_CHECK(talvor::ParseNumber(text.substr(0, 11)) == got, talvor::fuzz::Shown(text));
+  if (text.size() > 11)
+    FUZZ_CHECK(talvor::ParseNumber(text.substr(0, 11)) == got, talvor::fuzz::Shown(text));
   return 0;
 }

@@ -112,7 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx.con.fileReader = &files;
   ctx.con.programDir = dir;
   ctx.con.soundEnabled = false;
-  ctx.con.wallClock = [&clock] { return std::time_t{1'700'000'000} + clock.NowNs() / 1'000'000'000; };
+  ctx.con.wallClock = [&clock] {
+    return std::time_t{1'700'000'000} + clock.NowNs() / 1'000'000'000;
+  };
   ctx.con.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
 
   MemoryTerminal display;
@@ -135,9 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   StartupHooks hooks;
   hooks.connected = [&chain] { chain.handlerInPlace = true; };
-  const std::string what = std::to_string(records.size()) + " records";
+  const auto what = [&] { return std::to_string(records.size()) + " records"; };
   auto checkAll = [&] {
-    FUZZ_CHECK(ctx.rig.lastAnswer.size() <= kMaxAnswer, what + ": \"" + Shown(ctx.rig.lastAnswer) + "\"");
+    FUZZ_CHECK(ctx.rig.lastAnswer.size() <= kMaxAnswer,
+               what() + ": \"" + Shown(ctx.rig.lastAnswer) + "\"");
     fuzz::CheckScreen(ctx.screen);
   };
   try {
@@ -154,11 +157,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // No answer: nothing decoded; only the way out notes the "RX" it sent.
       RigStatus after = ctx.rig.status;
       after.transmitting = before.transmitting;
-      FUZZ_CHECK(after == before, what);
+      FUZZ_CHECK(after == before, what());
       throw;
     }
     if (ctx.rig.lastAnswer.size() != 37)
-      FUZZ_CHECK(ctx.rig.status == before, what + ": IF answer \"" + Shown(ctx.rig.lastAnswer) + "\"");
+      FUZZ_CHECK(ctx.rig.status == before,
+                 what() + ": IF answer \"" + Shown(ctx.rig.lastAnswer) + "\"");
     ctx.panel.Refresh();
     checkAll();
     ctx.dispatcher.Dispatch("LOCK");
@@ -167,18 +171,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keys.Type("exit\r");
     ctx.dispatcher.Dispatch("TSCOM");
     checkAll();
-    FUZZ_CHECK(keys.Queued() == 0, what + ": TSCOM left keys");
+    FUZZ_CHECK(keys.Queued() == 0, what() + ": TSCOM left keys");
     ctx.dispatcher.Dispatch("MEMORY DUMP");
     checkAll();
     ctx.dispatcher.Dispatch("MEMORY LIST");
     checkAll();
-    FUZZ_CHECK(!ctx.rig.transferLocked, what);
+    FUZZ_CHECK(!ctx.rig.transferLocked, what());
   } catch (const test::ProgramEnded& ended) {
-    FUZZ_CHECK(ended.code == 1111, what + ": ended with " + std::to_string(ended.code));
-    FUZZ_CHECK(port.releases() == 1 && display.Restores() == 1, what);
+    FUZZ_CHECK(ended.code == 1111, what() + ": ended with " + std::to_string(ended.code));
+    FUZZ_CHECK(port.releases() == 1 && display.Restores() == 1, what());
     for (size_t i = receivedAtEnd; i < port.received().size(); ++i) {
       const std::string& sent = port.received()[i].text;
-      FUZZ_CHECK(sent == "RX" || sent == "LK0", what + ": \"" + Shown(sent) + "\" sent after the end");
+      FUZZ_CHECK(sent == "RX" || sent == "LK0",
+                 what() + ": \"" + Shown(sent) + "\" sent after the end");
     }
     checkAll();
   }

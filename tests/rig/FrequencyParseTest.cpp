@@ -91,7 +91,8 @@ TEST_F(ParseFrequencyTest, AValueBeyond32BitsIsOutOfEveryRange) {
   };
   for (const auto& c : cases) {
     screen.ClrScr();
-    EXPECT_EQ(ParseFrequency(c.text, c.checkRange, fromZero, con), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(ParseFrequency(c.text, c.checkRange, fromZero, con), c.expected)
+        << '"' << c.text << '"';
     EXPECT_EQ(Row(1), *c.expected ? "" : kRejected) << '"' << c.text << '"';
   }
 }
