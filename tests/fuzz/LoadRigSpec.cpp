@@ -80,14 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   con.programDir = dir;
   con.exitProgram = [](int code) { throw ProgramEnded{code}; };
 
-  RigSpec spec = Sentinel();
+  RigSpec taken = Sentinel();
   const auto what = [&] { return identity + " in \"" + Shown(file.substr(0, 400)) + "\""; };
   bool printed = false;
   try {
-    printed = LoadRigSpec(identity, con, spec);
+    printed = LoadRigSpec(identity, con, taken);
   } catch (const ProgramEnded& ended) {
     FUZZ_CHECK(unreadable && ended.code == EIO, what());
-    FUZZ_CHECK(Same(spec, Sentinel()), what());
+    FUZZ_CHECK(Same(taken, Sentinel()), what());
     return 0;
   }
   FUZZ_CHECK(!unreadable, what());
@@ -95,20 +95,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(printed == !Blank(screen), what());
   fuzz::CheckScreen(screen);
   if (Shows(screen, "Invalid keyword in RIGDEFS !")) {
-    FUZZ_CHECK(Same(spec, Sentinel()), what());
+    FUZZ_CHECK(Same(taken, Sentinel()), what());
     return 0;
   }
   const auto limits = [&] {
-    return what() + " gives " + spec.name + " MEMCH " + std::to_string(spec.memCh) + " MEMBANKS " +
-           std::to_string(spec.memBanks);
+    return what() + " gives " + taken.name + " MEMCH " + std::to_string(taken.memCh) + " MEMBANKS " +
+           std::to_string(taken.memBanks);
   };
-  FUZZ_CHECK(spec.name.size() <= 6, limits());
-  const int perBank = spec.ChannelsPerBank();
-  FUZZ_CHECK(spec.memBanks >= 1 && spec.memBanks <= 9 && perBank >= 1 && perBank <= 100, limits());
-  FUZZ_CHECK(spec.memCh + 1 == perBank * spec.memBanks, limits());
-  for (int index = 0; index <= spec.memCh; ++index) {
-    const std::string text = ChannelText(index, spec);
-    FUZZ_CHECK(text.size() == 3 && ChannelIndex(text, spec) == index,
+  FUZZ_CHECK(taken.name.size() <= 6, limits());
+  const int perBank = taken.ChannelsPerBank();
+  FUZZ_CHECK(taken.memBanks >= 1 && taken.memBanks <= 9 && perBank >= 1 && perBank <= 100, limits());
+  FUZZ_CHECK(taken.memCh + 1 == perBank * taken.memBanks, limits());
+  for (int index = 0; index <= taken.memCh; ++index) {
+    const std::string text = ChannelText(index, taken);
+    FUZZ_CHECK(text.size() == 3 && ChannelIndex(text, taken) == index,
                limits() + " channel " + std::to_string(index));
   }
   return 0;
