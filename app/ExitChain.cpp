@@ -16,6 +16,17 @@
 #include "rig/Rig.h"
 #include "screen/Terminal.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TALVOR_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALVOR_LEAK_CHECK 1
+#endif
+#endif
+#ifdef TALVOR_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace talvor {
 namespace {
 
@@ -55,10 +66,17 @@ std::string TerminalName(const std::string& diskName) {
   return name;
 }
 
+// _exit skips the leak check a sanitized build makes at exit; it is made here.
+[[noreturn]] void EndNow(int code) {
+#ifdef TALVOR_LEAK_CHECK
+  __lsan_do_leak_check();
+#endif
+  ::_exit(code & 0xFF);
+}
+
 }  // namespace
 
-ExitChain::ExitChain()
-    : writeLine(WriteLine), endProcess([](int code) { ::_exit(code & 0xFF); }) {}
+ExitChain::ExitChain() : writeLine(WriteLine), endProcess(EndNow) {}
 
 void ExitChain::Exit(int code, int /*signal*/) {
   if (!exiting_) {
@@ -104,7 +122,7 @@ void ExitChain::Exit(int code, int /*signal*/) {
   }
   std::fflush(stdout);
   if (endProcess) endProcess(code_);
-  ::_exit(code_ & 0xFF);
+  EndNow(code_);
 }
 
 void ExitChain::FileFailed(int error, const std::string& diskName) {

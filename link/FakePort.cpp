@@ -47,8 +47,12 @@ void FakePort::RigReceives(char c) {
   const int64_t at = clock_.NowNs();
   received_.push_back(Received{command_, at});
   const std::vector<Piece>* pieces = nullptr;
+  std::vector<Piece> made;
   if (auto it = answers_.find(command_); it != answers_.end()) {
     pieces = &it->second;
+  } else if (responder) {
+    made = responder(command_);
+    pieces = &made;
   } else if (defaultAnswer_) {
     pieces = &*defaultAnswer_;
   }

@@ -41,6 +41,9 @@ class FakePort final : public SerialPort {
   // The answer to every command without one of its own; unset means silence.
   void DefaultAnswer(std::string bytes);
   void Silence() { defaultAnswer_.reset(); }
+  // The answer to every command without one of its own, made when the command
+  // arrives (a fuzz target plays its input this way); asked before the default.
+  std::function<std::vector<Piece>(const std::string& command)> responder;
 
   // Bytes that arrive `afterNs` from now, whatever was sent.
   void Deliver(std::string bytes, int64_t afterNs = 0);

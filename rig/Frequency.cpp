@@ -89,8 +89,11 @@ std::string ParseFrequency(std::string_view text, bool checkRange, const RigSpec
   std::string result = digits.substr(0, kHzDigits);
   if (!checkRange && unitFound) return result;
 
-  const int64_t hz = ParseNumber(result).value_or(0);
-  if (hz > int64_t{limits.maxRxFreq} * 1000 || hz < int64_t{limits.minRxFreq} * 1000) {
+  // A value that does not read as a 32-bit number is out of every range. Read
+  // as 0 it would pass limits that start at 0 kHz (what a MINRXFREQ that does
+  // not read leaves), and "14250X" would go out as 14.25 GHz.
+  const std::optional<int32_t> hz = ParseNumber(result);
+  if (!hz || *hz > int64_t{limits.maxRxFreq} * 1000 || *hz < int64_t{limits.minRxFreq} * 1000) {
     con.WriteLn(con.Msg(62));
     return {};
   }

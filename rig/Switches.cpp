@@ -10,7 +10,7 @@ namespace talvor {
 namespace {
 
 constexpr uint16_t kMaxRitSteps = 120;
-constexpr int kMsgIs = 12, kMsgIsOn = 13, kMsgIsOff = 14, kMsgOk = 15, kMsgUse = 16,
+constexpr int kMsgIsOn = 13, kMsgIsOff = 14, kMsgOk = 15, kMsgUse = 16,
               kMsgLocked = 25, kMsgUnlocked = 26, kMsgLockOn = 27, kMsgLockOff = 28,
               kMsgSwitchedOn = 38, kMsgSwitchedOff = 39, kMsgCleared = 40, kMsgUp = 41,
               kMsgDown = 42, kMsgSteps = 43, kMsgRitUse = 44, kMsgNoSplit = 50;

@@ -142,6 +142,13 @@ bool IsParamByte(char c) { return c >= 0x30 && c <= 0x3F; }
 bool IsIntermediate(char c) { return c >= 0x20 && c <= 0x2F && c != '$'; }
 // rxvt ends Shift-modified keys with '$', which is an intermediate byte elsewhere.
 bool IsFinal(char c) { return (c >= 0x40 && c <= 0x7E) || c == '$'; }
+// rxvt's '$' stands right after the key's number ("ESC [ 2 $"). Anywhere else it
+// is the intermediate byte it is in ECMA-48 (a report like "ESC [ 1 ; 2 $ y"),
+// and the sequence runs on to its own final byte: taken as the end, it would
+// leave that byte to be typed.
+bool EndsRxvtKey(std::string_view params) {
+  return !params.empty() && params.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 std::optional<Key> DecodeCsi(std::string_view params, char final, unsigned prefixMods) {
   if (!params.empty() && (params[0] == '<' || params[0] == '=' || params[0] == '>' ||
@@ -243,7 +250,10 @@ void KeyDecoder::Process(bool atEnd) {
   while (!buffer_.empty()) {
     if (skipping_) {
       size_t i = 0;
-      while (i < buffer_.size() && (IsParamByte(buffer_[i]) || IsIntermediate(buffer_[i]))) ++i;
+      // No key is this long: a '$' in it is no rxvt key's end.
+      while (i < buffer_.size() &&
+             (IsParamByte(buffer_[i]) || IsIntermediate(buffer_[i]) || buffer_[i] == '$'))
+        ++i;
       if (i < buffer_.size()) {
         skipping_ = false;
         if (IsFinal(buffer_[i])) ++i;
@@ -312,6 +322,10 @@ KeyDecoder::Step KeyDecoder::Parse(std::string_view b, bool atEnd) const {
   const size_t paramStart = i;
   while (i < b.size() && i - start <= kMaxSequence) {
     const char c = b[i];
+    if (c == '$' && introducer == '[' && !EndsRxvtKey(b.substr(paramStart, i - paramStart))) {
+      ++i;
+      continue;
+    }
     if (IsFinal(c)) {
       const std::string_view params = b.substr(paramStart, i - paramStart);
       return {i + 1, introducer == '[' ? DecodeCsi(params, c, prefixMods)

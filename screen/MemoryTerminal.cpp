@@ -158,7 +158,12 @@ bool ScriptedKeyboard::WaitKey(int64_t deadlineNs) {
 void ScriptedKeyboard::DiscardNewArrivals() {
   const int64_t now = clock_.NowNs();
   const int64_t keepUpTo = std::max(readBegan_, lastArrival_);
-  std::erase_if(queue_, [&](const Entry& e) { return e.at > keepUpTo && e.at <= now; });
+  // The queue is in arrival order, so what goes is one run of it: found by
+  // halving, not by a walk over every key still to come at every key read.
+  auto byTime = [](int64_t t, const Entry& e) { return t < e.at; };
+  const auto from = std::upper_bound(queue_.begin(), queue_.end(), keepUpTo, byTime);
+  const auto to = std::upper_bound(from, queue_.end(), now, byTime);
+  queue_.erase(from, to);
 }
 
 void ScriptedKeyboard::DiscardAll() {

@@ -1,6 +1,8 @@
 #include "screen/TextScreen.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace talvor {
 
@@ -31,6 +33,14 @@ const Cell& TextScreen::At(int column, int row) const {
 }
 
 Cell& TextScreen::CellAt(int column, int row) {
+#ifdef _GLIBCXX_ASSERTIONS
+  // The checked builds (sanitized, fuzz) stop at a cell outside the screen: the
+  // index alone would put column 81 on the next row, unnoticed.
+  if (column < 1 || column > kColumns || row < 1 || row > rows_) {
+    std::fprintf(stderr, "TextScreen: cell %d,%d written outside 80 x %d\n", column, row, rows_);
+    std::abort();
+  }
+#endif
   return cells_[static_cast<size_t>((row - 1) * kColumns + (column - 1))];
 }
 

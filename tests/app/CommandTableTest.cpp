@@ -1,6 +1,9 @@
 // The real command table: which keyword each abbreviation runs.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "app/CommandTable.h"
 #include "app/Context.h"
 #include "base/Clock.h"
@@ -70,6 +73,22 @@ TEST(CommandTable, EveryKeywordInFullRunsItsOwnEntry) {
     dispatcher.Dispatch(keywords[i] + " X");
     EXPECT_EQ(ran, i) << keywords[i];
   }
+}
+
+// The fuzz targets' dictionary starts them from every keyword; one added to
+// the table and not to the dictionary would be found only by chance.
+TEST(CommandTable, TheFuzzDictionaryHoldsEveryKeyword) {
+  FakeClock clock;
+  SimPort port;
+  ScriptedKeyboard keys(clock);
+  Context ctx(clock, port, keys);
+  std::ifstream in(std::string(TALVOR_SOURCE_DIR) + "/tests/fuzz/talvor.dict");
+  ASSERT_TRUE(in) << "tests/fuzz/talvor.dict";
+  std::stringstream dict;
+  dict << in.rdbuf();
+  for (const CommandEntry& e : BuildCommandTable(ctx))
+    EXPECT_NE(dict.str().find("=\"" + std::string(e.keyword) + "\"\n"), std::string::npos)
+        << e.keyword;
 }
 
 }  // namespace

@@ -12,13 +12,16 @@ namespace talvor::e2e {
 namespace {
 
 // The commands `make -n goal` would run, one per line, in order.
-std::vector<std::string> DryRun(const std::string& goal) {
+std::vector<std::string> DryRun(const std::string& goal,
+                                const std::vector<std::string>& more = {}) {
   const char* source = std::getenv("TALVOR_SOURCE");
   // A make above this test (make check) must not lend it its flags.
-  const RunResult r = RunProcess({"/usr/bin/env", "-u", "MAKEFLAGS", "-u", "MFLAGS", "-u",
-                                  "MAKELEVEL", "make", "--no-print-directory", "-n", "-C",
-                                  source ? source : ".", goal, "BUILD=/nonexistent/talvor-build",
-                                  "JOBS=2"});
+  std::vector<std::string> argv{"/usr/bin/env", "-u", "MAKEFLAGS", "-u", "MFLAGS", "-u",
+                                "MAKELEVEL", "make", "--no-print-directory", "-n", "-C",
+                                source ? source : ".", goal, "BUILD=/nonexistent/talvor-build",
+                                "JOBS=2"};
+  argv.insert(argv.end(), more.begin(), more.end());
+  const RunResult r = RunProcess(argv);
   EXPECT_EQ(r.status, 0) << r.out;
   std::vector<std::string> lines;
   std::istringstream in(r.out);
@@ -80,6 +83,50 @@ TEST(Makefile, CheckBuildsEverythingBeforeTheTests) {
   ASSERT_EQ(b.targets.size(), 1u) << testing::PrintToString(check);
   EXPECT_EQ(b.targets[0], std::vector<std::string>{}) << "no target named: all of them";
   EXPECT_TRUE(b.thenRuns);
+}
+
+// The sanitized suite has a tree of its own, whatever BUILD says, and every
+// program the tests start writes its reports under it.
+TEST(Makefile, SanitizedCheckBuildsIntoItsOwnTreeAndLooksForReports) {
+  if (!OnPath("make")) GTEST_SKIP() << "make is not installed";
+  const std::vector<std::string> check =
+      DryRun("check", {"SANITIZE=1", "SAN_BUILD=/nonexistent/talvor-san"});
+  const Builds b = BuildsOf(check, "ctest");
+  EXPECT_TRUE(b.configured) << testing::PrintToString(check);
+  ASSERT_EQ(b.targets.size(), 1u) << testing::PrintToString(check);
+  EXPECT_TRUE(b.thenRuns);
+  bool configuredSanitized = false, reportsKept = false, reportsLookedFor = false;
+  for (const std::string& line : check) {
+    const std::vector<std::string> w = Words(line);
+    if (w.size() >= 5 && w[0] == "cmake" && w[1] == "-S") {
+      EXPECT_EQ(w[4], "/nonexistent/talvor-san") << line;
+      configuredSanitized = line.find("-DTALVOR_SANITIZE=ON") != std::string::npos;
+    }
+    const std::string reports = "log_path=/nonexistent/talvor-san/reports/";
+    if (line.find("ctest") != std::string::npos)
+      reportsKept = line.find(reports + "asan") != std::string::npos &&
+                    line.find(reports + "ubsan") != std::string::npos;
+    reportsLookedFor |= line.find("ls -A /nonexistent/talvor-san/reports") != std::string::npos;
+  }
+  EXPECT_TRUE(configuredSanitized) << testing::PrintToString(check);
+  EXPECT_TRUE(reportsKept) << testing::PrintToString(check);
+  EXPECT_TRUE(reportsLookedFor) << testing::PrintToString(check);
+}
+
+// make fuzz builds only the fuzz targets, with clang, in the fuzz tree.
+TEST(Makefile, FuzzBuildsTheFuzzTargetsWithClangInTheirOwnTree) {
+  if (!OnPath("make")) GTEST_SKIP() << "make is not installed";
+  const std::vector<std::string> fuzz = DryRun("fuzz", {"FUZZ_BUILD=/nonexistent/talvor-fuzz"});
+  const Builds b = BuildsOf(fuzz, "tests/fuzz/run.sh");
+  ASSERT_EQ(b.targets.size(), 1u) << testing::PrintToString(fuzz);
+  EXPECT_EQ(b.targets[0], std::vector<std::string>{"fuzz_targets"});
+  EXPECT_TRUE(b.thenRuns);
+  bool clang = false;
+  for (const std::string& line : fuzz)
+    clang |= line.find("-B /nonexistent/talvor-fuzz") != std::string::npos &&
+             line.find("-DCMAKE_CXX_COMPILER=clang++") != std::string::npos &&
+             line.find("-DTALVOR_FUZZ=ON") != std::string::npos;
+  EXPECT_TRUE(clang) << testing::PrintToString(fuzz);
 }
 
 }  // namespace

@@ -74,6 +74,29 @@ TEST_F(ParseFrequencyTest, TheRangeComesFromTheLimitsGiven) {
   EXPECT_EQ(ParseFrequency("2.2G", true, defaults, con), "");
 }
 
+// A MINRXFREQ that does not read leaves a lower limit of 0 kHz: a value too big
+// for 32 bits is still refused, not taken as 0 Hz and sent as it stands.
+TEST_F(ParseFrequencyTest, AValueBeyond32BitsIsOutOfEveryRange) {
+  RigSpec fromZero;
+  fromZero.minRxFreq = 0;
+  fromZero.maxRxFreq = 30000;
+  const struct {
+    const char* text;
+    bool checkRange;
+    const char* expected;
+  } cases[] = {
+      {"14250X", false, ""},    {"14250X", true, ""},     {"2147484", true, ""},
+      {"99999999999HZ", true, ""}, {"0", true, "00000000000"}, {"", true, "00000000000"},
+      {"14250", true, "00014250000"},
+  };
+  for (const auto& c : cases) {
+    screen.ClrScr();
+    EXPECT_EQ(ParseFrequency(c.text, c.checkRange, fromZero, con), c.expected)
+        << '"' << c.text << '"';
+    EXPECT_EQ(Row(1), *c.expected ? "" : kRejected) << '"' << c.text << '"';
+  }
+}
+
 TEST(DefaultMode, BandPlanAndItsSharedEdges) {
   const std::pair<int64_t, char> table[] = {
       {0, '2'},          {150'000, '2'},    {151'000, '5'},    {1'600'000, '5'},

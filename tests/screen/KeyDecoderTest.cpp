@@ -167,6 +167,7 @@ const Case kCases[] = {
     {"rxvt", "\x1b[a", {X(72)}},
     {"rxvt", "\x1bOd", {X(115)}},
     {"rxvt", "\x1b[2$", {X(82)}},
+    {"rxvt", "\x1b[2$a", {X(82), C('a')}},
     {"rxvt", "\x1b\x1b[11~", {X(kAltF1)}},
     {"rxvt", "\x1b\x1bOP", {X(kAltF1)}},
     {"rxvt", "\x1b\x1b[24~", {X(kAltF1 + 1)}},  // Alt-F12 = Alt-Shift-F2: Alt wins
@@ -182,6 +183,13 @@ const Case kCases[] = {
     {"unknown", "\x1b[~", {}},
     {"unknown", "\x1b[1;5\x01", {C(1)}},  // broken off by a control byte
     {"unknown", "\x1b[" + std::string(40, '1') + "~z", {C('z')}},
+    {"unknown", "\x1b[" + std::string(40, '1') + ";1$ yz", {C('z')}},
+    // '$' anywhere but right after a key's number is an intermediate byte: the
+    // sequence (a report) runs on to its final byte, which is not typed.
+    {"unknown", "\x1b[1;2$yq", {C('q')}},
+    {"unknown", "\x1b[?1;2$yq", {C('q')}},
+    {"unknown", "\x1b[1;2$ @Cy", {C('C'), C('y')}},
+    {"unknown", "\x1b[$x", {}},
     // Esc before something that is no sequence: Esc, then the byte as typed.
     {"any", "\x1b\r", {C(27), C(13)}},
     {"any", "\x1b-", {C(27), C('-')}},

@@ -1,0 +1,74 @@
+// The MR answer for every text a rig may send, and the channel texts of every
+// memory layout: the decoder takes exactly the 23-character answers and reads
+// each field from its place; the listing's pieces of a record keep their
+// widths; ChannelText and ChannelIndex invert each other up to MemCh. The
+// first two bytes are MEMCH and MEMBANKS as a description file gives them, the
+// whole input is the answer.
+#include "fuzz/FuzzSupport.h"
+#include "rig/ModelLimits.h"
+#include "rig/Modes.h"
+#include "rig/RigStatus.h"
+
+namespace {
+
+using namespace talvor;
+using fuzz::Shown;
+
+template <typename What>
+void CheckChannels(const RigSpec& limits, const What& what) {
+  const int perBank = limits.ChannelsPerBank();
+  FUZZ_CHECK(limits.memBanks >= 1 && limits.memBanks <= 9 && perBank >= 1 && perBank <= 100,
+             what());
+  FUZZ_CHECK(limits.memCh + 1 == perBank * limits.memBanks, what());
+  for (int index = 0; index <= limits.memCh; ++index) {
+    const std::string text = ChannelText(index, limits);
+    FUZZ_CHECK(text.size() == 3 && text.find_first_not_of("0123456789") == std::string::npos,
+               what() + " channel " + std::to_string(index) + " is \"" + Shown(text) + "\"");
+    FUZZ_CHECK(ChannelIndex(text, limits) == index, what() + " channel " + std::to_string(index));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view answer(reinterpret_cast<const char*>(data), size);
+  const auto what = [&] { return "\"" + Shown(answer) + "\""; };
+
+  RigSpec limits;
+  if (size >= 2) {
+    limits.memCh = data[0];
+    limits.memBanks = data[1];
+  }
+  limits.FitMemoryLayout();
+  CheckChannels(limits, what);
+
+  const std::optional<MrAnswer> r = DecodeMr(answer);
+  FUZZ_CHECK(r.has_value() == (answer.size() == 23), what());
+  if (!r) return 0;
+  FUZZ_CHECK(r->dataKind == answer[2] && r->mode == answer[17] && r->raw == answer, what());
+  FUZZ_CHECK(r->channelText == answer.substr(3, 3) && r->hzText == answer.substr(6, 11), what());
+  FUZZ_CHECK(r->extra == answer.substr(18, 5), what());
+  FUZZ_CHECK(r->Empty() == (answer[17] == '0'), what());
+  const std::string shown = r->ShownFrequency();
+  FUZZ_CHECK(shown.size() == 9 && shown[2] == '.' && shown[6] == '.',
+             what() + " shows " + Shown(shown));
+  FUZZ_CHECK(shown.substr(0, 2) == answer.substr(9, 2) &&
+                 shown.substr(3, 3) == answer.substr(11, 3) &&
+                 shown.substr(7, 2) == answer.substr(14, 2),
+             what() + " shows " + Shown(shown));
+  if (r->hzText.find_first_not_of("0123456789") == std::string::npos)
+    FUZZ_CHECK(r->frequency.hz == std::stoll(r->hzText), what());
+  FUZZ_CHECK(ModeName(r->mode).size() == 3, what());
+
+  // A channel text the layout can hold reads as its index and is written back
+  // the same way (a bank digit 0 stands for bank 1).
+  const uint8_t index = ChannelIndex(r->channelText, limits);
+  std::string text = r->channelText;
+  const int perBank = limits.ChannelsPerBank();
+  const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
+  if (digits && text[0] == '0') text[0] = '1';
+  if (digits && text[0] - '0' <= limits.memBanks && std::stoi(text.substr(1)) < perBank)
+    FUZZ_CHECK(index <= limits.memCh && ChannelText(index, limits) == text,
+               what() + " reads as channel " + std::to_string(index));
+  return 0;
+}

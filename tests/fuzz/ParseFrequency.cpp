@@ -1,0 +1,86 @@
+// ParseFrequency for every text and limits: an empty result or 11 digits; a
+// result inside the receive range whenever the range was checked (asked for,
+// or no unit fitted); message 62 exactly when the result is empty; and the
+// 11 digits read back as hertz give themselves.
+#include <cstring>
+
+#include "base/Clock.h"
+#include "console/Console.h"
+#include "fuzz/FuzzSupport.h"
+#include "rig/Frequency.h"
+#include "screen/MemoryTerminal.h"
+
+namespace {
+
+using talvor::fuzz::Shown;
+
+int32_t Int32(talvor::fuzz::Input& in) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(in.Byte()) << (8 * i);
+  return static_cast<int32_t>(v);
+}
+
+// Whether the text after the number (digits, optionally "." or "," and
+// digits) is empty or begins one of the unit names.
+bool UnitFits(std::string_view text) {
+  std::string t = talvor::UpperCase(text);
+  size_t pos = t.find_first_not_of("0123456789");
+  if (pos == std::string::npos) return true;
+  if (t[pos] == '.' || t[pos] == ',') pos = t.find_first_not_of("0123456789", pos + 1);
+  if (pos == std::string::npos) return true;
+  const std::string_view rest = std::string_view(t).substr(pos);
+  for (std::string_view unit : {"HZ", "KHZ", "MHZ", "GHZ"})
+    if (unit.starts_with(rest)) return true;
+  return false;
+}
+
+bool Shows(const talvor::TextScreen& screen, const std::string& text) {
+  for (int row = 1; row <= screen.Rows(); ++row)
+    if (screen.RowText(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace talvor;
+  static FakeClock clock;
+  static TextScreen screen;
+  static ScriptedKeyboard keys(clock);
+  static Console con(screen, keys, clock);
+  screen.Window(1, 1, TextScreen::kColumns, screen.Rows());
+  screen.ClrScr();
+
+  fuzz::Input in(data, size);
+  const uint8_t flags = in.Byte();
+  const bool checkRange = flags & 1;
+  RigSpec limits;
+  if (flags & 2) {
+    limits.minRxFreq = Int32(in);
+    limits.maxRxFreq = Int32(in);
+  }
+  const std::string_view text = in.Rest();
+  const std::string got = ParseFrequency(text, checkRange, limits, con);
+  const auto what = [&] {
+    return "\"" + Shown(text) + "\" check " + std::to_string(checkRange) + " limits " +
+           std::to_string(limits.minRxFreq) + "-" + std::to_string(limits.maxRxFreq) +
+           " kHz gives \"" + Shown(got) + "\"";
+  };
+
+  FUZZ_CHECK(
+      got.empty() || (got.size() == 11 && got.find_first_not_of("0123456789") == std::string::npos),
+      what());
+  const bool rangeChecked = checkRange || !UnitFits(text);
+  FUZZ_CHECK(!got.empty() || rangeChecked, what());
+  FUZZ_CHECK(got.empty() == Shows(screen, MessageText(62)), what());
+  if (!got.empty()) {
+    const int64_t hz = std::stoll(got);
+    if (rangeChecked)
+      FUZZ_CHECK(hz >= int64_t{limits.minRxFreq} * 1000 && hz <= int64_t{limits.maxRxFreq} * 1000,
+                 what());
+    screen.ClrScr();
+    FUZZ_CHECK(ParseFrequency(got + "HZ", false, limits, con) == got, what());
+  }
+  fuzz::CheckScreen(screen);
+  return 0;
+}
