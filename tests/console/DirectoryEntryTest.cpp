@@ -151,6 +151,33 @@ TEST_F(DirectoryEntryTest, LookupsFindOddNamesFromTheirCodePage437Form) {
   EXPECT_NE(shown.find(" File " + tooLong + ".MEM doesn't exist"), std::string::npos) << shown;
 }
 
+// A NUL byte in a name (a script's line, a memory file's include) would end
+// the name where the system reads it: the part before it must not stand for
+// the whole, neither to find, read or list a file nor in a program's arguments.
+TEST_F(DirectoryEntryTest, ANameWithANulByteNamesNoFile) {
+  std::ofstream(dir + "ONE.MEM") << "7050\r\n";
+  const std::string nul = dir + std::string("ONE.MEM\0X", 9);
+  EXPECT_EQ(FindPath(nul), std::nullopt);
+  EXPECT_FALSE(FileExists(nul));
+  EXPECT_FALSE(FileExists(dir + std::string("ONE.*\0X", 7)));
+  EXPECT_TRUE(MatchingNames(dir + std::string("*\0X", 3)).empty());
+  EXPECT_FALSE(DirectoryUsable(dir + std::string("SUB\0X/NEW.MEM", 13)));
+  EXPECT_FALSE(DirectoryUsable(nul));
+  EXPECT_EQ(DiskFileReader().Read(nul).error, ENOENT);
+  std::string name = nul;
+  EXPECT_FALSE(con.ResolveFile(name, ".MEM"));
+
+  // DIR, and SHELL alike, start no program with such an argument.
+  ExecProgramRunner real;
+  EXPECT_EQ(real.Run({"/bin/sh", "-c", std::string("touch ") + dir + std::string("MADE\0X", 6)}), -EINVAL);
+  EXPECT_FALSE(fs::exists(dir + "MADE"));
+  con.programRunner = &real;
+  Dispatcher dispatcher{con, {{"DIR", [this](const CommandLine& cmd) { CmdDir(con, cmd); }}}};
+  screen.ClrScr();
+  dispatcher.Dispatch("DIR " + nul);
+  EXPECT_EQ(Rows(), (Strings{" Warning: Dos error !"}));
+}
+
 // A directory of 10,000 files with names of 255 bytes: their names alone
 // are more than the system lets a program's arguments hold at once.
 class ManyEntriesTest : public DirectoryEntryTest {

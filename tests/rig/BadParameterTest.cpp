@@ -343,7 +343,9 @@ auto NothingWritten() {
     EXPECT_EQ(names, (Strings{"ONE.MEM", "ONE.RUN", "SUB", "SUB.MEM", "SUB.RUN"}));
   };
 }
-const std::string kLong(56, 'L');  // with "RUN " the line's 60 characters
+const std::string kLong(56, 'L');
+// `before`, a NUL byte, then `after`.
+std::string Nul(const std::string& before, const std::string& after) { return before + '\0' + after; }  // with "RUN " the line's 60 characters
 const Case kNames[] = {
     {"RunWithoutName", "RUN", {}, {}, "*.RUN"},
     {"RunBlanksOnly", "RUN     ", {}, {}, "*.RUN"},
@@ -369,6 +371,14 @@ const Case kNames[] = {
     {"PutWithoutNameOpensThePicker", "MEMORY PUT", {kPutTerminated}, {}, "*.MEM", NothingWritten()},
     {"PutIntoADirectoryOpensThePicker", "MEMORY PUT SUB/", {kPutTerminated}, {}, "SUB/*.MEM",
      NothingWritten()},
+    // A NUL byte (from a script or a memory file) ends a name where the system
+    // reads it: the name before it must not stand for the whole.
+    {"RunNameWithANul", Nul("RUN ONE.RUN", "X"), {}, {}, Nul("*.RUN", "X"), SoundStaysOff()},
+    {"GetNameWithANul", Nul("MEMORY GET ONE.MEM", "X"), {}, {}, Nul("*.MEM", "X")},
+    {"PutNameWithANul", Nul("MEMORY PUT NEW", "X"),
+     {" Warning: Invalid drive or directory. !", kPutTerminated}, {}, {}, NothingWritten()},
+    {"PutOverAFileWithANul", Nul("MEMORY PUT ONE.MEM", "X"),
+     {" Warning: Invalid drive or directory. !", kPutTerminated}, {}, {}, NothingWritten()},
 };
 INSTANTIATE_TEST_SUITE_P(FileNames, Station, ::testing::ValuesIn(kNames), RowName);
 
