@@ -305,37 +305,65 @@ const Content kMemories{
     /*nulLine=*/2, /*nulAt=*/11,
     "* the long line", "3550 ;BAD"};
 
+// What MEMORY GET of `line` did: the settings the rig received, the notes,
+// the picker, and the screen; or how the program ended, and what the rig had
+// received by then.
+std::string GetMemories(Station& s, const std::string& line) {
+  std::string text = s.Ends([&] { s.ctx.dispatcher.Dispatch(line); });
+  std::string sent;
+  for (const std::string& c : s.port.core().Log())
+    if (c.starts_with("MW") || c.starts_with("LK")) sent += c + " ";
+  if (!text.empty()) return sent + "| " + text;
+  text = sent;
+  for (uint8_t ch = 0; ch < 100; ++ch) {
+    const std::string note = s.ctx.rig.notes.FirstNote(ch);
+    if (!note.empty()) text += std::to_string(ch) + ":" + Shown(note) + " ";
+  }
+  for (const std::string& p : s.picked) text += "| picker " + p;
+  const std::string screen = s.Screen();
+  if (!screen.empty()) text += "| " + Shown(screen);
+  return text;
+}
+
 std::string GetMemories(Shape shape) {
   Station s;
   s.Place("TEST.MEM", kMemories, shape);
-  std::string text = s.Ends([&] { s.ctx.dispatcher.Dispatch("MEMORY GET TEST"); });
-  if (text.empty()) {
-    Strings writes;
-    for (const std::string& c : s.port.core().Log())
-      if (c.starts_with("MW")) writes.push_back(c);
-    for (const std::string& w : writes) text += w + " ";
-    for (uint8_t ch = 0; ch < 100; ++ch) {
-      const std::string note = s.ctx.rig.notes.FirstNote(ch);
-      if (!note.empty()) text += std::to_string(ch) + ":" + Shown(note) + " ";
-    }
-    for (const std::string& p : s.picked) text += "| picker " + p;
-    const std::string screen = s.Screen();
-    if (!screen.empty()) text += "| " + Shown(screen);
-  }
-  return WithoutDir(text, s.dir);
+  return GetMemories(s, "MEMORY GET TEST");
 }
+
+const std::string kStored = "LK1 MW010500014250000200000 MW010600007050000100000 LK0 ";
 
 TEST(BadFile, MemoryFile) {
   const std::string summary =
       " Getting memories from TEST.MEM\n Getting Ch.  6\n Stored 2 records from TEST.MEM to memory\n";
-  const std::string asWritten = "MW010500014250000200000 MW010600007050000100000 5:ONE 6:TWO | " + summary;
+  const std::string asWritten = kStored + "5:ONE 6:TWO | " + summary;
   for (const Row& row : Rows(asWritten,
-                             {{Shape::Nul, "MW010500014250000200000 MW010600007050000100000 5:ONE 6:T\\0O | " +
-                                               summary},
+                             {{Shape::Nul, kStored + "5:ONE 6:T\\0O | " + summary},
                               {Shape::LongLine, asWritten},
                               {Shape::Directory, "| picker *.MEM"},
-                              {Shape::Unreadable, Failed("TEST.MEM")}}))
+                              {Shape::Unreadable, "| " + Failed("TEST.MEM")}}))
     EXPECT_EQ(GetMemories(row.shape), row.outcome) << ShapeName(row.shape);
+}
+
+// The same shapes in a file that another includes: looked up without the
+// picker, and a file that cannot be read ends the program with the panel
+// unlocked on the way out.
+TEST(BadFile, IncludedMemoryFile) {
+  const std::string summary =
+      " Getting memories from TEST.MEM\n  Including file INC.MEM\n Getting memories from INC.MEM\n"
+      " Getting Ch.  6\n Stored 2 records from INC.MEM to memory\n Stored 0 records from TEST.MEM to memory\n";
+  const std::string asWritten = kStored + "5:ONE 6:TWO | " + summary;
+  for (const Row& row : Rows(asWritten,
+                             {{Shape::Nul, kStored + "5:ONE 6:T\\0O | " + summary},
+                              {Shape::LongLine, asWritten},
+                              {Shape::Directory, "LK1 LK0 |  Getting memories from TEST.MEM\n File INC.MEM doesn't exist\n"
+                                                 " Stored 0 records from TEST.MEM to memory\n"},
+                              {Shape::Unreadable, "LK1 LK0 | " + Failed("INC.MEM")}})) {
+    Station s;
+    s.Place("INC.MEM", kMemories, row.shape);
+    s.Place("TEST.MEM", Content{{"$I INC"}, 0, 0, "", ""}, Shape::CrLf);
+    EXPECT_EQ(GetMemories(s, "MEMORY GET TEST"), row.outcome) << ShapeName(row.shape);
+  }
 }
 
 // --- the help file: HELP and HELP TWO ---
