@@ -343,6 +343,18 @@ auto NothingWritten() {
     EXPECT_EQ(names, (Strings{"ONE.MEM", "ONE.RUN", "SUB", "SUB.MEM", "SUB.RUN"}));
   };
 }
+// The one program DIR ran, "<dir>" standing for the station's directory and
+// "<parent>" for the one it is in.
+auto Listed(Strings argv) {
+  return [argv](Station& s) {
+    Strings expected = argv;
+    for (std::string& a : expected) {
+      if (a == "<parent>") a = fs::path(s.dir).parent_path().string() + "/";
+      if (a.starts_with("<dir>")) a = s.dir + a.substr(5);
+    }
+    EXPECT_EQ(s.programs.runs, std::vector<Strings>{expected});
+  };
+}
 const std::string kLong(56, 'L');
 // `before`, a NUL byte, then `after`.
 std::string Nul(const std::string& before, const std::string& after) { return before + '\0' + after; }  // with "RUN " the line's 60 characters
@@ -371,6 +383,13 @@ const Case kNames[] = {
     {"PutWithoutNameOpensThePicker", "MEMORY PUT", {kPutTerminated}, {}, "*.MEM", NothingWritten()},
     {"PutIntoADirectoryOpensThePicker", "MEMORY PUT SUB/", {kPutTerminated}, {}, "SUB/*.MEM",
      NothingWritten()},
+    // DIR hands ls the path found on disk, or as typed when there is none.
+    {"DirParentDirectory", "DIR ..", {}, {}, {}, Listed({"ls", "-l", "--", "<parent>"})},
+    {"DirNameOfADirectory", "dir sub", {}, {}, {}, Listed({"ls", "-l", "--", "<dir>/SUB"})},
+    {"DirWildcard", "DIR S*", {}, {}, {},
+     Listed({"ls", "-ld", "--", "<dir>/SUB", "<dir>/SUB.MEM", "<dir>/SUB.RUN"})},
+    {"DirMissingDirectory", "DIR /NO-SUCH-DIRECTORY/X", {}, {}, {},
+     Listed({"ls", "-l", "--", "/NO-SUCH-DIRECTORY/X"})},
     // A NUL byte (from a script or a memory file) ends a name where the system
     // reads it: the name before it must not stand for the whole.
     {"RunNameWithANul", Nul("RUN ONE.RUN", "X"), {}, {}, Nul("*.RUN", "X"), SoundStaysOff()},
