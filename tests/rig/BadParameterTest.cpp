@@ -37,7 +37,11 @@ struct Case {
   bool memoryMode = false;  // the rig on memory channel 10 instead of VFO A
 };
 
-void PrintTo(const Case& row, std::ostream* os) { *os << '"' << row.line << '"'; }
+void PrintTo(const Case& row, std::ostream* os) {
+  *os << '"';
+  for (char c : row.line) *os << (c == '\0' ? std::string("\\0") : std::string(1, c));
+  *os << '"';
+}
 
 const std::string kUse = " you can use one of these parameters:  ON, OFF, TOGGLE";
 const std::string kRitUse = " you can use one of these parameters:  ON, OFF, CLEAR, UP #, DOWN #, TOGGLE";

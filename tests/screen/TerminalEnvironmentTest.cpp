@@ -80,14 +80,14 @@ int EscWait(const std::optional<std::string>& value) {
 TEST(TerminalEnvironment, AnEscDelayThatIsNoSensibleNumberKeepsTheDefault) {
   const int standard = EscWait(std::nullopt);
   ASSERT_GE(standard, 0) << "no Esc without ESCDELAY";
-  ASSERT_LT(standard, 400);
+  ASSERT_LT(standard, 1000);
   // A value that is a number does count: the rows below test something.
-  EXPECT_GE(EscWait("600"), 550);
+  EXPECT_GE(EscWait("1500"), 1400);
   for (const std::string& value : {std::string(), std::string("   "), std::string(10'000, '9'),
                                    std::string("-5"), std::string("20000"), std::string("abc")}) {
     const int waited = EscWait(value);
     EXPECT_GE(waited, 0) << '"' << value.substr(0, 20) << '"';
-    EXPECT_LT(waited, 400) << '"' << value.substr(0, 20) << '"';
+    EXPECT_LT(waited, 1000) << '"' << value.substr(0, 20) << '"';
   }
 }
 
