@@ -2,6 +2,7 @@
 
 #include "app/CommandTable.h"
 #include "app/DescriptionFile.h"
+#include "app/ExitChain.h"
 #include "console/FilePicker.h"
 #include "rig/FrequencyCommands.h"
 #include "rig/Modes.h"
@@ -69,7 +70,7 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
       // Only the handshake can hold a send off; without it the device is at fault.
       reason = handshake ? kHeldOff : kNotSent;
     }
-    print(" " + device + reason);
+    print(" " + TerminalName(device, kShownNameLength) + reason);
     return StartupResult::NoConnection;
   }
   if (startup.connected) startup.connected();
@@ -81,12 +82,13 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
   con.pickerAllowed = false;
   if (LoadRigSpec(rig.lastAnswer, con, rig.limits)) {
     // Printed into the screen model, which nobody sees yet: out as plain lines
-    // now, and kept to be shown again under the banner.
+    // now, in the terminal's own encoding, and kept to be shown again under the
+    // banner.
     startupNotice = TakePrintedLines(screen);
     for (std::size_t at = 0; at < startupNotice.size();) {
       std::size_t end = startupNotice.find('\n', at);
       if (end == std::string::npos) end = startupNotice.size();
-      print(startupNotice.substr(at, end - at));
+      print(TerminalText(startupNotice.substr(at, end - at)));
       at = end + 1;
     }
   }

@@ -55,16 +55,9 @@ std::string FinalMessage(int code) {
   }
 }
 
-// A name as the disk has it, for the restored terminal rather than the
-// program's code page 437 screen: UTF-8 as it stands, other bytes as code page
-// 437 shows them, and control bytes as "?" so that none reaches the terminal.
-std::string TerminalName(const std::string& diskName) {
-  if (!IsUtf8(diskName)) return Cp437ToUtf8(ShownName(diskName));
-  std::string name = diskName;
-  for (char& c : name)
-    if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) c = '?';
-  return name;
-}
+bool IsControl(char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }
+
+constexpr std::string_view kCut = "...";
 
 // _exit skips the leak check a sanitized build makes at exit; it is made here.
 [[noreturn]] void EndNow(int code) {
@@ -75,6 +68,27 @@ std::string TerminalName(const std::string& diskName) {
 }
 
 }  // namespace
+
+std::string TerminalName(std::string_view name, std::size_t most) {
+  std::string shown = IsUtf8(name) ? std::string(name) : Cp437ToUtf8(ShownName(name));
+  for (char& c : shown)
+    if (IsControl(c)) c = '?';
+  // Characters, not bytes: a cut never splits a UTF-8 sequence.
+  std::size_t characters = 0, keep = 0;
+  for (std::size_t at = 0; at < shown.size(); ++at) {
+    if ((static_cast<uint8_t>(shown[at]) & 0xC0) == 0x80) continue;
+    if (most >= kCut.size() && characters == most - kCut.size()) keep = at;
+    if (++characters > most) return shown.substr(0, keep) + std::string(kCut);
+  }
+  return shown;
+}
+
+std::string TerminalText(std::string_view cp437) {
+  std::string text(cp437);
+  for (char& c : text)
+    if (IsControl(c)) c = '?';
+  return NameCodec::FromLocale().ToDisk(text);
+}
 
 ExitChain::ExitChain() : writeLine(WriteLine), endProcess(EndNow) {}
 

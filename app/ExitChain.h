@@ -6,10 +6,24 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace talvor {
 
 class CatTrace;
+// Text for the plain terminal, before the screen is taken and after it is
+// given back. A name as the disk or the environment has it (a file, a device,
+// TERM): UTF-8 as it stands, other bytes as code page 437 shows them, control
+// bytes as "?" so that none reaches the terminal; a name of more than `most`
+// characters keeps its start, with "..." in place of the rest.
+std::string TerminalName(std::string_view name, std::size_t most = std::string_view::npos);
+// What of a name from the environment start-up shows on a line of its own
+// with a reason after it, so that the line still stands on the screen.
+inline constexpr std::size_t kShownNameLength = 60;
+// A line of the program's own code page 437 text (the screen's): in the
+// character set of the user's locale, control bytes as "?".
+std::string TerminalText(std::string_view cp437);
+
 class Display;
 class Exchange;
 class SerialPort;

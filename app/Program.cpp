@@ -159,7 +159,7 @@ void RunProgram(int argc, char** argv) {
   }
   if (!port) {
     PrintLine(MessageText(104));
-    PrintLine(" " + device + ": " + why);
+    PrintLine(" " + TerminalName(device, kShownNameLength) + ": " + why);
     chain.Exit(1114);
   }
   chain.port = port.get();
@@ -226,8 +226,8 @@ void RunProgram(int argc, char** argv) {
       clock, &whyNot);
   if (!term) {
     const char* t = std::getenv("TERM");
-    PrintLine(" TALVOR needs a terminal (TERM=" + std::string(t ? t : "") + ")");
-    if (!whyNot.empty()) PrintLine(" " + whyNot);
+    PrintLine(" TALVOR needs a terminal (TERM=" + TerminalName(t ? t : "", kShownNameLength) + ")");
+    if (!whyNot.empty()) PrintLine(" " + TerminalName(whyNot, kShownNameLength + 20));
     chain.Exit(ENOTTY);
   }
   terminal = term.get();

@@ -9,6 +9,8 @@
 namespace talvor {
 
 FileBytes DiskFileReader::Read(const std::string& name) {
+  // The system would read the name only up to a NUL byte: another file.
+  if (name.find('\0') != std::string::npos) return FileBytes::Failed(ENOENT);
   int fd;
   // Not blocking, so that a FIFO put where a file was expected cannot hang the
   // open; only a regular file is read.

@@ -37,7 +37,8 @@ class FileReader {
 };
 
 // Reads the disk: binary, the whole file, opened close-on-exec. Anything but a
-// regular file fails: a directory with EISDIR, a FIFO or a device with EINVAL.
+// regular file fails: a directory with EISDIR, a FIFO or a device with EINVAL,
+// a name holding a NUL byte with ENOENT.
 class DiskFileReader final : public FileReader {
  public:
   FileBytes Read(const std::string& name) override;

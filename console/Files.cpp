@@ -120,6 +120,10 @@ std::vector<std::string> SplitPath(std::string_view name) {
 
 std::string SearchDir(const std::string& path) { return path.empty() ? "." : path; }
 
+// No file's name holds a NUL byte; the system would take such a name only up
+// to it, and so stand for another file.
+bool HoldsNul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
 // Entry names of a directory; empty when it cannot be read.
 std::vector<std::string> ReadEntries(const std::string& dir) {
   std::vector<std::string> names;
@@ -169,6 +173,7 @@ struct PathWalk {
 PathWalk Walk(std::string_view name, const NameCodec& codec) {
   PathWalk walk;
   walk.parts = SplitPath(name);
+  if (HoldsNul(name)) return walk;
   std::string path;
   for (std::size_t i = 0; i < walk.parts.size(); ++i) {
     const std::string& part = walk.parts[i];
@@ -347,6 +352,7 @@ std::optional<std::string> FindPath(std::string_view name, const NameCodec& code
 }
 
 bool FileExists(std::string_view name) {
+  if (HoldsNul(name)) return false;
   const NameCodec codec = NameCodec::FromLocale();
   if (!HasWildcards(name)) {
     const std::optional<std::string> found = FindPath(name, codec);
@@ -364,6 +370,7 @@ bool FileExists(std::string_view name) {
 }
 
 std::vector<std::string> MatchingNames(std::string_view name) {
+  if (HoldsNul(name)) return {};
   const NameCodec codec = NameCodec::FromLocale();
   const NameParts parts = SplitName(name);
   const std::optional<std::string> dir = parts.directory.empty()
@@ -380,6 +387,7 @@ std::vector<std::string> MatchingNames(std::string_view name) {
 }
 
 int DirectorySearchError(std::string_view name) {
+  if (HoldsNul(name)) return EINVAL;
   const std::optional<std::string> dir = FindPath(DirectoryPart(name));
   if (!dir) return ENOENT;
   DIR* d = opendir(dir->c_str());

@@ -84,7 +84,8 @@ bool NameMatches(std::string_view pattern, std::string_view diskName,
 // The path as it stands on disk: each part converted to the locale's set when
 // that exists, else its bytes as they are when those exist, otherwise the
 // first entry in byte order that equals it without regard to case. nullopt
-// when some part is found none of these ways.
+// when some part is found none of these ways, and for a name that holds a NUL
+// byte (the system would read it only up to the NUL: another name).
 std::optional<std::string> FindPath(std::string_view name,
                                     const NameCodec& codec = NameCodec::FromLocale());
 
@@ -98,7 +99,8 @@ bool FileExists(std::string_view name);
 // them by a leading ".". Empty when none matches or the directory is not found.
 std::vector<std::string> MatchingNames(std::string_view name);
 // The directory of the expanded name can be opened and searched: 0, or the
-// errno that stops it (ENOENT when some part of it is not found).
+// errno that stops it (ENOENT when some part of it is not found, EINVAL for a
+// name that holds a NUL byte, which no file's name can).
 int DirectorySearchError(std::string_view name);
 bool DirectoryUsable(std::string_view name);
 

@@ -193,6 +193,10 @@ class PassOnSignals {
 
 int ExecProgramRunner::Run(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return -EINVAL;
+  // An argument holding a NUL byte would reach the program cut short at it:
+  // some other command than the one asked for.
+  for (const std::string& a : argv)
+    if (a.find('\0') != std::string::npos) return -EINVAL;
   // Built before the fork: the child must not allocate.
   std::vector<char*> args;
   args.reserve(argv.size() + 1);

@@ -1,7 +1,11 @@
 #include "console/ShellCommands.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "base/TextLines.h"
 #include "console/Files.h"
@@ -39,9 +43,48 @@ long long AvailableKilobytes(FileReader& files) {
   return MemInfoField(info.bytes, "MemFree").value_or(0);
 }
 
+// The bytes of arguments one program may be given: the system's limit, which
+// the environment it inherits counts against, with half of it left spare.
+std::size_t ArgumentRoom() {
+  constexpr std::size_t kLeast = 32 * 1024;
+  const long limit = ::sysconf(_SC_ARG_MAX);
+  std::size_t room = limit > 0 ? static_cast<std::size_t>(limit) / 2 : kLeast;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::size_t bytes = std::char_traits<char>::length(*e) + 1 + sizeof(char*);
+    room = room > bytes ? room - bytes : 0;
+  }
+  return std::max(room, kLeast);
+}
+
+// `head` followed by `names`, in as few argument vectors as the room allows,
+// each with one name at least.
+std::vector<std::vector<std::string>> InBatches(const std::vector<std::string>& head,
+                                                const std::vector<std::string>& names) {
+  const auto cost = [](const std::string& a) { return a.size() + 1 + sizeof(char*); };
+  std::size_t headCost = 0;
+  for (const std::string& a : head) headCost += cost(a);
+  const std::size_t room = ArgumentRoom();
+  std::vector<std::vector<std::string>> batches;
+  std::size_t used = 0;
+  for (const std::string& name : names) {
+    if (batches.empty() || (batches.back().size() > head.size() && used + cost(name) > room)) {
+      batches.push_back(head);
+      used = headCost;
+    }
+    batches.back().push_back(name);
+    used += cost(name);
+  }
+  return batches;
+}
+
 }  // namespace
 
 int RunOutside(Console& con, const std::vector<std::string>& argv,
+               const std::vector<std::string>& banner, bool keyWait) {
+  return RunOutside(con, std::vector<std::vector<std::string>>{argv}, banner, keyWait);
+}
+
+int RunOutside(Console& con, const std::vector<std::vector<std::string>>& argvs,
                const std::vector<std::string>& banner, bool keyWait) {
   con.UseWholeScreen();
   LendableDisplay* terminal = con.terminal;
@@ -50,7 +93,12 @@ int RunOutside(Console& con, const std::vector<std::string>& argv,
     terminal->ClearOutside();
     for (const std::string& line : banner) terminal->WriteOutside(line + "\n");
   }
-  const int result = con.programRunner->Run(argv);
+  int result = 0;
+  for (const std::vector<std::string>& argv : argvs) {
+    result = con.programRunner->Run(argv);
+    // A signal's status is above 128: the user stopped the listing.
+    if (result < 0 || result > 128) break;
+  }
   const bool started = result >= 0;
   if (terminal) {
     if (keyWait || !started) {
@@ -96,17 +144,14 @@ void CmdDir(Console& con, const CommandLine& cmd) {
   const NameCodec codec = NameCodec::FromLocale();
   // ls runs in the same directory, so the name as typed means the same there.
   const std::string asTyped = typed.empty() ? std::string(".") : codec.ToDisk(typed);
-  std::vector<std::string> argv{"ls", "-l", "--"};
   if (HasWildcards(NamePart(path) + ExtensionPart(path))) {
     std::vector<std::string> matches = MatchingNames(path);
-    argv[1] = "-ld";
     if (matches.empty()) matches.push_back(asTyped);
-    argv.insert(argv.end(), matches.begin(), matches.end());
+    RunOutside(con, InBatches({"ls", "-ld", "--"}, matches), {}, true);
   } else {
     const std::optional<std::string> found = FindPath(path, codec);
-    argv.push_back(found ? *found : asTyped);
+    RunOutside(con, std::vector<std::string>{"ls", "-l", "--", found ? *found : asTyped}, {}, true);
   }
-  RunOutside(con, argv, {}, true);
 }
 
 }  // namespace talvor

@@ -30,6 +30,11 @@ namespace talvor {
 // the program, or a negative errno when it could not be started.
 int RunOutside(Console& con, const std::vector<std::string>& argv,
                const std::vector<std::string>& banner, bool keyWait);
+// The same for several programs run one after the other in step 3, under one
+// lending and one key wait; a program that could not be started, or that a
+// signal ended (Ctrl-C), stops the rest. Returns the result of the last one run.
+int RunOutside(Console& con, const std::vector<std::vector<std::string>>& argvs,
+               const std::vector<std::string>& banner, bool keyWait);
 
 // The command processor: the environment variable SHELL when it is set and not
 // empty, else /bin/sh. (Linux has no COMSPEC; one inherited from a DOS
@@ -50,7 +55,8 @@ void CmdShell(Console& con, const CommandLine& cmd);
 // with an argument vector and never through a shell, so that no character of
 // the path is read as shell syntax. Directory parts are found without regard to
 // case; a last part with "*" or "?" is matched against the directory's entries
-// (NameMatches) and the matches go to `ls -ld --`; a path that is not found, or
+// (NameMatches) and the matches go to `ls -ld --`, in as many runs as the
+// system's limit on a program's arguments asks for; a path that is not found, or
 // a pattern that matches nothing, goes to ls as typed, which says so. Then the
 // key wait, as for a command of SHELL.
 void CmdDir(Console& con, const CommandLine& cmd);

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Text.h"
+
 namespace talvor {
 
 struct TermiosPort::Saved {
@@ -105,18 +107,22 @@ bool IsOwnTerminal(int fd) {
   return false;
 }
 
+// Blanks and tabs around a value are no part of it: a line in a shell profile
+// easily keeps one.
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? TrimBoth(value, kBlankTab) : std::string();
+}
+
 }  // namespace
 
 std::string PortDeviceName(int n) {
-  const std::string name = "TALVOR_COM" + std::to_string(n);
-  if (const char* value = std::getenv(name.c_str()); value && *value) return value;
+  const std::string device = Variable(("TALVOR_COM" + std::to_string(n)).c_str());
+  if (!device.empty()) return device;
   return "/dev/ttyS" + std::to_string(n - 1);
 }
 
-bool HandshakeFromEnv() {
-  const char* value = std::getenv("TALVOR_HANDSHAKE");
-  return !(value && ::strcasecmp(value, "off") == 0);
-}
+bool HandshakeFromEnv() { return ::strcasecmp(Variable("TALVOR_HANDSHAKE").c_str(), "off") != 0; }
 
 TermiosPort::TermiosPort(int fd, std::string device, bool handshake, const LineSettings& line,
                          Poller& poller)

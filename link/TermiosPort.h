@@ -15,9 +15,11 @@
 
 namespace talvor {
 
-// Port n (1-4): TALVOR_COMn, by default /dev/ttyS(n-1).
+// Port n (1-4): TALVOR_COMn, by default /dev/ttyS(n-1). Blanks and tabs
+// around a value are dropped; a value of nothing else is no value.
 std::string PortDeviceName(int n);
-// RTS/CTS unless TALVOR_HANDSHAKE=off (for cables without handshake lines).
+// RTS/CTS unless TALVOR_HANDSHAKE=off (for cables without handshake lines), in
+// any case, with blanks and tabs around it or not.
 bool HandshakeFromEnv();
 // Whether `fd` is the terminal TALVOR runs in, by whatever name it was opened.
 bool IsTalvorsTerminal(int fd);

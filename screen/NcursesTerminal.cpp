@@ -105,6 +105,16 @@ bool NcursesTerminal::Start(std::string* whyNot) {
     return false;
   }
   set_term(screen_);
+  // A terminal that cannot put the cursor where it is told (TERM=dumb, an
+  // editor's shell buffer) would show the screen as a stream of characters.
+  const char* moveCursor = tigetstr(const_cast<char*>("cup"));
+  if (moveCursor == nullptr || moveCursor == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    *whyNot = std::string("the terminal type ") + term + " cannot move the cursor";
+    return false;
+  }
   if (!std::getenv("ESCDELAY")) set_escdelay(kDefaultEscDelayMs);
   raw();
   noecho();
