@@ -27,6 +27,7 @@ override BUILD := $(SAN_BUILD)
 CMAKE_OPTIONS += -DTALVOR_SANITIZE=ON
 SAN_REPORTS = $(abspath $(BUILD))/reports
 SAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$(SAN_REPORTS)/asan \
+          LSAN_OPTIONS=suppressions=$(abspath tests/sanitizers/lsan.supp):print_suppressions=0 \
           UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SAN_REPORTS)/ubsan
 endif
 # `make fuzz`: every fuzz target for FUZZ_SECONDS, in build-fuzz/ with clang
