@@ -2,6 +2,7 @@
 // answers, what reaches the rig, and what TALVOR's own rules refuse.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,44 @@ TEST_F(RigctlTest, ARigThatDoesNotAnswerIsATimeOut) {
   EXPECT_EQ(Ask("f VFOB"), "RPRT -5\n");
   EXPECT_EQ(Ask("f VFOA"), "RPRT -5\n");
   EXPECT_EQ(Ask("m VFOA"), "RPRT -5\n");
+}
+
+// Lines made at random from the protocol's own words, VFO names, numbers and
+// stray bytes: every one gets an answer closed by LF, a failure is one RPRT
+// line of the four codes, and what reaches the rig is well-formed.
+TEST_F(RigctlTest, RandomRequestLinesAlwaysGetAWellFormedAnswer) {
+  const std::vector<std::string> words = {
+      "f", "F", "m", "M", "v", "V", "s", "S", "i", "I", "x", "X", "t", "T", "q", "l", "L", "\\dump_state",
+      "\\chk_vfo", "\\get_freq", "\\set_freq", "\\set_ptt", "\\get_lock_mode", "VFOA", "VFOB", "MEM",
+      "currVFO", "VFOC", "TX", "USB", "LSB", "PKTUSB", "WFM", "RTTY", "0", "1", "2", "3", "-1", "14074000",
+      "14074000.5", "1e7", "99999999999", "nan", "", "\x01", "\xff", ";", "IF;", "\r"};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  const std::regex report("RPRT -(1|5|9|11)\n");
+  const std::regex command("[A-Z]{2}[0-9]*");
+  rig.limits.minTxFreq = 1800;
+  for (int n = 0; n < 3000; ++n) {
+    std::string line;
+    const int count = static_cast<int>(next() % 5);
+    for (int w = 0; w < count; ++w) {
+      if (w) line += next() % 7 == 0 ? "\t" : " ";
+      line += words[next() % words.size()];
+    }
+    RigctlClient c;
+    const std::string answer = protocol.Answer(line, c);
+    ASSERT_FALSE(answer.empty()) << line;
+    EXPECT_EQ(answer.back(), '\n') << line;
+    if (answer.rfind("RPRT -", 0) == 0) {
+      EXPECT_TRUE(std::regex_match(answer, report)) << line << " -> " << answer;
+    }
+    protocol.Disconnected(c);
+    clock.Advance(100 * kMs);
+  }
+  for (const std::string& c : Sent()) EXPECT_TRUE(std::regex_match(c, command)) << c;
+  EXPECT_FALSE(State().transmitting);
 }
 
 TEST(RigctlInput, FrequencyAndServePortValues) {

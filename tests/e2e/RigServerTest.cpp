@@ -235,6 +235,37 @@ TEST_F(RigServerE2e, ARequestDuringMemoryPutIsAnsweredWithinASecond) {
       << tmux.Capture();
 }
 
+// Requests are served in WAIT, while a SHELL child runs and between the
+// steps of UP: answered within a second while the command still runs.
+TEST_F(RigServerE2e, RequestsAreServedDuringWaitShellAndSteps) {
+  Simulator sim;
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(dir_)}});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  struct Case {
+    const char* line;
+    int runsMs;  // about how long the command takes
+  };
+  const Case cases[] = {{"WAIT 3000", 3000}, {"SHELL sleep 3", 3000}, {"UP 400", 2500}};
+  RawClient raw(port_);
+  ASSERT_TRUE(raw.connected());
+  for (const Case& c : cases) {
+    tmux.Type(c.line);
+    const auto start = Clock::now();
+    tmux.SendKeys({"Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const auto asked = Clock::now();
+    raw.Send("\\get_lock_mode\nt\n");
+    EXPECT_EQ(raw.Read(2, std::chrono::milliseconds(5000)), "0\n0\n") << c.line;
+    EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(1000)) << c.line;
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(c.runsMs)) << c.line;
+    // Back at the prompt (SHELL's "press a key" taken) before the next one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.runsMs));
+    if (std::string(c.line).rfind("SHELL", 0) == 0) tmux.SendKeys({"Enter"});
+    tmux.SendKeys({"C-l"});
+    ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  }
+}
+
 // A port that cannot be had is said at start-up; TALVOR goes on without it.
 TEST_F(RigServerE2e, APortInUseIsAMessageAndTalvorGoesOn) {
   const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
