@@ -164,12 +164,12 @@ void RigctlProtocol::SetKeyed(RigctlClient& client, bool keyed) {
 void RigctlProtocol::Disconnected(RigctlClient& client) {
   if (!client.keyed) return;
   SetKeyed(client, false);
-  // Nobody is left to unkey the transmitter that client keyed.
-  if (!rig_.transferLocked) {
-    rig_.link.SendCommand("RX");
-    rig_.status.transmitting = false;
-    Changed();
-  }
+  // Nobody is left to unkey the transmitter that client keyed; not even a
+  // memory transfer holds that back (a going client is noticed between its
+  // channels, never inside an exchange).
+  rig_.link.SendCommand("RX");
+  rig_.status.transmitting = false;
+  Changed();
 }
 
 std::string RigctlProtocol::GetFrequency(std::string_view vfoName) {

@@ -326,6 +326,16 @@ TEST_F(RigctlTest, TransferLockRefusesSetsAndAnswersGetsFromTheLastStatus) {
   EXPECT_EQ(Ask("s VFOA"), "0\nVFOA\n");
   EXPECT_EQ(Ask("t VFOA"), "0\n");
   EXPECT_TRUE(Sent().empty());
+
+  // A client that keyed the rig before the transfer and goes during it still
+  // leaves the rig receiving.
+  rig.transferLocked = false;
+  ASSERT_EQ(Ask("T VFOA 1"), "RPRT 0\n");
+  rig.transferLocked = true;
+  Forget();
+  protocol.Disconnected(client);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"RX"});
+  EXPECT_FALSE(State().transmitting);
 }
 
 TEST_F(RigctlTest, ARigThatDoesNotAnswerIsATimeOut) {
