@@ -266,6 +266,30 @@ TEST_F(RigServerE2e, RequestsAreServedDuringWaitShellAndSteps) {
   }
 }
 
+// A client that opens the rig while it is in memory mode reads the mode by
+// switching to VFO A and back (V VFOA, m VFOA, V MEM): served as sent, the
+// rig ends where it was, and a frequency for it is refused.
+TEST_F(RigServerE2e, AClientOpeningTheRigInMemoryModeLeavesItThere) {
+  if (!OnPath("rigctl")) GTEST_SKIP() << "hamlib's rigctl is not installed";
+  {
+    std::ofstream state(dir_ + "/start.state");
+    state << "model 004\nmemory 5 14200000 2 00000\nchannel 5\nfunction 2\n";
+  }
+  Simulator sim({"--state", dir_ + "/start.state", "--save", dir_ + "/rig.state"});
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(dir_)}});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  const std::string out = Rigctl({"v", "f", "currVFO", "F", "VFOA", "14074000"});
+  EXPECT_EQ(out.substr(0, out.find('\n', out.find('\n') + 1) + 1), "MEM\n14200000\n") << out;
+  EXPECT_NE(out.find("Command rejected"), std::string::npos) << out;
+  std::vector<std::string> selections;
+  for (const std::string& c : sim.Commands())
+    if (c.rfind("FN", 0) == 0 || c.rfind("FA0", 0) == 0) selections.push_back(c);
+  EXPECT_EQ(selections, (std::vector<std::string>{"FN0", "FN2"}));
+  const std::string state = ReadFile(dir_ + "/rig.state");
+  EXPECT_NE(state.find("\nfunction 2\n"), std::string::npos) << state;
+  EXPECT_NE(state.find("\nchannel 5\n"), std::string::npos) << state;
+}
+
 // A port that cannot be had is said at start-up; TALVOR goes on without it.
 TEST_F(RigServerE2e, APortInUseIsAMessageAndTalvorGoesOn) {
   const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
