@@ -295,10 +295,16 @@ std::string RigctlProtocol::SetSplit(std::string_view on, std::string_view txVfo
 }
 
 std::string RigctlProtocol::GetSplitFrequency() {
-  const std::optional<IfView> s = Status();
-  if (!s) return Report(kTimedOut);
-  if (s->vfoFunction != 'A' && s->vfoFunction != 'B') return Report(kNotAvailable);
-  const std::optional<int64_t> hz = ReadVfo(OtherVfo(s->vfoFunction));
+  // The other VFO's frequency, one exchange when the VFO in use is known.
+  const bool fresh = cached_ && rig_.con.clock.NowNs() - cachedAtNs_ < kFreshNs;
+  char inUse = rig_.transferLocked ? rig_.status.vfoFunction : fresh ? cached_->vfoFunction : KnownVfo();
+  if (inUse != 'A' && inUse != 'B' && inUse != 'M') {
+    const std::optional<IfView> s = Status();
+    if (!s) return Report(kTimedOut);
+    inUse = s->vfoFunction;
+  }
+  if (inUse != 'A' && inUse != 'B') return Report(kNotAvailable);
+  const std::optional<int64_t> hz = ReadVfo(OtherVfo(inUse));
   return hz ? std::to_string(*hz) + "\n" : Report(kTimedOut);
 }
 

@@ -255,7 +255,9 @@ TEST_F(RigctlTest, SplitAndTheTransmitFrequency) {
   Forget();
   EXPECT_EQ(Ask("I VFOA 14075000.000000"), "RPRT 0\n");
   EXPECT_EQ(Sent(), std::vector<std::string>{"FB00014075000"});
+  Forget();
   EXPECT_EQ(Ask("i VFOA"), "14075000\n");
+  EXPECT_EQ(Sent(), std::vector<std::string>{"FB"});  // one exchange, the VFO in use known
 
   // A client that put the rig on VFO B and then asks to transmit on VFO B
   // gets reception on VFO A, as it meant.
