@@ -135,6 +135,9 @@ char RigctlProtocol::KnownVfo() {
 
 void RigctlProtocol::LearnVfo(char function) {
   knownVfo_ = function;
+  // The program's picture gets the news too, so that a later change the
+  // panel sees (a VFO typed at the prompt) differs from it.
+  if (function != 0) rig_.status.vfoFunction = function;
   panelVfoThen_ = rig_.status.vfoFunction;
 }
 

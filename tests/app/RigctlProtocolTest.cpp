@@ -273,6 +273,21 @@ TEST_F(RigctlTest, SplitAndTheTransmitFrequency) {
   EXPECT_TRUE(State().split);
 }
 
+// F and I go to the VFO last known to be in use, without an IF: learnt from
+// the client's own V, or from the prompt when the operator changes it there.
+TEST_F(RigctlTest, TheVfoInUseIsFollowedAcrossClientAndPrompt) {
+  ASSERT_EQ(Ask("V VFOB"), "RPRT 0\n");
+  Forget();
+  EXPECT_EQ(Ask("I VFOA 14075000"), "RPRT 0\n");
+  EXPECT_EQ(Sent(), std::vector<std::string>{"FA00014075000"});
+  Run("VFO A");  // at the prompt: the rig goes back to VFO A
+  Forget();
+  EXPECT_EQ(Ask("I VFOA 7074000"), "RPRT 0\n");
+  EXPECT_EQ(Sent(), std::vector<std::string>{"FB00007074000"});
+  EXPECT_EQ(Ask("F currVFO 14074000"), "RPRT 0\n");
+  EXPECT_EQ(State().vfoHz[sim::kVfoA], 14'074'000);
+}
+
 // T keys the rig only as TX would; a client that keyed it and goes away
 // leaves it receiving.
 TEST_F(RigctlTest, PttFollowsTheTransmitRuleAndADisconnectUnkeys) {
