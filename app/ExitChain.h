@@ -41,6 +41,9 @@ class ExitChain {
   Rig* rig = nullptr;
   // TALVOR_TRACE's file, which hears how the run ended.
   CatTrace* trace = nullptr;
+  // Whether a client of the rig server (TALVOR_SERVE) keeps the transmitter
+  // keyed: the way out then sends "RX" as for a transmitter last seen keyed.
+  std::function<bool()> keyedFromOutside;
   // From the connection test on, every end prints its final message.
   bool handlerInPlace = false;
 

@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Context.h"
 #include "app/ExitChain.h"
+#include "app/RigServer.h"
+#include "app/RigctlProtocol.h"
 #include "app/SwitchableKeyboard.h"
 #include "base/Messages.h"
 #include "console/CommandLoop.h"
@@ -101,6 +104,11 @@ std::string LineSettingsText(const LineSettings& line, bool network, bool handsh
   return line.Text() + (handshake ? " RTS/CTS" : " without handshake");
 }
 
+// TALVOR_SERVE names the loopback port on which other station software reaches
+// the rig through hamlib's network rig. A port that cannot be had is said at
+// start-up; the program goes on without serving.
+constexpr const char* kServeVariable = "TALVOR_SERVE";
+
 int PortNumber(int argc, char** argv) {
   if (argc < 2) return 0;
   std::string arg = argv[1];
@@ -125,6 +133,15 @@ void RunProgram(int argc, char** argv) {
   if (!LineSettingsFromEnv(line, complaints)) {
     for (const std::string& complaint : complaints) PrintLine(complaint);
     std::exit(1);
+  }
+  uint16_t servePort = 0;
+  if (const char* serve = std::getenv(kServeVariable); serve && *serve) {
+    const std::optional<uint16_t> p = ParseServePort(serve);
+    if (!p) {
+      PrintLine(" " + std::string(kServeVariable) + " must be a TCP port number from 1 to 65535");
+      std::exit(1);
+    }
+    servePort = *p;
   }
 
   ExitChain chain;
@@ -217,12 +234,33 @@ void RunProgram(int argc, char** argv) {
     PrintLine(TraceNotice(traceFile, reason, kTraceStops));
     traceNotice += TraceNotice(ShownName(traceFile), reason, kTraceStops) + "\n";
   }
+  // Other station software served from here on, in every wait that may serve.
+  RigctlProtocol rigctl(ctx.rig, &ctx.panel);
+  std::unique_ptr<RigServer> server;
+  if (servePort != 0) {
+    std::string reason;
+    server = RigServer::Listen(servePort, rigctl, ctx.link, &reason);
+    if (server) {
+      poller.Watch(server.get());
+      ctx.con.serveWaiting = [&poller] { poller.ServeNow(); };
+      chain.keyedFromOutside = [&rigctl] { return rigctl.ClientKeyed(); };
+    } else {
+      const std::string notice = " " + std::string(kServeVariable) + " 127.0.0.1:" +
+                                 std::to_string(servePort) + ": " + reason + "; nothing is served";
+      PrintLine(notice);
+      traceNotice += notice + "\n";
+    }
+  }
   ctx.startupNotice = traceNotice + ctx.startupNotice;
 
   // The screen: the terminal taken, colours chosen, the window cleared.
   std::string whyNot;
   std::unique_ptr<NcursesTerminal> term = NcursesTerminal::Create(
-      [&poller](int fd, short events, int64_t deadline) { return poller.Wait(fd, events, deadline); },
+      // Every wait for a key may serve the rig to other station software.
+      [&poller](int fd, short events, int64_t deadline) {
+        const Poller::MayServe serving(&poller);
+        return poller.Wait(fd, events, deadline);
+      },
       clock, &whyNot);
   if (!term) {
     const char* t = std::getenv("TERM");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <utility>
 
 namespace talvor {
 namespace {
@@ -41,13 +42,39 @@ bool Poller::InstallSignals() {
   return signalFd_ >= 0;
 }
 
+void Poller::ServeReady(std::vector<pollfd>& fds, std::size_t first) {
+  bool any = false;
+  for (std::size_t i = first; i < fds.size(); ++i) any = any || fds[i].revents != 0;
+  if (!any) return;
+  const std::vector<pollfd> mine(fds.begin() + static_cast<std::ptrdiff_t>(first), fds.end());
+  // The service makes exchanges, and so waits of its own; those neither serve
+  // again nor take an EndWait meant for the wait that served.
+  const bool ended = endWait_;
+  serving_ = true;
+  watcher_->Ready(mine);
+  serving_ = false;
+  endWait_ = endWait_ || ended;
+}
+
+void Poller::ServeNow() {
+  if (!watcher_ || serving_) return;
+  std::vector<pollfd> fds;
+  watcher_->Collect(fds);
+  if (fds.empty()) return;
+  if (::poll(fds.data(), fds.size(), 0) <= 0) return;
+  ServeReady(fds, 0);
+}
+
 short Poller::Wait(int fd, short events, int64_t deadlineNs) {
   endWait_ = false;
   for (;;) {
     if (beforeWait) beforeWait();
-    pollfd fds[2] = {{fd, events, 0}, {signalFd_, POLLIN, 0}};
+    // Each wait has its own list: a wait inside the service must not reuse it.
+    std::vector<pollfd> fds{{fd, events, 0}, {signalFd_, POLLIN, 0}};
+    const bool serve = watcher_ && mayServe_ > 0 && !serving_;
+    if (serve) watcher_->Collect(fds);
     const int timeout = TimeoutMs(deadlineNs - clock_.NowNs());
-    const int n = ::poll(fds, 2, timeout);
+    const int n = ::poll(fds.data(), fds.size(), timeout);
     if (n < 0) {
       if (errno == EINTR) continue;
       return 0;  // only a fault in the arguments gets here; nothing to wait for
@@ -58,6 +85,7 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
         if (onSignal) onSignal(static_cast<int>(info.ssi_signo));
       }
     }
+    if (serve) ServeReady(fds, 2);
     if (fd >= 0 && fds[0].revents != 0) return fds[0].revents;
     if (endWait_ || clock_.NowNs() >= deadlineNs) {
       endWait_ = false;

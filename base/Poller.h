@@ -4,12 +4,28 @@
 // caller's descriptor and the signal descriptor until data or the deadline.
 #include <signal.h>
 
+#include <poll.h>
+
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "base/Clock.h"
 
 namespace talvor {
+
+// A party besides the waiting caller whose descriptors a wait may watch and
+// serve (the rig server's socket and its clients). It is served only inside
+// the waits that allow it (`Poller::MayServe`) and never from inside its own
+// service, so that nothing it does lands between a command and its answer.
+class PollWatcher {
+ public:
+  virtual ~PollWatcher() = default;
+  // Appends the descriptors to watch now, with their events.
+  virtual void Collect(std::vector<pollfd>& fds) = 0;
+  // The descriptors it collected, in the same order, with their revents.
+  virtual void Ready(const std::vector<pollfd>& fds) = 0;
+};
 
 class Poller {
  public:
@@ -43,7 +59,37 @@ class Poller {
 
   Clock& clock() { return clock_; }
 
+  // The watcher that waits may serve; null for none.
+  void Watch(PollWatcher* watcher) { watcher_ = watcher; }
+  // Raised for its lifetime by a wait in which the watcher may be served (a
+  // wait for a key, a child's run). `poller` may be null.
+  class MayServe {
+   public:
+    explicit MayServe(Poller* poller) : poller_(poller) {
+      if (poller_) ++poller_->mayServe_;
+    }
+    ~MayServe() {
+      if (poller_) --poller_->mayServe_;
+    }
+    MayServe(const MayServe&) = delete;
+    MayServe& operator=(const MayServe&) = delete;
+
+   private:
+    Poller* poller_;
+  };
+  // Serves what the watcher has ready without waiting, between the steps of
+  // a long operation that only looks at the keyboard. Nothing while serving.
+  void ServeNow();
+  // True while the watcher is being served.
+  bool Serving() const { return serving_; }
+
  private:
+  // Hands the watcher's part of `fds` (from `first` on) to it, under the guard.
+  void ServeReady(std::vector<pollfd>& fds, std::size_t first);
+
+  PollWatcher* watcher_ = nullptr;
+  int mayServe_ = 0;
+  bool serving_ = false;
   Clock& clock_;
   int signalFd_ = -1;
   bool endWait_ = false;

@@ -73,6 +73,7 @@ bool Console::Confirm(std::string_view text) {
 }
 
 PollResult Console::PollKey() {
+  if (serveWaiting) serveWaiting();
   if (!keys.KeyPressed()) return PollResult::KeyNone;
   const Key key = keys.ReadKey();
   if (key.Extended()) return key.scan == keys::kDel ? PollResult::KeyDelete : PollResult::KeyOther;

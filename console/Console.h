@@ -89,6 +89,10 @@ class Console {
   // (ChooseFile, console/FilePicker.h, wired by the program's context). A console
   // without it, as in a tool, reports a missing file as at start-up.
   std::function<bool(std::string& name)> pickFile;
+  // Serves, without waiting, what other station software has asked of the rig
+  // meanwhile (TALVOR_SERVE). PollKey calls it: a long operation looks at the
+  // keyboard between its steps, and that is where a request may go in.
+  std::function<void()> serveWaiting;
 
   // The panel holds the top of the screen.
   bool PanelShown() const { return panel != nullptr && panel->Shown(); }

@@ -225,6 +225,8 @@ int ExecProgramRunner::Run(const std::vector<std::string>& argv) {
   ::close(errorPipe[1]);
 
   Child child(pid, poller_);
+  // While the program runs, the rig is still served to other station software.
+  const Poller::MayServe serving(poller_);
   std::optional<PassOnSignals> passOn;
   if (poller_) passOn.emplace(*poller_, child);
 

@@ -57,12 +57,10 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   UpdateStatus(rig);
 }
 
-void CmdTx(Rig& rig, const CommandLine&) {
-  Console& con = rig.con;
+bool TransmitAllowed(Rig& rig) {
   const int64_t f = CurrentHz(rig);
   const RigStatus& s = rig.status;
   const int64_t minTx = rig.limits.minTxFreq;
-  bool allowed;
   if (s.split) {
     // With split the transmitter takes the other side's frequency.
     int64_t t = 0;  // kHz, the limit's unit
@@ -77,11 +75,14 @@ void CmdTx(Rig& rig, const CommandLine&) {
     } else {
       t = s.vfoA.hz / 1000;
     }
-    allowed = t >= minTx;
-  } else {
-    allowed = f > minTx * 1000;
+    return t >= minTx;
   }
-  if (allowed) {
+  return f > minTx * 1000;
+}
+
+void CmdTx(Rig& rig, const CommandLine&) {
+  Console& con = rig.con;
+  if (TransmitAllowed(rig)) {
     rig.link.SendCommand("TX");
     con.WriteLn(con.Msg(15) + con.Msg(54));
   } else {

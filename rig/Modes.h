@@ -18,6 +18,9 @@ std::string_view ModeName(char modeDigit);
 char ParseMode(std::string_view text);
 
 void CmdMode(Rig& rig, const CommandLine& cmd);
+// TX's rule: polls, then whether the transmitter may be keyed on the frequency
+// it would transmit on (the other side's with split). Sends nothing else.
+bool TransmitAllowed(Rig& rig);
 void CmdTx(Rig& rig, const CommandLine& cmd);
 void CmdRx(Rig& rig, const CommandLine& cmd);
 void CmdPtt(Rig& rig, const CommandLine& cmd);

@@ -28,6 +28,13 @@ class StatusView final : public Panel {
   int64_t TickClock() override;
   TickTimer& IdleTimer() override { return idleTimer_; }
 
+  // Something outside the panel changed the transceiver: the next refresh
+  // reads every stored frequency again and rewrites every field.
+  void ForgetSnapshot() {
+    rig_.storedReadFor = FreqText{};
+    snapshot_ = RigStatus{};
+  }
+
   // Shown or hidden; nothing is drawn or cleared.
   void SetShown(bool shown) { shown_ = shown; }
   // `DrawStatusFrame`: the whole screen cleared, the frame drawn with the scale

@@ -151,6 +151,42 @@ TEST(ExitInProcess, EveryEndLeavesTheSimulatedRigReceivingAndUnlocked) {
   }
 }
 
+// A client of the rig server that keyed the transmitter keeps it keyed even
+// when the panel's last poll saw it receiving (or never polled): every end
+// sends RX all the same, and a rig nobody keyed hears nothing.
+TEST(ExitInProcess, EveryEndWhileAClientKeepsTheRigKeyedSendsRx) {
+  struct Case {
+    const char* what;
+    int code;
+    int signal;
+    bool clientKeyed;
+  };
+  const Case cases[] = {
+      {"EXIT", 0, 0, true},
+      {"a rig that stopped answering", 1111, 0, true},
+      {"an I/O error", 5, 0, true},
+      {"SIGTERM", 128 + SIGTERM, SIGTERM, true},
+      {"SIGHUP", 128 + SIGHUP, SIGHUP, true},
+      {"EXIT with no client keying", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    ChainOver<SimPort> run;
+    run.port.core().state().transmitting = c.clientKeyed;
+    run.ctx.rig.status.transmitting = false;
+    int asked = 0;
+    run.chain.keyedFromOutside = [&] {
+      ++asked;
+      return c.clientKeyed;
+    };
+    EXPECT_EQ(EndCode(run.chain, c.code, c.signal), c.code) << c.what;
+    EXPECT_EQ(run.port.core().Log(),
+              c.clientKeyed ? std::vector<std::string>{"RX"} : std::vector<std::string>{})
+        << c.what;
+    EXPECT_FALSE(run.port.core().state().transmitting) << c.what;
+    EXPECT_EQ(asked, 1) << c.what;
+  }
+}
+
 // A rig switched off behind a cable with handshake holds CTS off: "RX" waits
 // the send time-out once, "LK0" is not tried after it, and the command still
 // pending is discarded with the port, so nothing reaches the rig later.

@@ -110,5 +110,83 @@ TEST_F(PollerTest, HandlerCanEndTheWaitInProgress) {
   EXPECT_EQ(poller.Wait(readEnd(), POLLIN, clock.NowNs() + 5'000 * kMs), POLLIN);
 }
 
+// A watcher on a pipe of its own that records each time it is served, and
+// makes a wait of its own inside the service, as a request's exchange does.
+class PipeWatcher final : public PollWatcher {
+ public:
+  PipeWatcher(Poller& poller, int readFd, int innerFd) : poller_(poller), fd_(readFd), innerFd_(innerFd) {}
+  void Collect(std::vector<pollfd>& fds) override { fds.push_back({fd_, POLLIN, 0}); }
+  void Ready(const std::vector<pollfd>& fds) override {
+    ASSERT_EQ(fds.size(), 1u);
+    if (!(fds[0].revents & POLLIN)) return;
+    char c;
+    ASSERT_EQ(::read(fd_, &c, 1), 1);
+    ++served;
+    servingSeen = poller_.Serving();
+    // The nested wait must not serve again, even with more data at hand.
+    if (innerFd_ >= 0) poller_.Wait(innerFd_, POLLIN, poller_.clock().NowNs() + 20 * kMs);
+  }
+  int served = 0;
+  bool servingSeen = false;
+
+ private:
+  Poller& poller_;
+  int fd_, innerFd_;
+};
+
+TEST_F(PollerTest, WatcherIsServedOnlyInWaitsThatMayServeAndNeverInsideItsService) {
+  int w[2];
+  ASSERT_EQ(::pipe(w), 0);
+  PipeWatcher watcher(poller, w[0], readEnd());
+  poller.Watch(&watcher);
+  ASSERT_EQ(::write(w[1], "ab", 2), 2);
+
+  // A wait that may not serve (an exchange's) leaves the request waiting.
+  EXPECT_EQ(poller.Wait(readEnd(), POLLIN, clock.NowNs() + 20 * kMs), 0);
+  EXPECT_EQ(watcher.served, 0);
+
+  {
+    const Poller::MayServe serving(&poller);
+    const int64_t start = clock.NowNs();
+    // The caller's own wait goes on to its deadline after serving.
+    EXPECT_EQ(poller.Wait(readEnd(), POLLIN, start + 100 * kMs), 0);
+    EXPECT_GE(clock.NowNs() - start, 100 * kMs);
+  }
+  // Each byte once, each in a service of its own: the wait inside the first
+  // service did not take the second.
+  EXPECT_EQ(watcher.served, 2);
+  EXPECT_TRUE(watcher.servingSeen);
+  EXPECT_FALSE(poller.Serving());
+
+  // Between the steps of a long operation: served at once, without a wait.
+  ASSERT_EQ(::write(w[1], "c", 1), 1);
+  poller.ServeNow();
+  EXPECT_EQ(watcher.served, 3);
+  const int64_t start = clock.NowNs();
+  poller.ServeNow();  // nothing there: back at once
+  EXPECT_LT(clock.NowNs() - start, 10 * kMs);
+  EXPECT_EQ(watcher.served, 3);
+
+  poller.Watch(nullptr);
+  ::close(w[0]);
+  ::close(w[1]);
+}
+
+// A key that comes while a request is served still ends the wait for it.
+TEST_F(PollerTest, CallersDescriptorIsReportedAfterAService) {
+  int w[2];
+  ASSERT_EQ(::pipe(w), 0);
+  PipeWatcher watcher(poller, w[0], -1);
+  poller.Watch(&watcher);
+  ASSERT_EQ(::write(w[1], "a", 1), 1);
+  ASSERT_EQ(::write(fds_[1], "k", 1), 1);
+  const Poller::MayServe serving(&poller);
+  EXPECT_EQ(poller.Wait(readEnd(), POLLIN, clock.NowNs() + 5'000 * kMs), POLLIN);
+  EXPECT_EQ(watcher.served, 1);
+  poller.Watch(nullptr);
+  ::close(w[0]);
+  ::close(w[1]);
+}
+
 }  // namespace
 }  // namespace talvor

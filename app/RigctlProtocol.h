@@ -1,0 +1,94 @@
+#pragma once
+// The requests of hamlib's rigctld network protocol (protocol 1), as station
+// software (WSJT-X, fldigi, loggers) sends them through hamlib's network rig,
+// answered from the transceiver. One request line in, its whole answer out;
+// the sockets are the server's (app/RigServer.h).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "rig/Rig.h"
+#include "rig/RigStatus.h"
+
+namespace talvor {
+
+class StatusView;
+
+// What the protocol remembers of one client.
+struct RigctlClient {
+  // This client's T keyed the transmitter and no T 0 has unkeyed it since.
+  bool keyed = false;
+  // q or Q: the connection is to be closed after the answer.
+  bool quit = false;
+};
+
+class RigctlProtocol {
+ public:
+  // `panel` (may be null) hears of every set, so that its next refresh shows it.
+  RigctlProtocol(Rig& rig, StatusView* panel) : rig_(rig), panel_(panel) {}
+
+  // The answer to one request line (without its line end), each line of it
+  // closed by LF.
+  std::string Answer(std::string_view line, RigctlClient& client);
+
+  // The answer to a line longer than the protocol takes.
+  static std::string TooLong() { return "RPRT -1\n"; }
+
+  // A client went away: the transmitter it keyed is unkeyed.
+  void Disconnected(RigctlClient& client);
+  // Whether any client's T keeps the transmitter keyed.
+  bool ClientKeyed() const { return keyedClients_ > 0; }
+
+ private:
+  struct IfView {
+    FreqText frequency;
+    char mode = 0;
+    char vfoFunction = 0;
+    bool split = false;
+    bool transmitting = false;
+  };
+  // The IF answer younger than half a second, or a fresh one; during a memory
+  // transfer the last status, without an exchange. Nothing when IF is not answered.
+  std::optional<IfView> Status();
+  // After a set: the next get reads the rig again, and so does the panel.
+  void Changed();
+  // FA or FB; nothing when it is not answered (or during a transfer's lock,
+  // the last one read).
+  std::optional<int64_t> ReadVfo(char vfo);
+  void SetKeyed(RigctlClient& client, bool keyed);
+  // The VFO in use as last learnt, without an exchange: from this protocol's
+  // own IF answers and VFO changes, or from the panel's status when that has
+  // seen another one since. 0 when nothing is known.
+  char KnownVfo();
+  void LearnVfo(char function);
+
+  std::string GetFrequency(std::string_view vfoName);
+  std::string SetFrequency(std::string_view vfoName, std::string_view value);
+  std::string GetMode();
+  std::string SetMode(std::string_view mode, std::string_view width);
+  std::string GetVfo();
+  std::string SetVfo(std::string_view vfoName);
+  std::string GetSplit();
+  std::string SetSplit(std::string_view on, std::string_view txVfo);
+  std::string GetSplitFrequency();
+  std::string SetSplitFrequency(std::string_view value);
+  std::string GetPtt();
+  std::string SetPtt(std::string_view value, RigctlClient& client);
+  std::string DumpState() const;
+
+  Rig& rig_;
+  StatusView* panel_;
+  std::optional<IfView> cached_;
+  int64_t cachedAtNs_ = 0;
+  int keyedClients_ = 0;
+  char knownVfo_ = 0;
+  // The panel's VFO when knownVfo_ was learnt.
+  char panelVfoThen_ = 0;
+};
+
+// A frequency as the protocol writes it (hertz, maybe with a fraction or an
+// exponent), rounded to the hertz; nothing when it does not read.
+std::optional<int64_t> ParseRigctlFrequency(std::string_view text);
+
+}  // namespace talvor
