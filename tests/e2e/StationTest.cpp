@@ -270,19 +270,8 @@ TEST_F(Station, GetCannotSeeARigSwitchedOffAndThePollAfterItEnds) {
 }
 
 // 5. The device vanishes (an unplugged adapter: the pseudo-terminal hangs up).
-TEST_F(Station, DeviceUnpluggedWithThePanelShownEndsWithin3Seconds) {
-  Start();
-  WaitPrompt();
-  ShowPanel();
-  const int64_t unplugged = RealtimeUs();
-  sim().Kill();
-  const Ending e = End();
-  EXPECT_EQ(e.status, 87);
-  EXPECT_LT(static_cast<double>(e.atUs - unplugged) / 1e6, 3.0);
-  ExpectFinalMessageOnce(kNoResponse);
-  ExpectTerminalRestored(e);
-}
-
+// With the panel shown the next poll ends the program (Session's
+// VanishedDeviceEndsTheProgramWithMessage101).
 // With the panel hidden nothing talks to the rig until the next command; the
 // program waits for keys without using the CPU, and that command ends it.
 TEST_F(Station, DeviceUnpluggedWithThePanelHiddenEndsAtTheNextCommand) {
@@ -571,6 +560,8 @@ TEST_F(Station, StandardInputAtItsEndEndsAsForAHangUp) {
   const pid_t talvor = tmux().ChildPid();
   ASSERT_GT(talvor, 0);
   const double cpu = CpuSeconds(talvor);
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(CpuSeconds(talvor) - cpu, 0.05) << "CPU spent on an input that is not raw";
   const int64_t gone = RealtimeUs();
   close(master);
   const Ending e = End(5s);
@@ -579,7 +570,6 @@ TEST_F(Station, StandardInputAtItsEndEndsAsForAHangUp) {
   ExpectFinalMessageOnce("Exitcode is : 129");
   ExpectTerminalRestored(e);
   ExpectDeviceRestored();
-  (void)cpu;
 }
 
 // 6 and 7. A whole session on an imperfect line: stray bytes after every
