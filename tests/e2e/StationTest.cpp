@@ -370,6 +370,31 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, SignalFromOutside, ::testing::ValuesIn(Sign
                            return SignalName(info.param.signal) + "In" + where;
                          });
 
+// While SHELL runs a program, SIGINT is that program's business: one sent to
+// TALVOR alone ends nothing, and TALVOR takes the terminal back when the
+// program is done. A SIGTERM then ends TALVOR as anywhere else.
+TEST_F(Station, SigintDuringAShellCommandEndsNeitherIt) {
+  Start();
+  WaitPrompt();
+  Enter("SHELL echo started; sleep 2; echo finished");
+  ASSERT_TRUE(tmux().WaitFor("started")) << tmux().Capture();
+  const pid_t talvor = tmux().ChildPid();
+  ASSERT_GT(talvor, 0);
+  kill(talvor, SIGINT);
+  ASSERT_TRUE(tmux().WaitFor("finished", 5s)) << tmux().Capture();
+  ASSERT_TRUE(tmux().WaitFor("Press any key to continue...")) << tmux().Capture();
+  tmux().SendKeys({"x"});
+  Enter("IDENT");
+  ASSERT_TRUE(tmux().WaitFor(" Your unit is a TS-440")) << tmux().Capture();
+  EXPECT_FALSE(WaitForEnd(dir_, 0ms).ended);
+  kill(talvor, SIGTERM);
+  const Ending e = End();
+  EXPECT_EQ(e.status, 143);
+  ExpectFinalMessageOnce("Exitcode is : 143");
+  ExpectTerminalRestored(e);
+  ExpectDeviceRestored();
+}
+
 // 10. Ctrl-C in every long operation stops it after the step in progress, and
 // TALVOR goes on; the script and its WAIT stop as well.
 TEST_F(Station, CtrlCStopsEveryLongOperationAfterItsStep) {
