@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -97,9 +98,27 @@ class Station : public ::testing::Test {
   Tmux& tmux() { return *tmux_; }
   Simulator& sim() { return *sim_; }
 
+  // Types a line at the prompt once it stands empty: keys typed while a
+  // command still runs are dropped, as a held key must not queue up work.
   void Enter(const std::string& text) {
+    AwaitEmptyPrompt();
     tmux_->Type(text);
     tmux_->SendKeys({"Enter"});
+  }
+  // The cursor right after " CI > " on a line with nothing typed yet.
+  bool AwaitEmptyPrompt(std::chrono::milliseconds timeout = 15s) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const int y = std::stoi(tmux_->Format("#{cursor_y}"));
+      const int x = std::stoi(tmux_->Format("#{cursor_x}"));
+      std::string line = Row(tmux_->Capture(), y + 1);
+      line.erase(line.find_last_not_of(' ') + 1);
+      if (line.size() > 5 && line.compare(line.size() - 5, 5, " CI >") == 0 &&
+          x == static_cast<int>(line.size()) + 1)
+        return true;
+      std::this_thread::sleep_for(30ms);
+    }
+    return false;
   }
   void WaitPrompt() { ASSERT_TRUE(tmux_->WaitFor(" CI >")) << tmux_->Capture(); }
   void ShowPanel() {
@@ -207,6 +226,37 @@ TEST_F(Station, RigSwitchedOffWhileIdleWithThePanel) {
   EXPECT_GE(afterUnanswered, 2.0) << "37 ticks are 2.03 s";
   EXPECT_LT(afterUnanswered, 2.6);
   EXPECT_LT(afterLastAnswer, 4.0);
+  ExpectTerminalRestored(e);
+  ExpectDeviceRestored();
+}
+
+// 9. Resizes and a SIGCHLD during a script's WAIT neither end it early nor
+// make it longer: the rig hears the line after it 2 s after the one before.
+TEST_F(Station, ResizesAndSignalsDuringAWaitNeitherEndNorLengthenIt) {
+  std::ofstream(dir_ + "/pause.run") << "VFO A 7050\nWAIT 2000\nVFO A 3550\n";
+  Start();
+  WaitPrompt();
+  const pid_t talvor = tmux().ChildPid();
+  ASSERT_GT(talvor, 0);
+  Enter("RUN PAUSE");
+  ASSERT_TRUE(tmux().WaitFor("RUN>>> WAIT 2000")) << tmux().Capture();
+  tmux().Resize(80, 30);
+  kill(talvor, SIGCHLD);
+  tmux().Resize(80, 25);
+  kill(talvor, SIGCHLD);
+  ASSERT_TRUE(WaitCommands("FA00003550000", 1)) << tmux().Capture();
+  std::optional<int64_t> first, second;
+  for (const auto& [at, command] : sim().TimedCommands()) {
+    if (command == "FA00007050000") first = at;
+    if (command == "FA00003550000") second = at;
+  }
+  ASSERT_TRUE(first && second);
+  const double gap = static_cast<double>(*second - *first) / 1e6;
+  EXPECT_GE(gap, 2.0);
+  EXPECT_LT(gap, 2.4) << "a WAIT of 2000 ms and a few exchanges";
+  Enter("EXIT");
+  const Ending e = End();
+  EXPECT_EQ(e.status, 0);
   ExpectTerminalRestored(e);
   ExpectDeviceRestored();
 }
