@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -55,9 +54,9 @@ int CountOf(const Strings& commands, const std::string& prefix) {
   }));
 }
 
-// A station: a data directory with the description and help files, a rig whose hundred
-// channels are filled, a memory file to be replaced and one to be read, and
-// TALVOR started in tmux against the simulator from there.
+// A station: a data directory with the description and help files, a rig
+// whose hundred channels are filled, a memory file to be replaced and one to
+// be read, and TALVOR started in tmux against the simulator from there.
 class Station : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,9 +81,8 @@ class Station : public ::testing::Test {
     if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
-  // The simulator with `options` and the rig's state, then TALVOR in a pane of
-  // `rows` rows, started as the pane's shell line `talvor` says ("talvor 1"
-  // with its port in the environment, unless told otherwise).
+  // The simulator with `options` and the rig's state, then "talvor 1" in a
+  // pane of `rows` rows, its standard input from `input` when one is named.
   void Start(std::vector<std::string> options = {}, int rows = 25, const std::string& input = "") {
     options.push_back("--state");
     options.push_back(dir_ + "/rig.state");
