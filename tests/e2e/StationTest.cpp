@@ -671,7 +671,9 @@ TEST_P(ImperfectLine, ASessionGoesThroughAndEndsCleanly) {
   ShowPanel();
   Enter("VFO A 7050");
   ASSERT_TRUE(tmux().WaitFor("VFO A 7050\n OK, frequency loaded into VFO A")) << tmux().Capture();
-  if (c.answersIntact) ASSERT_TRUE(tmux().WaitFor("VFO A     7.050.00")) << tmux().Capture();
+  if (c.answersIntact) {
+    ASSERT_TRUE(tmux().WaitFor("VFO A     7.050.00")) << tmux().Capture();
+  }
   Enter("MODE CW");
   ASSERT_TRUE(tmux().WaitFor(" OK, Mode set to CW")) << tmux().Capture();
   if (c.dump) {
@@ -690,7 +692,9 @@ TEST_P(ImperfectLine, ASessionGoesThroughAndEndsCleanly) {
   }
   Enter("MEMORY 5");
   ASSERT_TRUE(tmux().WaitFor(" Ok, switched to Memorychannel 5")) << tmux().Capture();
-  if (c.answersIntact) ASSERT_TRUE(tmux().WaitFor("MEM       7.005.00", 15s)) << tmux().Capture();
+  if (c.answersIntact) {
+    ASSERT_TRUE(tmux().WaitFor("MEM       7.005.00", 15s)) << tmux().Capture();
+  }
   Enter("EXIT");
   const Ending e = End();
   EXPECT_EQ(e.status, 0);
