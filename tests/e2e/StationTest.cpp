@@ -418,6 +418,33 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, SignalFromOutside, ::testing::ValuesIn(Sign
                            return SignalName(info.param.signal) + "In" + where;
                          });
 
+// The window closed (the pane and its terminal gone, as an ssh connection
+// dropped): the hang-up ends TALVOR within a second, the transmitter it keyed
+// is unkeyed and the device gets its settings back.
+TEST_F(Station, TheWindowClosedEndsItAndUnkeysTheTransmitter) {
+  Start();
+  WaitPrompt();
+  Enter("TX");
+  ASSERT_TRUE(tmux().WaitFor("Transceiver switched to TX Mode ...")) << tmux().Capture();
+  ShowPanel();
+  const pid_t talvor = tmux().ChildPid();
+  ASSERT_GT(talvor, 0);
+  tmux_.reset();  // the tmux server goes, and with it the pane's terminal
+  const auto deadline = std::chrono::steady_clock::now() + 1s;
+  auto running = [talvor] {
+    std::ifstream stat("/proc/" + std::to_string(talvor) + "/stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;
+    return stat && state != "Z";
+  };
+  while (running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(running()) << "TALVOR still runs a second after its terminal went";
+  const Strings commands = Commands();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.back(), "RX");
+  ExpectDeviceRestored();
+}
+
 // While SHELL runs a program, SIGINT is that program's business: one sent to
 // TALVOR alone ends nothing, and TALVOR takes the terminal back when the
 // program is done. A SIGTERM then ends TALVOR as anywhere else.
