@@ -46,10 +46,10 @@ struct Station {
     char pattern[] = "/tmp/talvor-station-XXXXXX";
     const char* made = ::mkdtemp(pattern);
     if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = std::string(made) + "/";
+    dir = std::string(made) + "/";
     // The simulator's identity, no pause after a command: answers come at the
     // moments the rig sends them.
-    std::ofstream(dir_ + "TALVOR.ID") << "ID004 TS-440S\nNAME TS-440\nMINRXFREQ 30\nMAXRXFREQ 30000\n"
+    std::ofstream(dir + "TALVOR.ID") << "ID004 TS-440S\nNAME TS-440\nMINRXFREQ 30\nMAXRXFREQ 30000\n"
                                           "MINTXFREQ 1800\nMEMCH 100\nMEMBANKS 1\nMAXMODES 6\nDELAY 0\n";
     EndInProcess(chain, finalLines);
     chain.display = &display;
@@ -64,7 +64,7 @@ struct Station {
     ctx.con.soundEnabled = false;
     // The panel's clock turns with the fake clock.
     ctx.con.wallClock = [this] { return static_cast<std::time_t>(clock.NowNs() / kSecond); };
-    ctx.con.programDir = dir_;
+    ctx.con.programDir = dir;
     keys.beforeWait = [this] {
       display.Present(ctx.screen);
       if (beforeEachWait) beforeEachWait();
@@ -75,7 +75,7 @@ struct Station {
       if (onCommand) onCommand(command);
     });
   }
-  ~Station() { fs::remove_all(dir_); }
+  ~Station() { fs::remove_all(dir); }
   Station(const Station&) = delete;
   Station& operator=(const Station&) = delete;
 
@@ -143,7 +143,7 @@ struct Station {
     return text;
   }
 
-  std::string dir_;
+  std::string dir;
   FakeClock clock;
   SimPort port{&clock};
   ScriptedKeyboard keys{clock};
@@ -185,10 +185,10 @@ TEST(StationInProcess, RigSwitchedOffWhileIdleEndsAtTheNextPollsTimeOut) {
 // after it is the exchange that fails and ends the program.
 TEST(StationInProcess, ARigSwitchedOffDuringGetIsSeenByThePollAfterIt) {
   Station s;
-  std::ofstream(s.dir_ + "LOAD.MEM") << "7000\n7010\n7020\n7030\n7040\n";
+  std::ofstream(s.dir + "LOAD.MEM") << "7000\n7010\n7020\n7030\n7040\n";
   s.keys.Type("INFORMATION ON\r");
   s.keys.PushAfter(Key::Char('M'), 5 * kSecond);
-  s.keys.Type("EMORY GET " + s.dir_ + "LOAD\r");
+  s.keys.Type("EMORY GET " + s.dir + "LOAD\r");
   s.keys.whenExhausted = WhenExhausted::ThrowAfter(60);
   s.onCommand = [&s](std::string_view command) {
     if (command == "LK1") s.port.SetSilent(true);
