@@ -349,6 +349,7 @@ struct SignalCase {
   const char* started;  // a command the rig receives once it is under way
   int count;            // ... this many times
   bool transfer;        // holds the panel locked
+  const char* shown = "";  // or what the screen shows then
 };
 
 std::string SignalName(int sig) {
@@ -378,6 +379,9 @@ TEST_P(SignalFromOutside, RunsTheExitChainAndRestoresEverything) {
       tmux().Type("Y");
     }
     ASSERT_TRUE(WaitCommands(c.started, c.count)) << tmux().Capture();
+    if (*c.shown) {
+      ASSERT_TRUE(tmux().WaitFor(c.shown)) << tmux().Capture();
+    }
   }
   kill(talvor, c.signal);
   const Ending e = End();
@@ -406,6 +410,9 @@ std::vector<SignalCase> SignalCases() {
     cases.push_back({sig, "MEMORY LIST", "MR0", 5, true});
     cases.push_back({sig, "MEMORY PUT KEEP", "MR0", 5, true});
     cases.push_back({sig, "MEMORY GET LOAD", "MW0", 5, true});
+    // Pop-up windows: the help viewer and the file picker.
+    cases.push_back({sig, "HELP", "", 0, false, "TAKENKEYS"});
+    cases.push_back({sig, "MEMORY GET", "", 0, false, "load.mem"});
   }
   return cases;
 }
@@ -413,7 +420,9 @@ std::vector<SignalCase> SignalCases() {
 INSTANTIATE_TEST_SUITE_P(Everywhere, SignalFromOutside, ::testing::ValuesIn(SignalCases()),
                          [](const auto& info) {
                            std::string where = info.param.line;
-                           where = where.empty() ? "Prompt" : where.substr(0, where.find(' ', 7));
+                           where = where.empty()            ? "Prompt"
+                                   : where == "MEMORY GET" ? "Picker"
+                                                           : where.substr(0, where.find(' ', 7));
                            std::erase(where, ' ');
                            return SignalName(info.param.signal) + "In" + where;
                          });
