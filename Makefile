@@ -1,10 +1,13 @@
 # TALVOR: `make demo` builds and runs TALVOR against the bundled simulator;
 # `make check` builds and runs every test; `make bench` runs the benchmarks in
-# bench/. All install what a fresh Debian machine lacks (as root), or print
-# the apt-get line to run. `make install` puts the program, its data files
-# and its manual page under PREFIX; `make uninstall` takes them away again.
+# bench/; `make soak` runs TALVOR for SOAK_SECONDS (default 1800) against the
+# paced simulator and watches its memory and descriptors. All install what a
+# fresh Debian machine lacks (as root), or print the apt-get line to run.
+# `make install` puts the program, its data files and its manual page under
+# PREFIX; `make uninstall` takes them away again.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+SOAK_SECONDS ?= 1800
 # groff and man-db: the test that renders the manual page.
 PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libhamlib-utils bsdutils groff-base man-db
 PREFIX ?= /usr/local
@@ -38,7 +41,7 @@ FUZZ_PACKAGES = cmake make clang libclang-rt-14-dev
 # A package is present when dpkg says so.
 MISSING = $(shell for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done)
 
-.PHONY: all deps configure build program demo check bench install uninstall clean fuzz fuzz-build
+.PHONY: all deps configure build program demo check bench soak install uninstall clean fuzz fuzz-build
 
 all: build
 
@@ -139,6 +142,12 @@ uninstall:
 	  [ -n "$$d" ] && [ -d "$(DESTDIR)$$d" ] && ! rmdir "$(DESTDIR)$$d" 2>/dev/null && printf '%s\n' "$$d"; \
 	done); \
 	if [ -n "$$left" ] && [ -d "$(PROGRAM_DIR)" ]; then printf '%s\n' "$$left" >"$(DIRS_NOTE)"; fi; true
+
+# Half an hour with the panel shown while a script tunes, switches modes and
+# reads memories; kept out of check. SOAK_SECONDS=120 for a quick try.
+soak: configure
+	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim
+	SOAK_SECONDS=$(SOAK_SECONDS) python3 bench/soak.py $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -122,9 +122,16 @@ void CmdRit(Rig& rig, const CommandLine& cmd) {
     } else if (IsPrefixOf(p, "UP") || IsPrefixOf(p, "DOWN")) {
       const bool up = IsPrefixOf(p, "UP");
       const uint16_t steps = RitSteps(cmd.param2);
-      for (uint16_t i = 0; i < steps; ++i) rig.link.SendCommand(up ? "RU" : "RD");
+      // A long run of steps stops on Ctrl-C after the step in progress, as UP
+      // and DOWN do, and reports the steps made.
+      uint16_t made = 0;
+      while (made < steps) {
+        rig.link.SendCommand(up ? "RU" : "RD");
+        ++made;
+        if (con.PollKey() == PollResult::KeyAbort) break;
+      }
       con.WriteLn(con.Msg(kMsgOk) + cmd.keyword + con.Msg(up ? kMsgUp : kMsgDown) +
-                  std::to_string(steps) + con.Msg(kMsgSteps));
+                  std::to_string(made) + con.Msg(kMsgSteps));
     } else {
       con.WriteLn(con.Msg(kMsgRitUse));
     }

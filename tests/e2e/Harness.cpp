@@ -1,10 +1,14 @@
 #include "e2e/Harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -177,6 +182,24 @@ Simulator::~Simulator() {
   std::system(("rm -rf '" + dir_ + "'").c_str());
 }
 
+std::vector<std::pair<int64_t, std::string>> Simulator::TimedCommands() const {
+  std::vector<std::pair<int64_t, std::string>> commands;
+  std::ifstream in(log_);
+  for (std::string line; std::getline(in, line);) {
+    const auto blank = line.find(' ');
+    if (blank == std::string::npos) continue;
+    commands.emplace_back(std::stoll(line.substr(0, blank)), line.substr(blank + 1));
+  }
+  return commands;
+}
+
+void Simulator::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 void Simulator::Stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
@@ -265,6 +288,81 @@ void Tmux::Resize(int columns, int rows) const {
 
 void Tmux::PipeOutput(const std::string& path) const {
   Tmux_({"pipe-pane", "-O", "cat >> '" + path + "'"});
+}
+
+std::string Tmux::Format(const std::string& format) const {
+  std::string out = Tmux_({"display-message", "-p", format});
+  out.erase(out.find_last_not_of('\n') + 1);
+  return out;
+}
+
+pid_t Tmux::ChildPid(const std::string& name) const {
+  std::string shell = PanePid();
+  shell.erase(shell.find_last_not_of('\n') + 1);
+  const std::string pids = RunProcess({"/usr/bin/pgrep", "-P", shell, "-x", name}).out;
+  return pids.empty() ? -1 : static_cast<pid_t>(std::stoi(pids));
+}
+
+termios DeviceSettings(const std::string& device) {
+  termios t{};
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  EXPECT_GE(fd, 0) << device;
+  if (fd >= 0) {
+    EXPECT_EQ(tcgetattr(fd, &t), 0);
+    close(fd);
+  }
+  return t;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command name, which may hold blanks, in parentheses.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  double ticks = 0;
+  // State is field 3; utime and stime are fields 14 and 15.
+  for (int n = 3; n <= 15 && fields >> field; ++n)
+    if (n >= 14) ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string Watched(const std::string& dir, const std::string& command) {
+  const std::string d = "'" + dir + "'";
+  return "stty -g > " + d + "/tty.before; " + command + "; s=$?; t=$(date +%s%6N); stty -g > " + d +
+         "/tty.after; echo \"$s $t\" > " + d + "/end.tmp; mv " + d + "/end.tmp " + d +
+         "/end; echo \"status=$s\"; sleep 60";
+}
+
+Ending WaitForEnd(const std::string& dir, std::chrono::milliseconds timeout) {
+  Ending e;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream end(dir + "/end");
+    if (end >> e.status >> e.atUs) {
+      e.ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!e.ended) return e;
+  std::ifstream(dir + "/tty.before") >> e.ttyBefore;
+  std::ifstream(dir + "/tty.after") >> e.ttyAfter;
+  return e;
+}
+
+int64_t RealtimeUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
 
 }  // namespace talvor::e2e

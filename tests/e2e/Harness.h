@@ -2,8 +2,10 @@
 // Runs build/talvor and build/rigsim as a user would: as processes, on a
 // pseudo-terminal, and inside tmux.
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -57,8 +59,14 @@ class Simulator {
   const std::string& Dir() const { return dir_; }
   // Commands received so far, in order (without timestamps).
   std::vector<std::string> Commands() const;
+  // Commands received so far with the moment the simulator acted on each, in
+  // microseconds of the realtime clock.
+  std::vector<std::pair<int64_t, std::string>> TimedCommands() const;
   // Ends the simulator now, as a rig switched off or unplugged: the line goes.
   void Stop();
+  // Kills it (SIGKILL): it closes nothing itself, and its pseudo-terminal hangs
+  // up as an unplugged USB adapter does.
+  void Kill();
 
  private:
   pid_t pid_ = -1;
@@ -84,6 +92,10 @@ class Tmux {
   void LogBells(const std::string& path) const;
   // The window (and the pane in it) made `columns` x `rows`, as a user drags it.
   void Resize(int columns, int rows) const;
+  // A tmux format expanded for the pane (#{alternate_on}, #{cursor_flag}, ...).
+  std::string Format(const std::string& format) const;
+  // The process `name` that the pane's shell runs as its child; -1 when none.
+  pid_t ChildPid(const std::string& name = "talvor") const;
   // From now on every byte the program sends to the pane is appended to `path`.
   void PipeOutput(const std::string& path) const;
 
@@ -91,5 +103,31 @@ class Tmux {
   std::string Tmux_(const std::vector<std::string>& args) const;
   std::string socket_;
 };
+
+// The device's settings, read through a descriptor of its own.
+termios DeviceSettings(const std::string& device);
+// Whether two settings agree in every mode flag and speed.
+bool SameSettings(const termios& a, const termios& b);
+
+// CPU time (user and system) the process has used so far, in seconds.
+double CpuSeconds(pid_t pid);
+
+// The pane's shell line for `command` (a shell line that runs TALVOR) watched
+// from outside: the terminal's settings before and after it (stty -g), its
+// exit status and the realtime clock at its end go to files in `dir`; the pane
+// then shows "status=N" and stays.
+std::string Watched(const std::string& dir, const std::string& command);
+
+struct Ending {
+  bool ended = false;
+  int status = -1;
+  int64_t atUs = 0;  // realtime clock, microseconds
+  std::string ttyBefore, ttyAfter;
+};
+// Waits for the end of a Watched command; `ended` false after `timeout`.
+Ending WaitForEnd(const std::string& dir, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// The realtime clock now, in microseconds (the simulator's log runs on it).
+int64_t RealtimeUs();
 
 }  // namespace talvor::e2e

@@ -129,5 +129,21 @@ TEST(Makefile, FuzzBuildsTheFuzzTargetsWithClangInTheirOwnTree) {
   EXPECT_TRUE(clang) << testing::PrintToString(fuzz);
 }
 
+// The soak runs the program and the simulator for as long as it is told, and
+// only when asked: make check never starts it.
+TEST(Makefile, SoakBuildsTheProgramAndTheSimulatorAndIsNoPartOfCheck) {
+  if (!OnPath("make")) GTEST_SKIP() << "make is not installed";
+  const std::vector<std::string> soak = DryRun("soak");
+  const Builds b = BuildsOf(soak, "bench/soak.py");
+  EXPECT_TRUE(b.configured) << testing::PrintToString(soak);
+  ASSERT_EQ(b.targets.size(), 1u) << testing::PrintToString(soak);
+  EXPECT_EQ(b.targets[0], (std::vector<std::string>{"talvor", "rigsim"}));
+  EXPECT_TRUE(b.thenRuns);
+  bool seconds = false;
+  for (const std::string& line : soak) seconds |= line.find("SOAK_SECONDS=1800 ") != std::string::npos;
+  EXPECT_TRUE(seconds) << "half an hour unless told otherwise\n" << testing::PrintToString(soak);
+  for (const std::string& line : DryRun("check")) EXPECT_EQ(line.find("soak"), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace talvor::e2e

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,6 +64,11 @@ class MemoryPutCutShort : public ::testing::Test {
     }
     return names;
   }
+  // The terminal given back: the normal screen and a cursor.
+  static void ExpectTerminalGivenBack(const Tmux& tmux) {
+    EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
+  }
   void ExpectEarlierFileAlone() const {
     EXPECT_EQ(Earlier(), "earlier\r\n");
     for (const std::string& name : Entries())
@@ -74,6 +80,7 @@ class MemoryPutCutShort : public ::testing::Test {
 
 TEST_F(MemoryPutCutShort, BySigtermKeepsTheEarlierFileAndUnlocksThePanel) {
   Simulator sim({"--answer-delay", "30", "--state", dir_ + "/rig.state"});
+  const termios device = DeviceSettings(sim.Port());
   Tmux tmux(Command(sim), {{"TALVOR", dir_}});
   StartPut(tmux);
   std::string shell = tmux.PanePid();
@@ -86,6 +93,8 @@ TEST_F(MemoryPutCutShort, BySigtermKeepsTheEarlierFileAndUnlocksThePanel) {
   const std::vector<std::string> commands = sim.Commands();
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.back(), "LK0");
+  ExpectTerminalGivenBack(tmux);
+  EXPECT_TRUE(SameSettings(DeviceSettings(sim.Port()), device));
 }
 
 TEST_F(MemoryPutCutShort, ByARigThatGoesAwayKeepsTheEarlierFile) {
@@ -97,6 +106,7 @@ TEST_F(MemoryPutCutShort, ByARigThatGoesAwayKeepsTheEarlierFile) {
   EXPECT_NE(tmux.Capture().find(" *** Error: No response during timeout period !"), std::string::npos)
       << tmux.Capture();
   ExpectEarlierFileAlone();
+  ExpectTerminalGivenBack(tmux);
 }
 
 }  // namespace

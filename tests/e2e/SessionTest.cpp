@@ -67,10 +67,16 @@ TEST_F(Session, SigtermRestoresTheDeviceSettings) {
   EXPECT_EQ(before.c_cflag, after.c_cflag);
   EXPECT_EQ(before.c_lflag, after.c_lflag);
   EXPECT_EQ(cfgetospeed(&before), cfgetospeed(&after));
+  // And the terminal: the normal screen, a cursor.
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
 }
 
 // The rig switched off or unplugged while the panel polls it: the next poll
 // sees the line gone and the program ends with 1111, not a hang or a spin.
+// Killed, the simulator closes nothing itself: its pseudo-terminal hangs up as
+// an unplugged USB adapter does, and the end comes within 3 s, on a terminal
+// given back (the normal screen, a cursor).
 TEST_F(Session, VanishedDeviceEndsTheProgramWithMessage101) {
   Simulator sim;
   Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(sim.Dir())}});
@@ -78,10 +84,14 @@ TEST_F(Session, VanishedDeviceEndsTheProgramWithMessage101) {
   tmux.Type("INFORMATION ON");
   tmux.SendKeys({"Enter"});
   ASSERT_TRUE(tmux.WaitFor("INFORMATION:")) << tmux.Capture();
-  sim.Stop();
+  const auto unplugged = std::chrono::steady_clock::now();
+  sim.Kill();
   ASSERT_TRUE(tmux.WaitFor("status=87", std::chrono::seconds(5))) << tmux.Capture();
+  EXPECT_LT(std::chrono::steady_clock::now() - unplugged, std::chrono::seconds(3));
   EXPECT_NE(tmux.Capture().find(" *** Error: No response during timeout period !"), std::string::npos)
       << tmux.Capture();
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
 }
 
 // A closed window must not leave the transmitter keyed.
@@ -102,6 +112,8 @@ TEST_F(Session, SignalWhileTransmittingSendsRxBeforeTheEnd) {
   ASSERT_FALSE(commands.empty());
   EXPECT_EQ(commands.back(), "RX");
   EXPECT_EQ(std::count(commands.begin(), commands.end(), "RX"), 1);
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "0");
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1");
 }
 
 }  // namespace

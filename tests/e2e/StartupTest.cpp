@@ -62,7 +62,9 @@ TEST(Startup, PortInUseGivesMessage104) {
 
 TEST(Startup, SilentRigGivesMessage101OnceAfterTwoSeconds) {
   Simulator sim({"--silent"});
+  const termios before = DeviceSettings(sim.Port());
   RunResult r = RunProcess({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}});
+  EXPECT_TRUE(SameSettings(DeviceSettings(sim.Port()), before)) << "the device keeps its settings";
   EXPECT_EQ(r.status, 87);
   const std::string m101 = " *** Error: No response during timeout period !";
   ASSERT_EQ(r.out.find(" Testing connection to Transceiver, please wait ...\n" + m101 + "\n"), 0u) << r.out;
@@ -99,17 +101,6 @@ TEST(Startup, GoesThroughOnAnImperfectLine) {
     EXPECT_EQ(r.out.find("*** Error"), std::string::npos) << options[0] << "\n" << r.out;
     EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"", "ID", "AI0"})) << options[0];
   }
-}
-
-termios DeviceSettings(const std::string& device) {
-  termios t{};
-  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  EXPECT_GE(fd, 0) << device;
-  if (fd >= 0) {
-    EXPECT_EQ(tcgetattr(fd, &t), 0);
-    close(fd);
-  }
-  return t;
 }
 
 // A program started with descriptors 0 and 1 closed would get the serial

@@ -376,6 +376,47 @@ TEST_F(TermiosPortTest, HangUpMakesThePortVanishAndEndsTheExchange) {
   port->Release();
 }
 
+// A line flooded past the receive ring (RF on the cable, a rig on another
+// speed): the ring keeps the first 1024 bytes and drops what comes on top, in
+// the termios port as in the fakes. A receive meeting such a flood without a
+// ";" fails at its time-out, reading no further than its 255 characters and the
+// ring, and the next command's flush makes the line clean again.
+TEST_F(TermiosPortTest, AFloodPastTheRingKeepsItsFirst1024BytesAndTheNextSendStartsClean) {
+  auto port = Open();
+  ASSERT_TRUE(port);
+  std::string flood;
+  for (int i = 0; i < 1500; ++i) flood += static_cast<char>('a' + i % 26);
+  WriteMaster(flood + "X;");
+  // The pseudo-terminal hands the bytes on in pieces: pull until it has no more.
+  const int64_t giveUp = clock.NowNs() + 2'000 * kMs;
+  for (std::size_t had = 0; (port->RxCount() != had || had == 0) && clock.NowNs() < giveUp;) {
+    had = port->RxCount();
+    port->WaitIo(clock.NowNs() + 200 * kMs);
+  }
+  EXPECT_EQ(port->RxCount(), kRingSize);
+  std::string got;
+  while (port->RxCount() > 0) got.push_back(static_cast<char>(port->ReadByte()));
+  EXPECT_EQ(got, flood.substr(0, kRingSize)) << "the bytes on top, the \";\" among them, are dropped";
+
+  Exchange link(*port, clock);
+  WriteMaster(flood);
+  std::string answer = "earlier";
+  const int64_t start = clock.NowNs();
+  EXPECT_FALSE(link.ReceiveAnswer(answer));
+  EXPECT_GE(clock.NowNs() - start, TicksToNs(kReceiveTimeoutTicks + 1));
+  EXPECT_LT(clock.NowNs() - start, TicksToNs(kReceiveTimeoutTicks + 1) + 500 * kMs);
+  EXPECT_EQ(answer, "earlier");
+
+  WriteMaster(flood);  // more of it, still in the device when the next command goes
+  std::thread rig([this] {
+    const std::string command = ReadMaster(2000);
+    if (command == "ID;") WriteMaster("ID004;");
+  });
+  EXPECT_TRUE(link.Query("ID", answer));
+  rig.join();
+  EXPECT_EQ(answer, "ID004");
+}
+
 TEST(PortEnvironment, DeviceNamesAndHandshake) {
   struct Case {
     int port;

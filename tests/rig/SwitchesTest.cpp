@@ -36,6 +36,30 @@ TEST_F(SwitchesTest, RitSteps) {
   }
 }
 
+// A long run of RIT steps stops on Ctrl-C after the step in progress and
+// reports the steps made; other keys pressed meanwhile are taken and ignored.
+TEST_F(SwitchesTest, RitStepsStopOnCtrlCAfterTheStepInProgress) {
+  struct Case {
+    const char* line;
+    const char* command;
+    const char* report;
+  } cases[] = {
+      {"RIT UP 120", "RU", " OK, RIT incremented 3 step(s)"},
+      {"RIT DOWN 50", "RD", " OK, RIT decremented 3 step(s)"},
+  };
+  for (const Case& c : cases) {
+    Settle();
+    keys.Type("ab");
+    keys.PushAfter(Key::Char(keys::kCtrlC));
+    keys.PushAfter(Key::Char('z'));
+    Run(c.line);
+    EXPECT_EQ(Sent(), (Strings{c.command, c.command, c.command, "IF"})) << c.line;
+    EXPECT_EQ(Lines(), Strings{c.report}) << c.line;
+    EXPECT_EQ(keys.Queued(), 1) << "the key after Ctrl-C is left for the prompt";
+    keys.DiscardAll();
+  }
+}
+
 TEST_F(SwitchesTest, RitAndXitSwitchForms) {
   struct Case {
     const char* line;
