@@ -12,8 +12,9 @@
 // that a wait never sleeps: a wait sees what the socket holds at that moment.
 // Whatever comes: no answer is longer than 255 characters, an answer never
 // holds ";", FlushRx leaves nothing to read, a vanished peer is reported once
-// by each exchange that finds it gone and never while it is there, and what
-// reaches the far side is the commands, each closed by ";".
+// by each exchange that fails on it and never while it is there (the last
+// answer before a close is still an answer), and what reaches the far side is
+// the commands, each closed by ";".
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -96,15 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(answer.find(';') == std::string::npos, what + ": \"" + Shown(answer) + "\"");
       FUZZ_CHECK(!link.LinkFailed(), what);
     }
-    if (port.Vanished()) {
+    FUZZ_CHECK(reports <= 1, what + ": reported " + std::to_string(reports) + " times");
+    if (reports == 1 || goneBefore)
+      FUZZ_CHECK(port.Vanished() && link.LinkFailed() && answer == "old",
+                 what + ": answer \"" + Shown(answer) + "\" from a vanished peer");
+    // The last answer before the close is still delivered; the exchange that
+    // then finds the peer gone fails and says so.
+    if (port.Vanished() && link.LinkFailed())
       FUZZ_CHECK(reports == 1, what + ": gone, reported " + std::to_string(reports) + " times");
-      FUZZ_CHECK(link.LinkFailed(), what);
-      FUZZ_CHECK(answer == "old", what + ": answer \"" + Shown(answer) + "\" from a vanished peer");
-    } else {
-      FUZZ_CHECK(reports == 0, what + ": there, reported " + std::to_string(reports) + " times");
-      FUZZ_CHECK(!goneBefore, what);
-      if ((op & 3) != 2 && !link.LinkFailed()) expectedOut += (op & 3) == 0 ? "IF;" : "FA;";
-    }
+    if (!port.Vanished()) FUZZ_CHECK(reports == 0, what + ": there, reported " + std::to_string(reports) + " times");
+    if (!goneBefore && (op & 3) != 2 && !(link.LinkFailed() && port.Vanished()))
+      expectedOut += (op & 3) == 0 ? "IF;" : "FA;";
     if (peer >= 0) got += Drain(peer);
   }
   // Each command reached the far side whole, in order; one sent as the peer
