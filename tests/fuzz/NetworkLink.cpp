@@ -98,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(!link.LinkFailed(), what);
     }
     FUZZ_CHECK(reports <= 1, what + ": reported " + std::to_string(reports) + " times");
-    if (reports == 1 || goneBefore)
+    // A command to a peer already gone fails at once; a lone ReceiveAnswer
+    // may still take what the ring held from before the close.
+    if (reports == 1 || (goneBefore && (op & 3) != 2))
       FUZZ_CHECK(port.Vanished() && link.LinkFailed() && answer == "old",
                  what + ": answer \"" + Shown(answer) + "\" from a vanished peer");
     // The last answer before the close is still delivered; the exchange that
