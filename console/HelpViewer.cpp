@@ -32,6 +32,14 @@ constexpr int kBoxColumn = 11, kBoxRow = 2;
 // The error box is the message and 16 columns wide.
 constexpr int kBoxFrame = 16;
 
+// A UTF-8 file's note and box glyphs read as code page 437's codes 13 and 10,
+// which the console takes for a carriage return and a line feed: the page would
+// lose its rows. They are shown as a character without a form.
+std::string WithoutLineBreaks(std::string line) {
+  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, '?');
+  return line;
+}
+
 constexpr std::string_view kSearching = "searching ...";
 constexpr std::string_view kNoItems = "No items found, file is not a help file !";
 
@@ -311,7 +319,8 @@ std::vector<std::string> TopicIndex(const std::vector<std::string>& lines) {
     if (names.size() >= kMaxTopics) break;
     const std::string line = ExpandTabs(raw, 8);
     if (!line.starts_with('&')) continue;
-    names.push_back(WordOf(std::string_view(line).substr(1), 1, kBlankTab).substr(0, kTopicNameLength));
+    names.push_back(
+        WithoutLineBreaks(WordOf(std::string_view(line).substr(1), 1, kBlankTab).substr(0, kTopicNameLength)));
   }
   return names;
 }
@@ -328,9 +337,9 @@ std::vector<std::string> TopicText(const std::vector<std::string>& lines, std::s
   std::vector<std::string> text;
   const std::optional<std::size_t> found = FindTopic(lines, topic);
   if (!found) return text;
-  text.push_back(lines[*found].substr(1, kHelpLineLength));
+  text.push_back(WithoutLineBreaks(lines[*found].substr(1, kHelpLineLength)));
   for (std::size_t i = *found + 1; i < lines.size() && !lines[i].starts_with('&'); ++i)
-    text.push_back(ExpandTabs(lines[i], 8).substr(0, kHelpLineLength));
+    text.push_back(WithoutLineBreaks(ExpandTabs(lines[i], 8).substr(0, kHelpLineLength)));
   return text;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TextLines.h"
 #include "screen/Primitives.h"
 #include "tests/console/ConsoleFixture.h"
 
@@ -482,6 +483,19 @@ TEST_F(HelpViewerTest, LinesAreReadAsTextAndCutToOneRow) {
   Run("TABS");
   EXPECT_EQ(Before(0).area, Page({"TABS\there", "        indented", "ab      c", std::string(67, 'x'), "after",
                                   "caf\x82 \xB3", std::string(67, 'y')}));
+}
+
+// In a UTF-8 file the note U+266A and the inverse circle U+25D9 read as code page 437's 13 and 10; written
+// as they stand they would be a carriage return and a line feed, and the page
+// would lose its rows. Each row holds its own line, the glyphs shown as "?".
+TEST_F(HelpViewerTest, GlyphsThatReadAsLineBreaksKeepThePageInItsRows) {
+  WriteHelp("&NOTE \xE2\x99\xAA" "\nfirst \xE2\x99\xAA line\nsecond \xE2\x97\x99 line\nthird\n&K\xE2\x97\x99" "EY\n");
+  Keys({Key::Char(keys::kEsc), Key::Char(keys::kEsc)});
+  Run("NOTE");
+  EXPECT_EQ(Before(0).area, Page({"NOTE ?", "first ? line", "second ? line", "third"}));
+  const std::vector<std::string> lines = TextLines("&NOTE\n&K\xE2\x97\x99" "EY \xE2\x99\xAA\n");
+  EXPECT_EQ(TopicIndex(lines), (std::vector<std::string>{"NOTE", "K?EY"}));
+  EXPECT_EQ(TopicText(lines, "K"), (std::vector<std::string>{"K?EY ?"}));
 }
 
 TEST_F(HelpViewerTest, TabsExpandedBeforeATopicLineIsListed) {

@@ -27,9 +27,11 @@ run_one() {
   corpus="$build/corpus/$name"
   artifacts="$build/artifacts/$name/"
   mkdir -p "$corpus" "$artifacts" "$build/logs"
-  # The command words and the protocol help the two targets that read them.
+  # The command words and the protocol help the two targets that read them;
+  # the rigctld requests help the one that answers them.
   case $name in
     Dispatcher|RigStream) dict="-dict=$src/talvor.dict" ;;
+    RigctlRequest) dict="-dict=$src/rigctl.dict" ;;
     *) dict="" ;;
   esac
   # Each line of the log gets the seconds since the start, so that the summary
