@@ -228,11 +228,11 @@ std::string ReadDescription(Shape shape) {
   s.Place("TALVOR.ID", kDescription, shape);
   // As start-up reads it: before the prompt, without the picker.
   s.ctx.con.pickerAllowed = false;
-  RigSpec spec;
-  spec.name = "UNREAD";
-  std::string text = s.Ends([&] { LoadRigSpec("ID004", s.ctx.con, spec); });
+  RigSpec limits;
+  limits.name = "UNREAD";
+  std::string text = s.Ends([&] { LoadRigSpec("ID004", s.ctx.con, limits); });
   if (text.empty()) {
-    text = "name " + Shown(spec.name) + ", " + std::to_string(spec.memCh + 1) + " channels";
+    text = "name " + Shown(limits.name) + ", " + std::to_string(limits.memCh + 1) + " channels";
     const std::string screen = s.Screen();
     if (!screen.empty()) text += " | " + screen;
   }
