@@ -17,15 +17,23 @@ descriptors (/proc/PID/fd). It passes when
     (after half the run when it is shorter than two minutes),
   - the descriptors at the end are those after the first minute.
 
-    SOAK_SECONDS=1800 python3 bench/soak.py [build-dir]
+With SOAK_CLIENT=1 TALVOR also serves the rig (TALVOR_SERVE) and a client
+polls v, s, f, m and t every second, as a logging program would; every one
+of its requests must get an answer within CLIENT_LIMIT seconds that is no
+error (RPRT -5 aside, a read that timed out on the paced line).
+
+    SOAK_SECONDS=1800 [SOAK_CLIENT=1] python3 bench/soak.py [build-dir]
 """
-import os, re, shutil, subprocess, sys, tempfile, time
+import os, re, shutil, socket, subprocess, sys, tempfile, threading, time
 
 SECONDS = int(os.environ.get("SOAK_SECONDS", "1800"))
 BASELINE = 60 if SECONDS >= 120 else SECONDS / 2
 SAMPLE_EVERY = 10
 RUN_LIMIT = 120
 RSS_SLACK_KB = 1024
+CLIENT = os.environ.get("SOAK_CLIENT", "") == "1"
+CLIENT_LIMIT = 10
+POLL = ["v", "s VFOA", "f VFOA", "m VFOA", "t VFOA"]
 
 SCRIPT = """* The soak: tune, switch modes, step, RIT, memories
 VFO A 7050
@@ -121,6 +129,53 @@ def wait(test, seconds):
 BAD = re.compile(r"Error|Warning|not responding")
 failures = []
 sim = None
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Client(threading.Thread):
+    """A station program's rig poll: one request at a time, each answered whole."""
+
+    def __init__(self, port):
+        super().__init__(daemon=True)
+        self.port, self.stop = port, threading.Event()
+        self.requests, self.errors, self.slowest, self.problems = 0, 0, 0.0, []
+
+    def answer(self, f, request):
+        # A get answers with its values, one a line; "s" gives two, "m" two.
+        lines = {"v": 1, "s VFOA": 2, "f VFOA": 1, "m VFOA": 2, "t VFOA": 1}[request]
+        got = []
+        while len(got) < lines:
+            line = f.readline()
+            if not line:
+                raise ConnectionError("the server closed the connection")
+            got.append(line.rstrip("\n"))
+            if got[-1].startswith("RPRT"):
+                break
+        return got
+
+    def run(self):
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=CLIENT_LIMIT) as c:
+                f = c.makefile("r")
+                while not self.stop.is_set():
+                    for request in POLL:
+                        t0 = time.time()
+                        c.sendall((request + "\n").encode())
+                        got = self.answer(f, request)
+                        self.slowest = max(self.slowest, time.time() - t0)
+                        self.requests += 1
+                        if got[-1].startswith("RPRT") and got[-1] != "RPRT -5":
+                            self.errors += 1
+                            self.problems.append(f"{request}: {got}")
+                    self.stop.wait(1.0)
+                c.sendall(b"q\n")
+        except Exception as e:  # a time-out or a closed connection ends the soak's client
+            self.problems.append(f"client: {e!r}")
 try:
     with open(os.path.join(tmp, "SOAK.RUN"), "w") as f:
         f.write(SCRIPT)
@@ -138,8 +193,10 @@ try:
     sim.stdout.readline()  # the slave's path: the line is ready
 
     end_file = os.path.join(tmp, "end")
+    serve = free_port() if CLIENT else None
+    serving = f"TALVOR_SERVE={serve} " if serve else ""
     tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "env", "TERM=tmux-256color",
-         "sh", "-c", f"cd '{tmp}' && TALVOR='{tmp}' TALVOR_COM1='{port}' '{build}/talvor' 1; "
+         "sh", "-c", f"cd '{tmp}' && {serving}TALVOR='{tmp}' TALVOR_COM1='{port}' '{build}/talvor' 1; "
          f"echo $? > '{end_file}'; sleep 3600")
     if not wait(lambda: " CI >" in screen(), 15):
         sys.exit("TALVOR did not reach its prompt:\n" + screen())
@@ -148,6 +205,11 @@ try:
     tmux("send-keys", "Enter")
     if not wait(lambda: "INFORMATION:" in screen(), 10):
         sys.exit("no panel:\n" + screen())
+
+    client = None
+    if serve:
+        client = Client(serve)
+        client.start()
 
     start = time.time()
     samples = []  # (seconds, rss kB, descriptors)
@@ -183,6 +245,9 @@ try:
             baseline = (now - start, rss_kb(pid), fds(pid))
 
     final = (time.time() - start, rss_kb(pid), fds(pid)) if not failures else None
+    if client:
+        client.stop.set()
+        client.join(CLIENT_LIMIT + 2)
     tmux("send-keys", "-l", "EXIT")
     tmux("send-keys", "Enter")
     wait(lambda: os.path.exists(end_file) and open(end_file).read().strip() != "", 15)
@@ -204,6 +269,13 @@ try:
             failures.append(f"descriptors: {baseline[2]} then {final[2]}")
     elif not failures:
         failures.append("no baseline sample was taken")
+    if client:
+        print(f"  client: {client.requests} requests, {client.errors} errors, "
+              f"slowest answer {client.slowest:.2f} s")
+        if client.problems:
+            failures.append("client: " + "; ".join(client.problems[:5]))
+        if client.slowest > CLIENT_LIMIT:
+            failures.append(f"an answer took {client.slowest:.1f} s")
     if status != "0":
         failures.append(f"EXIT ended TALVOR with status {status}")
     for f in failures:
