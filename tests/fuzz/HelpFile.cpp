@@ -23,7 +23,12 @@ void CheckPage(const std::vector<std::string>& lines, std::string_view topic) {
   const std::string& head = lines[*found];
   FUZZ_CHECK(head.starts_with('&') && std::string_view(head).substr(1).starts_with(topic),
              "topic " + Shown(topic) + " found at " + Shown(head));
-  FUZZ_CHECK(page[0] == head.substr(1, talvor::kHelpLineLength), Shown(page[0]));
+  // The topic line as the page shows it: a byte that would move the cursor
+  // (a glyph that reads as CR or LF) stands as "?".
+  std::string shownHead = head.substr(1, talvor::kHelpLineLength);
+  for (char& c : shownHead)
+    if (c == '\r' || c == '\n') c = '?';
+  FUZZ_CHECK(page[0] == shownHead, Shown(page[0]));
   for (const std::string& line : page) {
     FUZZ_CHECK(line.size() <= talvor::kHelpLineLength, Shown(line));
     FUZZ_CHECK(line.find_first_of("\r\n") == std::string::npos,
