@@ -46,8 +46,8 @@ class Console {
   // --- run-wide state ---
   ColorScheme scheme;
   FKeyTable fkeys;
-  // The line of the command that runs at the prompt or in a script; lines that
-  // a handler dispatches itself do not replace it.
+  // The line typed at the prompt (or carried by a function key); lines that a
+  // handler dispatches itself, script lines among them, do not replace it.
   CommandLine cmd;
   std::string previousLine = "IDENT";
   bool colorEnabled = true;
