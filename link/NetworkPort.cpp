@@ -245,7 +245,7 @@ std::unique_ptr<NetworkPort> NetworkPort::Open(const std::string& name, const Li
 }
 
 NetworkPort::NetworkPort(int fd, std::string name, const LineSettings& line, Poller& poller)
-    : fd_(fd), name_(std::move(name)), charNs_(line.CharNs()), poller_(poller) {}
+    : fd_(fd), name_(std::move(name)), wire_(line.CharNs()), poller_(poller) {}
 
 NetworkPort::~NetworkPort() { Release(); }
 
@@ -259,8 +259,8 @@ void NetworkPort::Release() {
   }
   ::close(fd_);
   fd_ = -1;
-  txCount_ = 0;
-  rxCount_ = 0;
+  tx_.Clear();
+  rx_.Clear();
 }
 
 std::size_t NetworkPort::ReadIn() {
@@ -270,10 +270,7 @@ std::size_t NetworkPort::ReadIn() {
     const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) {
-        if (rxCount_ == kRingSize) continue;  // a full ring drops the new byte
-        rx_[(rxHead_ + rxCount_) % kRingSize] = buf[i];
-        ++rxCount_;
-        ++received;
+        if (rx_.Push(buf[i])) ++received;  // a full ring drops the new byte
       }
       continue;
     }
@@ -290,16 +287,15 @@ std::size_t NetworkPort::ReadIn() {
 }
 
 void NetworkPort::WriteOut() {
-  while (txCount_ > 0 && fd_ >= 0 && !vanished_) {
-    const std::size_t run = std::min(txCount_, kRingSize - txHead_);
+  while (tx_.Count() > 0 && fd_ >= 0 && !vanished_) {
+    const std::span<const uint8_t> run = tx_.Front();
     // MSG_NOSIGNAL: a connection the far end has closed is a vanished device,
     // not a SIGPIPE.
-    const ssize_t n = ::send(fd_, &tx_[txHead_], run, MSG_NOSIGNAL);
+    const ssize_t n = ::send(fd_, run.data(), run.size(), MSG_NOSIGNAL);
     if (n > 0) {
       const int64_t now = poller_.clock().NowNs();
-      wireEndNs_ = std::max(wireEndNs_, now) + n * charNs_;
-      txHead_ = (txHead_ + static_cast<std::size_t>(n)) % kRingSize;
-      txCount_ -= static_cast<std::size_t>(n);
+      wire_.Sent(n, now);
+      tx_.Drop(static_cast<std::size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -315,42 +311,29 @@ std::size_t NetworkPort::Pump() {
   return received;
 }
 
-std::size_t NetworkPort::WireFloor(int64_t now) const {
-  if (wireEndNs_ <= now) return 0;
-  return static_cast<std::size_t>((wireEndNs_ - now + charNs_ - 1) / charNs_);
-}
-
 std::size_t NetworkPort::RxCount() {
   Pump();
-  return rxCount_;
+  return rx_.Count();
 }
 
-uint8_t NetworkPort::ReadByte() {
-  if (rxCount_ == 0) return 0;
-  const uint8_t b = rx_[rxHead_];
-  rxHead_ = (rxHead_ + 1) % kRingSize;
-  --rxCount_;
-  return b;
-}
+uint8_t NetworkPort::ReadByte() { return rx_.Pop(); }
 
 void NetworkPort::FlushRx() {
-  rxCount_ = 0;
+  rx_.Clear();
   ReadIn();
-  rxCount_ = 0;
+  rx_.Clear();
 }
 
 std::size_t NetworkPort::TxPending() {
   WriteOut();
-  return txCount_ + WireFloor(poller_.clock().NowNs());
+  return tx_.Count() + wire_.Floor(poller_.clock().NowNs());
 }
 
-std::size_t NetworkPort::TxFree() { return kRingSize - txCount_; }
+std::size_t NetworkPort::TxFree() { return tx_.Free(); }
 
 void NetworkPort::WriteBlock(std::string_view bytes) {
   for (char c : bytes) {
-    if (txCount_ == kRingSize) break;
-    tx_[(txHead_ + txCount_) % kRingSize] = static_cast<uint8_t>(c);
-    ++txCount_;
+    if (!tx_.Push(static_cast<uint8_t>(c))) break;
   }
   WriteOut();
 }
@@ -362,11 +345,11 @@ void NetworkPort::WaitIo(int64_t deadlineNs) {
 
   short events = POLLIN;
   int64_t wake = deadlineNs;
-  if (txCount_ > 0) {
+  if (tx_.Count() > 0) {
     events |= POLLOUT;
-  } else if (const int64_t now = poller_.clock().NowNs(); wireEndNs_ > now && wireEndNs_ < wake) {
+  } else if (const int64_t now = poller_.clock().NowNs(); wire_.EndNs() > now && wire_.EndNs() < wake) {
     // Nothing to hand over: sleep until the line would have drained.
-    wake = wireEndNs_;
+    wake = wire_.EndNs();
   }
   const short revents = poller_.Wait(fd_, events, wake);
   if (revents != 0) Pump();

@@ -19,6 +19,7 @@
 
 #include "base/Poller.h"
 #include "link/LineSettings.h"
+#include "link/ByteRing.h"
 #include "link/SerialPort.h"
 
 namespace talvor {
@@ -105,22 +106,15 @@ class NetworkPort final : public SerialPort {
   std::size_t Pump();
   std::size_t ReadIn();
   void WriteOut();
-  std::size_t WireFloor(int64_t now) const;
 
   int fd_;
   std::string name_;
-  int64_t charNs_;
+  WireTime wire_;
   Poller& poller_;
   bool vanished_ = false;
 
-  std::array<uint8_t, kRingSize> rx_{};
-  std::size_t rxHead_ = 0;
-  std::size_t rxCount_ = 0;
-  std::array<uint8_t, kRingSize> tx_{};
-  std::size_t txHead_ = 0;
-  std::size_t txCount_ = 0;
-  // When the last byte handed to the socket would have crossed the serial line.
-  int64_t wireEndNs_ = 0;
+  ByteRing rx_;
+  ByteRing tx_;
 };
 
 }  // namespace talvor

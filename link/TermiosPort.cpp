@@ -130,7 +130,7 @@ TermiosPort::TermiosPort(int fd, std::string device, bool handshake, const LineS
       device_(std::move(device)),
       handshake_(handshake),
       line_(line),
-      charNs_(line.CharNs()),
+      wire_(line.CharNs()),
       poller_(poller) {}
 
 TermiosPort::~TermiosPort() { Release(); }
@@ -189,8 +189,8 @@ void TermiosPort::Release() {
   ::flock(fd_, LOCK_UN);
   ::close(fd_);
   fd_ = -1;
-  txCount_ = 0;
-  rxCount_ = 0;
+  tx_.Clear();
+  rx_.Clear();
 }
 
 std::size_t TermiosPort::ReadIn() {
@@ -200,10 +200,7 @@ std::size_t TermiosPort::ReadIn() {
     const ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) {
-        if (rxCount_ == kRingSize) continue;  // a full ring drops the new byte
-        rx_[(rxHead_ + rxCount_) % kRingSize] = buf[i];
-        ++rxCount_;
-        ++received;
+        if (rx_.Push(buf[i])) ++received;  // a full ring drops the new byte
       }
       continue;
     }
@@ -220,14 +217,13 @@ std::size_t TermiosPort::ReadIn() {
 }
 
 void TermiosPort::WriteOut() {
-  while (txCount_ > 0 && fd_ >= 0 && !vanished_) {
-    const std::size_t run = std::min(txCount_, kRingSize - txHead_);
-    const ssize_t n = ::write(fd_, &tx_[txHead_], run);
+  while (tx_.Count() > 0 && fd_ >= 0 && !vanished_) {
+    const std::span<const uint8_t> run = tx_.Front();
+    const ssize_t n = ::write(fd_, run.data(), run.size());
     if (n > 0) {
       const int64_t now = poller_.clock().NowNs();
-      wireEndNs_ = std::max(wireEndNs_, now) + n * charNs_;
-      txHead_ = (txHead_ + static_cast<std::size_t>(n)) % kRingSize;
-      txCount_ -= static_cast<std::size_t>(n);
+      wire_.Sent(n, now);
+      tx_.Drop(static_cast<std::size_t>(n));
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -248,47 +244,34 @@ std::size_t TermiosPort::KernelQueued() const {
   return static_cast<std::size_t>(queued);
 }
 
-std::size_t TermiosPort::WireFloor(int64_t now) const {
-  if (wireEndNs_ <= now) return 0;
-  return static_cast<std::size_t>((wireEndNs_ - now + charNs_ - 1) / charNs_);
-}
-
 std::size_t TermiosPort::RxCount() {
   Pump();
-  return rxCount_;
+  return rx_.Count();
 }
 
-uint8_t TermiosPort::ReadByte() {
-  if (rxCount_ == 0) return 0;
-  const uint8_t b = rx_[rxHead_];
-  rxHead_ = (rxHead_ + 1) % kRingSize;
-  --rxCount_;
-  return b;
-}
+uint8_t TermiosPort::ReadByte() { return rx_.Pop(); }
 
 void TermiosPort::FlushRx() {
-  rxCount_ = 0;
+  rx_.Clear();
   if (fd_ < 0 || vanished_) return;
   ::tcflush(fd_, TCIFLUSH);
   // What arrived between the flush and now goes as well.
   ReadIn();
-  rxCount_ = 0;
+  rx_.Clear();
 }
 
 std::size_t TermiosPort::TxPending() {
   WriteOut();
   // Bytes counted in the kernel's queue have been written and so are inside the
   // wire floor too: the larger of the two is what is still on its way.
-  return txCount_ + std::max(KernelQueued(), WireFloor(poller_.clock().NowNs()));
+  return tx_.Count() + std::max(KernelQueued(), wire_.Floor(poller_.clock().NowNs()));
 }
 
-std::size_t TermiosPort::TxFree() { return kRingSize - txCount_; }
+std::size_t TermiosPort::TxFree() { return tx_.Free(); }
 
 void TermiosPort::WriteBlock(std::string_view bytes) {
   for (char c : bytes) {
-    if (txCount_ == kRingSize) break;
-    tx_[(txHead_ + txCount_) % kRingSize] = static_cast<uint8_t>(c);
-    ++txCount_;
+    if (!tx_.Push(static_cast<uint8_t>(c))) break;
   }
   WriteOut();
 }
@@ -300,15 +283,15 @@ void TermiosPort::WaitIo(int64_t deadlineNs) {
 
   short events = POLLIN;
   int64_t wake = deadlineNs;
-  if (txCount_ > 0) {
+  if (tx_.Count() > 0) {
     events |= POLLOUT;
   } else {
     // Nothing to hand over: sleep until the queue should have drained, then look
     // at the device's queue again.
     const int64_t now = poller_.clock().NowNs();
     const std::size_t queued = KernelQueued();
-    int64_t drain = wireEndNs_;
-    if (queued > 0) drain = std::max(drain, now + static_cast<int64_t>(queued) * charNs_);
+    int64_t drain = wire_.EndNs();
+    if (queued > 0) drain = std::max(drain, now + static_cast<int64_t>(queued) * wire_.CharNs());
     if (drain > now && drain < wake) wake = drain;
   }
   const short revents = poller_.Wait(fd_, events, wake);

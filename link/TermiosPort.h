@@ -11,6 +11,7 @@
 
 #include "base/Poller.h"
 #include "link/LineSettings.h"
+#include "link/ByteRing.h"
 #include "link/SerialPort.h"
 
 namespace talvor {
@@ -80,27 +81,19 @@ class TermiosPort final : public SerialPort {
   std::size_t ReadIn();
   void WriteOut();
   std::size_t KernelQueued() const;
-  // Characters whose wire time has not yet passed.
-  std::size_t WireFloor(int64_t now) const;
 
   int fd_;
   std::string device_;
   bool handshake_;
   LineSettings line_;
-  int64_t charNs_;
+  WireTime wire_;
   Poller& poller_;
   std::unique_ptr<Saved> saved_;
   bool modemLines_ = false;
   bool vanished_ = false;
 
-  std::array<uint8_t, kRingSize> rx_{};
-  std::size_t rxHead_ = 0;
-  std::size_t rxCount_ = 0;
-  std::array<uint8_t, kRingSize> tx_{};
-  std::size_t txHead_ = 0;
-  std::size_t txCount_ = 0;
-  // When the last byte handed to the device has crossed the wire.
-  int64_t wireEndNs_ = 0;
+  ByteRing rx_;
+  ByteRing tx_;
 };
 
 }  // namespace talvor
