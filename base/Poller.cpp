@@ -6,18 +6,19 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <climits>
+#include <ctime>
 #include <utility>
 
 namespace talvor {
 namespace {
 
-// poll() counts in milliseconds; rounding up means a wait never ends a hair
-// before its deadline and then has to go round again with a zero timeout.
-int TimeoutMs(int64_t remainingNs) {
-  if (remainingNs <= 0) return 0;
-  const int64_t ms = (remainingNs + 999'999) / 1'000'000;
-  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+// The time left as ppoll() takes it, to the nanosecond: a wait for a send's
+// wire time must end when the last bit has gone, not at the next millisecond,
+// or every command that has no answer would hold up the next by up to 1 ms.
+timespec Timeout(int64_t remainingNs) {
+  if (remainingNs <= 0) return timespec{0, 0};
+  return timespec{static_cast<time_t>(remainingNs / 1'000'000'000),
+                  static_cast<long>(remainingNs % 1'000'000'000)};
 }
 
 }  // namespace
@@ -61,7 +62,8 @@ void Poller::ServeNow() {
   std::vector<pollfd> fds;
   watcher_->Collect(fds);
   if (fds.empty()) return;
-  if (::poll(fds.data(), fds.size(), 0) <= 0) return;
+  const timespec now{0, 0};
+  if (::ppoll(fds.data(), fds.size(), &now, nullptr) <= 0) return;
   ServeReady(fds, 0);
 }
 
@@ -73,8 +75,8 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
     std::vector<pollfd> fds{{fd, events, 0}, {signalFd_, POLLIN, 0}};
     const bool serve = watcher_ && mayServe_ > 0 && !serving_;
     if (serve) watcher_->Collect(fds);
-    const int timeout = TimeoutMs(deadlineNs - clock_.NowNs());
-    const int n = ::poll(fds.data(), fds.size(), timeout);
+    const timespec timeout = Timeout(deadlineNs - clock_.NowNs());
+    const int n = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
     if (n < 0) {
       if (errno == EINTR) continue;
       return 0;  // only a fault in the arguments gets here; nothing to wait for

@@ -1,6 +1,6 @@
 #pragma once
 // The one place the program sleeps. Every wait (keyboard, port, pauses) goes through
-// Wait(), which first lets the screen catch up, then blocks in poll() on the
+// Wait(), which first lets the screen catch up, then blocks in ppoll() on the
 // caller's descriptor and the signal descriptor until data or the deadline.
 #include <signal.h>
 
