@@ -107,13 +107,14 @@ class Rig:
     record. Stop() ends it, after which Timing() reads the record."""
 
     def __init__(self, build, workdir, pace=True, baud=None, framing=None, state=None,
-                 model=None, extra=()):
+                 model=None, extra=(), timing=True):
         self.port = os.path.join(workdir, "rig")
         self.timing = os.path.join(workdir, "rig.timing")
         self.log = os.path.join(workdir, "rig.log")
         self.baud, self.framing = baud or 4800, framing or "8N2"
-        args = [os.path.join(build, "rigsim"), "--link", self.port, "--timing", self.timing,
-                "--log", self.log]
+        args = [os.path.join(build, "rigsim"), "--link", self.port, "--log", self.log]
+        if timing:
+            args += ["--timing", self.timing]
         if pace:
             args.append("--pace")
         if baud:
@@ -163,6 +164,9 @@ class Talvor:
                                      stdin=slave, stdout=slave, stderr=slave, env=full_env,
                                      cwd=cwd or datadir, start_new_session=True,
                                      preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        # Popen returns once the exec has gone through (its report pipe closes
+        # on exec): the program's own time starts about here.
+        self.exec_ns = time.monotonic_ns()
         os.close(slave)
         self.pid = self.proc.pid
 
@@ -213,6 +217,16 @@ class Talvor:
                 return True
         return False
 
+    def settle(self, gap=0.02, limit=10):
+        """Reads until nothing has come for `gap` seconds; returns the time the
+        last read before that returned (the last byte of the burst of output
+        seen so far), or None when nothing has been read at all."""
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            if not self._read(gap):
+                break
+        return self.chunks[-1][0] if self.chunks else None
+
     def mark(self):
         return len(self.output)
 
@@ -226,7 +240,9 @@ class Talvor:
         return self.write(text.encode() + b"\r")
 
     def prompt(self, seconds=10, since=0):
-        return self.wait_for(b"CI > ", seconds, since)
+        # ncurses may send the prompt's closing blank as a clear to the end of
+        # the line, so only the text before it is looked for.
+        return self.wait_for(b"CI >", seconds, since)
 
     def exit(self):
         if self.proc.poll() is None:
