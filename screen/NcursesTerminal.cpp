@@ -135,6 +135,17 @@ bool NcursesTerminal::Start(std::string* whyNot) {
     const char32_t u = cp437::ToUnicode(static_cast<uint8_t>(c));
     wideOk_[static_cast<size_t>(c)] = u == 0 || wcwidth(static_cast<wchar_t>(u)) == 1;
   }
+  // Until a screen has once been given back (endwin) and taken again, ncurses
+  // takes it for one driven by a low-level terminfo program and sends its
+  // output after every cursor move: an idle second's clock would reach the
+  // terminal in three writes, a full screen in forty. One round trip now,
+  // before anything is drawn, lets every update go out in one write.
+  endwin();
+  doupdate();
+  // The cursor's shape too goes out in a write of its own: once here, where
+  // the terminal shows nothing yet, rather than with the first screen.
+  curs_set(1);
+  cursorVisibility_ = 1;
   active_ = true;
   return true;
 }

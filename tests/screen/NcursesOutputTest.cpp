@@ -1,6 +1,7 @@
 // What the ncurses backend sends to a terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,57 @@ TEST(NcursesTerminalTest, SendsOnlyTheDifferenceAndRestoresTheTerminal) {
   const std::string restored = child.Step('E');
   EXPECT_TRUE(Contains(restored, "\x1b[?1049l")) << "the screen the terminal had comes back";
   EXPECT_EQ(child.Wait(), 0) << "the terminal's mode after Restore differs from before";
+}
+
+// Write calls this process has made, from the kernel's count.
+long WriteCalls() {
+  FILE* f = std::fopen("/proc/self/io", "r");
+  if (!f) return -1;
+  long calls = -1;
+  char key[32];
+  long value = 0;
+  while (std::fscanf(f, "%31s %ld", key, &value) == 2)
+    if (std::string(key) == "syscw:") calls = value;
+  std::fclose(f);
+  return calls;
+}
+
+// The panel's clock turning a second, as an idle refresh leaves the model: the
+// terminal gets one write holding the move to the digit, its colours, the
+// digit and the move back to the prompt (and ncurses' return to its normal
+// attributes). A screen drawn from scratch goes out in one write too, as far
+// as ncurses' buffer takes it.
+TEST(NcursesTerminalTest, AnUpdateReachesTheTerminalInOneWrite) {
+  PtyChild child(25, 80, [](const ChildLink& link) {
+    MonotonicClock clock;
+    auto t = ChildTerminal(clock);
+    if (!t) return 2;
+    TextScreen s;
+    constexpr uint8_t kClock = 0x1C;  // light red on blue
+    s.Put(71, 2, "12:00:00", kClock);
+    WriteAt(s, 1, 20, 7, 0, "TS-440 CI > ");
+    s.GotoXY(13, 20);
+    long before = WriteCalls();
+    t->Present(s);
+    const long first = WriteCalls() - before;
+    link.Mark('A');
+    s.Put(78, 2, "1", kClock);
+    before = WriteCalls();
+    t->Present(s);
+    const long second = WriteCalls() - before;
+    link.Mark('B');
+    link.Say(std::to_string(first) + " " + std::to_string(second) + ";");
+    t->Restore();
+    return before < 0 ? 3 : 0;
+  });
+  ASSERT_TRUE(child.Started());
+  const std::string drawn = child.Step('A');
+  EXPECT_TRUE(Contains(drawn, "12:00:00"));
+  const std::string tick = child.Step('B');
+  EXPECT_EQ(tick, "\x1b[2;78H\x1b[38;5;203m\x1b[48;5;19m1\x1b[20;13H\x1b[39;49m\x1b(B\x1b[m")
+      << testing::PrintToString(tick);
+  EXPECT_EQ(child.Said(), "1 1") << "write() calls for the first screen and for the tick";
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST(NcursesTerminalTest, ScrollingTheCommandAreaIsSentAsAScroll) {
