@@ -74,8 +74,10 @@ class Viewer {
   bool ShowTopic(const std::string& topic);
 
  private:
-  // The help file as lines; false, after the error box, when it cannot be read.
-  bool ReadLines(std::vector<std::string>& lines);
+  // The help file as lines; null, after the error box, when it cannot be read.
+  // The file is read every time; it is split into lines again only when its
+  // bytes differ from the last read's.
+  const std::vector<std::string>* ReadLines();
   void DrawGrid(const std::vector<std::string>& names, int top);
   void DrawBar(int bar, bool selected);
   void DrawPage(const std::vector<std::string>& text, int top);
@@ -87,17 +89,26 @@ class Viewer {
   int x_, y_;
   std::string path_;
   HelpColors colors_;
+  bool read_ = false;
+  std::string readBytes_;
+  std::vector<std::string> readLines_;
 };
 
-bool Viewer::ReadLines(std::vector<std::string>& lines) {
-  const FileBytes file = con_.fileReader->Read(path_);
+const std::vector<std::string>* Viewer::ReadLines() {
+  FileBytes file = con_.fileReader->Read(path_);
   if (!file.Ok()) {
     const std::string reason = ShownName(std::strerror(file.error));
     ShowHelpError(con_, x_, y_, "HelpFile '" + ShownName(NameAndExtension(path_)) + "': " + reason);
-    return false;
+    return nullptr;
   }
-  lines = TextLines(file.bytes);
-  return true;
+  // Decoding a long file costs far more than comparing it with the last one:
+  // Enter on a topic reads the file the list was just made from.
+  if (!read_ || file.bytes != readBytes_) {
+    readLines_ = TextLines(file.bytes);
+    readBytes_ = std::move(file.bytes);
+    read_ = true;
+  }
+  return &readLines_;
 }
 
 void Viewer::WaitForAnyKey() {
@@ -129,9 +140,9 @@ void Viewer::DrawBar(int bar, bool selected) {
 }
 
 bool Viewer::TopicList(std::string& topic) {
-  std::vector<std::string> lines;
-  if (!ReadLines(lines)) return false;
-  const std::vector<std::string> names = TopicIndex(lines);
+  const std::vector<std::string>* lines = ReadLines();
+  if (!lines) return false;
+  const std::vector<std::string> names = TopicIndex(*lines);
   if (names.empty()) {
     screen_.ClrScr();
     con_.Write(kNoItems);
@@ -241,9 +252,9 @@ void Viewer::DrawPage(const std::vector<std::string>& text, int top) {
 bool Viewer::ShowTopic(const std::string& topic) {
   screen_.ClrScr();
   con_.Write(kSearching);
-  std::vector<std::string> lines;
-  if (!ReadLines(lines)) return false;
-  const std::vector<std::string> text = TopicText(lines, topic);
+  const std::vector<std::string>* lines = ReadLines();
+  if (!lines) return false;
+  const std::vector<std::string> text = TopicText(*lines, topic);
   if (text.empty()) {
     con_.WriteLn();
     con_.Write("Sorry, no documentation found for >" + topic + "< !");
@@ -317,6 +328,9 @@ std::vector<std::string> TopicIndex(const std::vector<std::string>& lines) {
   std::vector<std::string> names;
   for (const std::string& raw : lines) {
     if (names.size() >= kMaxTopics) break;
+    // A tab expands to blanks, so only a line that begins with "&" can be a
+    // topic line once expanded: the others need no expanding to be passed over.
+    if (!raw.starts_with('&')) continue;
     const std::string line = ExpandTabs(raw, 8);
     if (!line.starts_with('&')) continue;
     names.push_back(
@@ -338,8 +352,13 @@ std::vector<std::string> TopicText(const std::vector<std::string>& lines, std::s
   const std::optional<std::size_t> found = FindTopic(lines, topic);
   if (!found) return text;
   text.push_back(WithoutLineBreaks(lines[*found].substr(1, kHelpLineLength)));
-  for (std::size_t i = *found + 1; i < lines.size() && !lines[i].starts_with('&'); ++i)
-    text.push_back(WithoutLineBreaks(ExpandTabs(lines[i], 8).substr(0, kHelpLineLength)));
+  for (std::size_t i = *found + 1; i < lines.size() && !lines[i].starts_with('&'); ++i) {
+    const std::string& line = lines[i];
+    // Most lines hold no tab: their first row is a plain cut.
+    text.push_back(WithoutLineBreaks(line.find('\t') == std::string::npos
+                                         ? line.substr(0, kHelpLineLength)
+                                         : ExpandTabs(line, 8).substr(0, kHelpLineLength)));
+  }
   return text;
 }
 
