@@ -93,14 +93,18 @@ fuzz: fuzz-build
 
 # MEMORY PUT, GET, DUMP and LIST against a paced line (their time against the
 # wire time), the turnaround between exchanges against the simulator's own
-# floor, what the CAT trace changes in a transfer, then the bytes an idle
-# second costs the terminal.
+# floor, what the CAT trace changes in a transfer, then what an idle minute
+# costs (CPU, wake-ups, bytes to the terminal), start-up beyond the wire time,
+# a long script and the help viewer on a long topic.
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim line_floor
 	python3 bench/transfer.py $(BUILD)
 	python3 bench/turnaround.py $(BUILD)
 	python3 bench/trace_cost.py $(BUILD)
-	python3 bench/idle_bytes.py $(BUILD)
+	python3 bench/idle.py $(BUILD)
+	python3 bench/startup.py $(BUILD)
+	python3 bench/script.py $(BUILD)
+	python3 bench/help.py $(BUILD)
 
 # The program alone, for install: a build directory that is configured already
 # is only brought up to date, so that `sudo make install` after `make` neither

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """What TALVOR costs while nobody types.
 
-Each run starts two sessions side by side, each TALVOR on an 80x25 terminal
-of the benchmark's own against its own `rigsim --pace`: one with the status
-panel shown (INFORMATION ON), one with it hidden. After the first 5 seconds
-the next 60 are counted (BENCH_IDLE_SECONDS to try a shorter span):
+Each run starts three sessions side by side, each TALVOR on an 80x25
+terminal of the benchmark's own against its own `rigsim --pace`: one with the
+status panel shown (INFORMATION ON), one with it hidden from the start and
+one with it shown and hidden again (INFORMATION OFF), which must leave nothing
+ticking. After the first 5 seconds the next 60 are counted
+(BENCH_IDLE_SECONDS to try a shorter span):
 
   idle CPU             CPU time of the shown session (/proc/PID/schedstat),
                        as a share of one core
@@ -26,18 +28,17 @@ SPAN_S = float(os.environ.get("BENCH_IDLE_SECONDS", "60"))
 
 
 class Session:
-    def __init__(self, build, shown):
-        self.shown = shown
+    def __init__(self, build, lines):
         self.data = harness.DataDir()
         self.rig = harness.Rig(build, self.data.path, pace=True, timing=False)
         self.talvor = harness.Talvor(build, self.data.path, self.rig.port)
         if self.talvor.prompt() is None:
             raise RuntimeError("TALVOR did not reach its prompt: " + repr(bytes(self.talvor.output[-300:])))
-        if shown:
+        for line in lines:
             since = self.talvor.mark()
-            self.talvor.line("INFORMATION ON")
+            self.talvor.line(line)
             if self.talvor.prompt(since=since) is None:
-                raise RuntimeError("no prompt after INFORMATION ON")
+                raise RuntimeError("no prompt after " + line)
 
     def measure(self):
         t = self.talvor
@@ -58,7 +59,8 @@ class Session:
 
 
 def one_run(build):
-    sessions = [Session(build, True), Session(build, False)]
+    sessions = [Session(build, ["INFORMATION ON"]), Session(build, []),
+                Session(build, ["INFORMATION ON", "INFORMATION OFF"])]
     try:
         threads = [threading.Thread(target=s.measure) for s in sessions]
         for th in threads:
@@ -73,12 +75,13 @@ def one_run(build):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    cpu, wake_shown, wake_hidden, rate, writes, typical = [], [], [], [], [], b""
+    cpu, wake_shown, wake_hidden, wake_again, rate, writes, typical = [], [], [], [], [], [], b""
     for _ in range(harness.RUNS):
-        shown, hidden = one_run(build)
+        shown, hidden, again = one_run(build)
         cpu.append(shown.cpu_share * 100)
         wake_shown.append(shown.switches / SPAN_S)
         wake_hidden.append(hidden.switches)
+        wake_again.append(again.switches)
         rate.append(shown.bytes / SPAN_S)
         writes.append(shown.writes / SPAN_S)
         typical = shown.typical
@@ -86,7 +89,8 @@ def main():
     harness.report("idle CPU (panel shown)", f"{harness.median(cpu):.3f} % of a core", "<= 0.1 %",
                    extra=n + "; runs " + " ".join(f"{v:.3f}" for v in cpu))
     harness.report("idle wake-ups (panel hidden)", f"{harness.median(wake_hidden):g} in {SPAN_S:g} s", "0",
-                   extra="runs " + " ".join(f"{v:g}" for v in wake_hidden))
+                   extra="runs " + " ".join(f"{v:g}" for v in wake_hidden)
+                   + "; shown and hidden again: " + " ".join(f"{v:g}" for v in wake_again))
     harness.report("idle wake-ups (panel shown)", f"{harness.median(wake_shown):.2f} /s", "report",
                    extra="runs " + " ".join(f"{v:.2f}" for v in wake_shown))
     harness.report("terminal output while idle", f"{harness.median(rate):.1f} bytes/s", "about 51 bytes/s",

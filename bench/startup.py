@@ -11,18 +11,13 @@ simulator's timing record has them (11 bits a character at 4800 baud 8N2).
 
     python3 bench/startup.py [build-dir]
 """
-import os, re, sys
+import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 
 # Nothing else is written right after the prompt: a gap this long ends it.
 PROMPT_GAP_S = 0.01
-
-
-def characters(text):
-    """Characters on the line for a record's text, its ";" included."""
-    return len(re.sub(r"\\x[0-9A-Fa-f]{2}", "x", text)) + 1
 
 
 def one_run(build):
@@ -34,8 +29,8 @@ def one_run(build):
         if talvor.prompt() is None:
             raise RuntimeError("TALVOR did not reach its prompt: " + repr(bytes(talvor.output[-300:])))
         shown_ns = talvor.settle(PROMPT_GAP_S)
-        # The prompt must come after the panel: the script ran first.
-        if b"INFORMATION ON" not in talvor.output:
+        # The panel stands above the prompt: the script ran first.
+        if b"VFO A" not in talvor.output:
             raise RuntimeError("the start-up script did not run")
         exec_ns = talvor.exec_ns
     finally:
@@ -46,7 +41,7 @@ def one_run(build):
     data.remove()
     char_ns = rig.char_ns()
     before = [e for e in events if e.last * 1000 <= shown_ns]
-    wire_ns = sum(characters(e.text) for e in before) * char_ns
+    wire_ns = harness.wire_chars(before) * char_ns
     total_ns = shown_ns - exec_ns
     return total_ns, wire_ns, len(before)
 
