@@ -328,5 +328,14 @@ def voluntary_switches(pid):
     return -1
 
 
+def write_calls(pid):
+    """write() calls the process has made (/proc/PID/io), to every descriptor."""
+    with open(f"/proc/{pid}/io") as f:
+        for line in f:
+            if line.startswith("syscw:"):
+                return int(line.split()[1])
+    return -1
+
+
 def cores():
     return os.cpu_count() or 1

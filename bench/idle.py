@@ -14,7 +14,9 @@ ticking. After the first 5 seconds the next 60 are counted
                        times TALVOR went to sleep and was woken, per second
   terminal output      bytes and writes to TALVOR's terminal per second with
                        the panel shown and the rig unchanged (a write is one
-                       read of the terminal's output that brought bytes)
+                       read of the terminal's output that brought bytes; the
+                       write() calls TALVOR made, to the terminal and the
+                       line together, are given beside them from /proc/PID/io)
 
     python3 bench/idle.py [build-dir]
 """
@@ -44,9 +46,11 @@ class Session:
         t = self.talvor
         t.drain(SETTLE_S)
         cpu0, sw0 = harness.cpu_ns(t.pid), harness.voluntary_switches(t.pid)
+        calls0 = harness.write_calls(t.pid)
         first = len(t.chunks)
         self.bytes, self.writes = t.drain(SPAN_S)
         cpu1, sw1 = harness.cpu_ns(t.pid), harness.voluntary_switches(t.pid)
+        self.write_calls = harness.write_calls(t.pid) - calls0
         self.cpu_share = (cpu1 - cpu0) / (SPAN_S * 1e9)
         self.switches = sw1 - sw0
         chunks = t.chunks[first:]
@@ -75,7 +79,7 @@ def one_run(build):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
-    cpu, wake_shown, wake_hidden, wake_again, rate, writes, typical = [], [], [], [], [], [], b""
+    cpu, wake_shown, wake_hidden, wake_again, rate, writes, calls, typical = [], [], [], [], [], [], [], b""
     for _ in range(harness.RUNS):
         shown, hidden, again = one_run(build)
         cpu.append(shown.cpu_share * 100)
@@ -84,6 +88,7 @@ def main():
         wake_again.append(again.switches)
         rate.append(shown.bytes / SPAN_S)
         writes.append(shown.writes / SPAN_S)
+        calls.append(shown.write_calls / SPAN_S)
         typical = shown.typical
     n = f"median of {harness.RUNS}, {SPAN_S:g} s each, nproc {harness.cores()}"
     harness.report("idle CPU (panel shown)", f"{harness.median(cpu):.3f} % of a core", "<= 0.1 %",
@@ -94,7 +99,8 @@ def main():
     harness.report("idle wake-ups (panel shown)", f"{harness.median(wake_shown):.2f} /s", "report",
                    extra="runs " + " ".join(f"{v:.2f}" for v in wake_shown))
     harness.report("terminal output while idle", f"{harness.median(rate):.1f} bytes/s", "about 51 bytes/s",
-                   extra=f"{harness.median(writes):.2f} writes/s; a typical one {typical!r}")
+                   extra=f"{harness.median(writes):.2f} writes/s, {harness.median(calls):.2f} write() calls/s "
+                         f"to terminal and line; a typical write {typical!r}")
 
 
 if __name__ == "__main__":
