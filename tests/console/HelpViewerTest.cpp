@@ -597,5 +597,19 @@ TEST_F(HelpViewerTest, TheFileIsReadAgainForEveryListAndSearch) {
   EXPECT_EQ(areaAtRead, (std::vector<std::string>{"", "searching ...", "OLD", "searching ...", "NEW"}));
 }
 
+// The page comes from the bytes read for it, not from the list's reading of
+// the file: an edit that keeps the file's length and its inode (rewritten in
+// place) still shows.
+TEST_F(HelpViewerTest, AnEditOfTheSameLengthBetweenListAndPageShows) {
+  WriteHelp("&ONE\nfirst text\n");
+  keys.beforeWait = [&] {
+    shots.push_back(Take());
+    if (shots.size() == 1) WriteHelp("&ONE\nfresh text\n");
+  };
+  Keys({Key::Char(keys::kEnter), Key::Char(keys::kEsc), Key::Char(keys::kEsc)});
+  Run();
+  EXPECT_EQ(Before(1).area, Page({"ONE", "fresh text"}));
+}
+
 }  // namespace
 }  // namespace talvor
