@@ -85,11 +85,14 @@ class PageCounter {
 class HeldScreen {
  public:
   explicit HeldScreen(Console& con, PageCounter* page = nullptr) : con_(con), page_(page) {}
+  HeldScreen(const HeldScreen&) = delete;
+  HeldScreen& operator=(const HeldScreen&) = delete;
   void Write(std::string text) { parts_.push_back({std::move(text), false}); }
   void WriteLn(std::string text) { parts_.push_back({std::move(text), true}); }
   // Lines held, each counted on LIST's page when it is written.
   std::size_t Lines() const {
-    return static_cast<std::size_t>(std::count_if(parts_.begin(), parts_.end(), [](const Part& p) { return p.line; }));
+    return static_cast<std::size_t>(
+        std::count_if(parts_.begin(), parts_.end(), [](const Part& p) { return p.line; }));
   }
   void Flush() {
     for (const Part& part : parts_) {
@@ -168,7 +171,8 @@ void ListChannels(Rig& rig) {
       const std::string line = label + ChannelData(*record) + "  " + rig.notes.FirstNote(channel);
       held.WriteLn(line.substr(0, kListWidth));
       // Further notes stand alone on their lines, without the channel data.
-      for (std::string note = rig.notes.NextNote(); !note.empty(); note = rig.notes.NextNote()) held.WriteLn(note);
+      for (std::string note = rig.notes.NextNote(); !note.empty(); note = rig.notes.NextNote())
+        held.WriteLn(note);
     }
     // A page that these lines fill waits for a key: no wait to make while a
     // command is out, so they are shown now, and the pause comes where it did.
