@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "link/ByteRing.h"
+
 namespace {
 
 constexpr int64_t kAnswerTimeoutNs = 2'000'000'000;
@@ -156,8 +158,10 @@ int main(int argc, char** argv) {
     if (c.answered) {
       if (!ReadAnswer(fd)) ++missing;
     } else {
-      // Nothing to wait for but the last bit of the command.
-      WaitFor(-1, 0, wireEnd);
+      // Nothing to wait for but the last bit of the command, cut as TALVOR
+      // cuts its waits so that the kernel's lateness does not count.
+      for (int64_t now = NowNs(); now < wireEnd; now = NowNs())
+        WaitFor(-1, 0, talvor::WireTime::WakeFor(wireEnd, now));
     }
   }
   ::close(fd);

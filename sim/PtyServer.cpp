@@ -232,8 +232,10 @@ void PtyServer::DropClient() {
 void PtyServer::LogCommand(std::string_view command) {
   if (timing_ >= 0) {
     char times[80];
-    std::snprintf(times, sizeof times, "C %lld %lld %lld ", static_cast<long long>(commandFirstNs_ / 1000),
-                  static_cast<long long>(commandLastNs_ / 1000), static_cast<long long>(commandEndNs_ / 1000));
+    std::snprintf(times, sizeof times, "C %lld %lld %lld ",
+                  static_cast<long long>(commandFirstNs_ / 1000),
+                  static_cast<long long>(commandLastNs_ / 1000),
+                  static_cast<long long>(commandEndNs_ / 1000));
     timingText_ += times;
     AppendRecordText(timingText_, command);
     timingText_ += '\n';
