@@ -92,12 +92,16 @@ fuzz: fuzz-build
 	FUZZ_SECONDS=$(FUZZ_SECONDS) sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
 # MEMORY PUT against a paced line (its time against the wire time), what the
-# CAT trace changes in that, then the bytes an idle second costs the terminal.
+# CAT trace changes in that, then the bytes an idle second costs the terminal;
+# a client's stream of frequencies through the rig server against the wire
+# time, and a key's way from the terminal to the line.
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim
+	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim stream_client
 	python3 bench/memory_put.py $(BUILD)
 	python3 bench/trace_cost.py $(BUILD)
 	python3 bench/idle_bytes.py $(BUILD)
+	python3 bench/stream.py $(BUILD)
+	python3 bench/keys.py $(BUILD)
 
 # The program alone, for install: a build directory that is configured already
 # is only brought up to date, so that `sudo make install` after `make` neither

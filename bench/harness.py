@@ -226,7 +226,8 @@ class Talvor:
         return self.write(text.encode() + b"\r")
 
     def prompt(self, seconds=10, since=0):
-        return self.wait_for(b"CI > ", seconds, since)
+        # Not "CI > ": ncurses may clear the rest of the line before the blank.
+        return self.wait_for(b"CI >", seconds, since)
 
     def exit(self):
         if self.proc.poll() is None:
@@ -270,3 +271,11 @@ def voluntary_switches(pid):
 
 def cores():
     return os.cpu_count() or 1
+
+
+def free_port():
+    """A TCP port of 127.0.0.1 that nobody listens on now."""
+    import socket
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
