@@ -142,7 +142,11 @@ def held_key(build):
             steps_wire.append(sum((len(x.text) + 1) * char for x in inside[begin:i + 1]))
             begin = i + 1
     step_wire_ns = h.median(steps_wire)
-    rate = len(sets) / ((stop - start) / 1e9)
+    # The steady rate, from the first step's set to the last one's: the edges
+    # of the window would count a step that only partly falls inside it.
+    if len(sets) < 3:
+        raise RuntimeError("too few steps in the held-key run")
+    rate = (len(sets) - 1) / ((sets[-1].end - sets[0].end) / 1e6)
     bound = 0.98 / ((step_wire_ns + HELD_INTERVAL_NS / 2) / 1e9)
     # Between one step's set and the next step's first command: the key's wait
     # and TALVOR's own time.
