@@ -96,7 +96,7 @@ fuzz: fuzz-build
 # a client's stream of frequencies through the rig server against the wire
 # time, and a key's way from the terminal to the line.
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim stream_client
+	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim stream_client serve_floor pty_relay
 	python3 bench/memory_put.py $(BUILD)
 	python3 bench/trace_cost.py $(BUILD)
 	python3 bench/idle_bytes.py $(BUILD)

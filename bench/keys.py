@@ -10,6 +10,9 @@ counts in C.first (none when C.first is when read() returned; detected from
 the record: an idle line's command then ends (length + 1) characters after
 its first byte).
 
+The floor under it: bench/pty_relay in TALVOR's place, which writes "IF;" to
+the line as soon as a read of its terminal brings bytes, and nothing else.
+
 Held-key tuning: the panel shown (INFORMATION ON, the shipped TALVOR.RUN), a
 Right arrow every 20 ms for 10 s. Keys that arrive during a step are
 discarded, so the next step starts with the first key after the step has
@@ -97,6 +100,34 @@ def key_to_wire(build):
     return latencies, less_ns
 
 
+def floor_key_to_wire(build):
+    """The same keys to bench/pty_relay in TALVOR's place: the terminal, the
+    line and the wake-ups alone."""
+    work = h.DataDir()
+    rig = h.Rig(build, work.path)
+    relay = h.Talvor(build, work.path, rig.port,
+                     argv=[os.path.join(os.path.abspath(build), "pty_relay"), rig.port])
+    writes = []
+    try:
+        relay.drain(0.3)
+        for _ in range(KEYS):
+            writes.append(relay.write(RIGHT))
+            relay.drain(SPACING_NS / 1e9)
+    finally:
+        relay.proc.kill()
+        relay.proc.wait()
+        os.close(relay.fd)
+        rig.stop()
+    events = rig.events()
+    work.remove()
+    commands = [e for e in events if e.kind == "C"]
+    latencies = []
+    for at in writes:
+        first = next(e for e in commands if e.first * 1000 >= at)
+        latencies.append(first.first * 1000 - at)
+    return latencies
+
+
 def held_key(build):
     work = h.DataDir(startup=True)
     rig = h.Rig(build, work.path)
@@ -170,6 +201,10 @@ def main():
                    + f"; less {less / 1e6:.3f} ms of the first character")
     h.report("key to wire, 99th percentile", f"{h.median(p99s):.3f} ms", "<= 1 ms",
              extra="runs " + " ".join(f"{p:.3f}" for p in p99s))
+    floors = [h.median(floor_key_to_wire(build)) / 1e6 for _ in range(h.RUNS)]
+    h.report("key to wire floor (pty_relay), median", f"{h.median(floors):.3f} ms", "(none)",
+             extra="a program that only reads the key and writes IF; in TALVOR's place; runs "
+                   + " ".join(f"{f:.3f}" for f in floors))
 
     runs = [held_key(build) for _ in range(h.RUNS)]
     rate = h.median([r[0] for r in runs])

@@ -20,6 +20,10 @@ the median gap on the line between one F command's end and the next one's
 first byte, and how much of that the client itself spent (from its recv of
 RPRT 0 returning to the start of its send of the next request).
 
+The floor under it: bench/serve_floor in TALVOR's place, which turns each F
+request into its command and answers RPRT 0 once the command's wire time has
+passed (TALVOR's own rule), and does nothing else.
+
     python3 bench/stream.py [build-dir]
 """
 import os, random, re, socket, subprocess, sys, time
@@ -74,13 +78,20 @@ def python_client(build, port, requests):
     return rows
 
 
-def one_run(build, seed):
+def one_run(build, seed, floor=False):
+    """One stream; with `floor`, bench/serve_floor in TALVOR's place."""
     work = h.DataDir()
     rig = h.Rig(build, work.path)
     port = h.free_port()
-    talvor = h.Talvor(build, work.path, rig.port, env={"TALVOR_SERVE": str(port)})
+    if floor:
+        talvor = h.Talvor(build, work.path, rig.port,
+                          argv=[os.path.join(os.path.abspath(build), "serve_floor"), rig.port, str(port)])
+    else:
+        talvor = h.Talvor(build, work.path, rig.port, env={"TALVOR_SERVE": str(port)})
     try:
-        if talvor.prompt(15) is None:
+        if floor:
+            talvor.drain(0.3)
+        elif talvor.prompt(15) is None:
             raise RuntimeError("TALVOR did not reach its prompt")
         talvor.quiet(0.3)
         sock = socket.create_connection(("127.0.0.1", port), timeout=30)
@@ -102,7 +113,12 @@ def one_run(build, seed):
         failures = sum(1 for r in rows if len(r) < 3 or r[2] != "RPRT 0")
         client_ns = [int(b[0]) - int(a[1]) for a, b in zip(rows, rows[1:])]
     finally:
-        talvor.exit()
+        if floor:
+            talvor.proc.kill()
+            talvor.proc.wait()
+            os.close(talvor.fd)
+        else:
+            talvor.exit()
         rig.stop()
     events = rig.events()
     work.remove()
@@ -149,6 +165,11 @@ def main():
              f"replies other than RPRT 0: {sum(r['failures'] for r in runs)}")
     h.report("set-frequency stream (span/wire)", f"{figure:.4f}", "<= 1.01",
              wire=f"{h.median([r['wire_s'] for r in runs]):.2f} s", extra=extra)
+    floors = [one_run(build, seed, floor=True) for seed in range(h.RUNS)]
+    h.report("set-frequency stream floor (serve_floor)", f"{h.median([r['figure'] for r in floors]):.4f}",
+             "(none)", extra="a server that only writes the F command and answers after its wire time, "
+                             "in TALVOR's place; runs " + " ".join("%.4f" % r["figure"] for r in floors)
+                             + f"; line gap median {h.median([r['gap_us'] for r in floors]):.0f} us")
 
 
 if __name__ == "__main__":
