@@ -436,10 +436,6 @@ void NcursesTerminal::Pump(bool ready) {
   ReadAvailable(ready);
   if (decoder_.Pending() && clock_.NowNs() - pendingSinceNs_ >= escDelayNs_) decoder_.Flush();
   TakeDecoded();
-  DropHidden();
-}
-
-void NcursesTerminal::DropHidden() {
   // Behind the notice the user sees nothing a key does (a keyed transmitter, a
   // new frequency); only the way out stays open.
   if (tooSmall_)
@@ -447,12 +443,7 @@ void NcursesTerminal::DropHidden() {
 }
 
 bool NcursesTerminal::KeyPressed() {
-  // A key taken in already is there without another look at the terminal, so
-  // that nothing stands between a hot key and the command it sends.
-  if (keys_.empty())
-    Pump();
-  else
-    DropHidden();
+  Pump();
   return !keys_.empty();
 }
 
@@ -475,9 +466,10 @@ bool NcursesTerminal::Wait(int64_t deadlineNs, bool endOnResize) {
     resizeEndsWait_ = false;
     ready = (revents & POLLIN) != 0 && readCalls_ == readsBefore;
   };
-  if (!keys_.empty()) DropHidden();
   for (;;) {
-    if (keys_.empty() || ready) Pump(ready);
+    // Also with a key at hand: what came before a ReadKey began is no new
+    // arrival for DiscardNewArrivals, so it is taken in now.
+    Pump(ready);
     ready = false;
     if (!keys_.empty()) return true;
     if (endOnResize && resizes_ != resizes) return false;

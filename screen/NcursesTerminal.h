@@ -88,8 +88,6 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard {
   // Input.
   // `ready`: a wait has just reported input, which is read without a poll.
   void Pump(bool ready = false);
-  // The keys a too small terminal does not take.
-  void DropHidden();
   bool Wait(int64_t deadlineNs, bool endOnResize);
   void ReadAvailable(bool ready = false);
   void TakeDecoded();

@@ -82,24 +82,25 @@ TEST(NcursesTerminalTest, KeysTypedWhileOneIsHandledAreDiscarded) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
-// A key that came in with the one before it is handed out from what was read
-// then: nothing stands between a held hot key and its command, not even a look
-// at the terminal. What was typed since stays unread until it is asked for.
-TEST(NcursesTerminalTest, AKeyReadAlreadyIsHandedOutWithoutReadingTheTerminal) {
+// What is typed after one key was handled and before the editor asks for the
+// next is typed ahead, not typed during a key's handling: it stays, also when
+// a key that came with the first one is still waiting to be read.
+TEST(NcursesTerminalTest, KeysTypedBetweenTwoKeysAreKept) {
   PtyChild child(25, 80, [](const ChildLink& link) {
     MonotonicClock clock;
     auto t = ChildTerminal(clock);
     if (!t) return 2;
-    alarm(5);  // a read that blocks fails the test instead of hanging it
     link.Mark('R');  // the test types "ab" in one go
     std::string got(1, static_cast<char>(t->ReadKey().ch));
-    link.Mark('H');  // and "c" now
+    t->DiscardNewArrivals();
+    link.Mark('H');  // 'a' has been handled; the test types "c"
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (::poll(&p, 1, 2000) != 1) return 3;
-    got += t->KeyPressed() ? " " + std::string(1, static_cast<char>(t->ReadKey().ch)) : " none";
-    p.revents = 0;
-    got += ::poll(&p, 1, 0) == 1 ? " unread" : " read";
-    got += " " + std::string(1, static_cast<char>(t->ReadKey().ch));
+    // The line editor's way: is there a key, then read it.
+    if (!t->KeyPressed()) return 4;
+    got += static_cast<char>(t->ReadKey().ch);
+    t->DiscardNewArrivals();
+    got += t->WaitKey(clock.NowNs() + 500'000'000) ? std::string(1, static_cast<char>(t->ReadKey().ch)) : "-";
     t->Restore();
     link.Say(got + ";");
     return 0;
@@ -107,7 +108,7 @@ TEST(NcursesTerminalTest, AKeyReadAlreadyIsHandedOutWithoutReadingTheTerminal) {
   ASSERT_TRUE(child.Started());
   child.Step('R', [&] { child.Type("ab"); });
   child.Step('H', [&] { child.Type("c"); });
-  EXPECT_EQ(child.Said(), "a b unread c");
+  EXPECT_EQ(child.Said(), "abc");
   EXPECT_EQ(child.Wait(), 0);
 }
 
