@@ -91,13 +91,16 @@ fuzz-build:
 fuzz: fuzz-build
 	FUZZ_SECONDS=$(FUZZ_SECONDS) sh tests/fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
 
-# MEMORY PUT against a paced line (its time against the wire time), what the
-# CAT trace changes in that, then the bytes an idle second costs the terminal;
-# a client's stream of frequencies through the rig server against the wire
-# time, and a key's way from the terminal to the line.
+# MEMORY PUT, GET, DUMP and LIST against a paced line (their time against the
+# wire time), the turnaround between exchanges against the simulator's own
+# floor, what the CAT trace changes in a transfer, then the bytes an idle
+# second costs the terminal; a client's stream of frequencies through the rig
+# server against the wire time, and a key's way from the terminal to the line,
+# each beside the floor of a program in TALVOR's place that does only the least.
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim stream_client serve_floor pty_relay
-	python3 bench/memory_put.py $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim line_floor stream_client serve_floor pty_relay
+	python3 bench/transfer.py $(BUILD)
+	python3 bench/turnaround.py $(BUILD)
 	python3 bench/trace_cost.py $(BUILD)
 	python3 bench/idle_bytes.py $(BUILD)
 	python3 bench/stream.py $(BUILD)

@@ -83,6 +83,33 @@ class Event:
         return f"{self.kind} {self.first} {self.last} {self.end} {self.text}"
 
 
+def record_length(text):
+    """Characters of a record text: each \\xNN stands for one byte."""
+    return len(text) - 3 * text.count("\\x")
+
+
+def wire_chars(events):
+    """Every character the events put on the line, each ";" counted."""
+    return sum(record_length(e.text) + 1 for e in events)
+
+
+def events_between(events, start_ns, last_command, from_command=None):
+    """The events from the first command heard after `start_ns` (or the first
+    `from_command` after it) through the first `last_command` after that."""
+    start_us = start_ns // 1000
+    picked = []
+    for e in events:
+        if not picked:
+            if e.kind != "C" or e.first < start_us:
+                continue
+            if from_command is not None and e.text != from_command:
+                continue
+        picked.append(e)
+        if e.kind == "C" and e.text == last_command and len(picked) > 1:
+            break
+    return picked
+
+
 def read_timing(path):
     events = []
     with open(path) as f:
@@ -142,6 +169,24 @@ class Rig:
 
     def events(self):
         return read_timing(self.timing)
+
+    def commands(self):
+        """The commands of the log so far, written as the rig heard them."""
+        try:
+            with open(self.log) as f:
+                return [line.rstrip("\n").partition(" ")[2] for line in f]
+        except FileNotFoundError:
+            return []
+
+    def wait_for_command(self, text, count=1, seconds=60):
+        """Waits until the rig has heard `text` `count` times (the log is
+        written at once, the timing record only when the line is idle)."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if self.commands().count(text) >= count:
+                return True
+            time.sleep(0.005)
+        return False
 
 
 class Talvor:
@@ -228,7 +273,7 @@ class Talvor:
         return self.write(text.encode() + b"\r")
 
     def prompt(self, seconds=10, since=0):
-        # Not "CI > ": ncurses may clear the rest of the line before the blank.
+        # The screen may put an erase between ">" and the blank after it.
         return self.wait_for(b"CI >", seconds, since)
 
     def exit(self):

@@ -1,36 +1,31 @@
 #!/usr/bin/env python3
 """What the CAT trace costs a memory transfer.
 
-Runs bench/memory_put.py in turns without and with TALVOR_TRACE (a file in a
-temporary directory), and compares the time MEMORY PUT takes against the
-wire time of its exchanges in each. The trace of each traced run must hold
-the 110 MR commands and their answers, so that what is measured is a trace
-that was written. The budget: the traced runs' ratio exceeds the untraced
+Runs the MEMORY PUT of bench/transfer.py in turns without and with
+TALVOR_TRACE (a file in a temporary directory), and compares the time it
+takes against the wire time of its exchanges in each. The trace of each
+traced run must hold the 110 MR commands and their answers, so that what is
+measured is a trace that was written. The budget: the traced runs' ratio exceeds the untraced
 runs' by less than 0.005 on average.
 
     python3 bench/trace_cost.py [build-dir] [rounds]
 """
-import os, re, shutil, subprocess, sys, tempfile
+import os, re, shutil, sys, tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import transfer  # noqa: E402
 
 BUDGET = 0.005
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
-here = os.path.dirname(os.path.abspath(__file__))
 tmp = tempfile.mkdtemp(prefix="talvor-trace-bench.")
 
 
 def ratio(trace):
-    env = dict(os.environ)
-    env.pop("TALVOR_TRACE", None)
-    if trace:
-        env["TALVOR_TRACE"] = trace
-    run = subprocess.run([sys.executable, os.path.join(here, "memory_put.py"), build],
-                         env=env, capture_output=True, text=True)
-    m = re.search(r"wire time ([\d.]+) s, taken ([\d.]+) s", run.stdout)
-    if not m:
-        sys.exit("memory_put.py did not measure: " + run.stdout + run.stderr)
-    return float(m.group(2)) / float(m.group(1))
+    env = {"TALVOR_TRACE": trace} if trace else None
+    (taken, wire, _), = transfer.run(build, ["PUT"], runs=1, env=env)["PUT"]
+    return taken / wire
 
 
 try:

@@ -62,6 +62,20 @@ class WireTime {
   int64_t EndNs() const { return endNs_; }
   int64_t CharNs() const { return charNs_; }
 
+  // When a wait for the moment `targetNs` should end, from `nowNs`. The
+  // kernel lets a timed wait of d end up to d/1000 late, and the wake-up
+  // itself may take a hundred microseconds or more on a busy or virtual
+  // machine; after a long command at 4800 baud that is a good part of a
+  // character. So a wait of more than twice kMarginNs is cut to end well
+  // before the target (twice the kernel's d/1000 and kMarginNs), and the
+  // short wait after it, whose lateness is only the wake-up's, ends on time.
+  static constexpr int64_t kMarginNs = 300'000;
+  static constexpr int64_t WakeFor(int64_t targetNs, int64_t nowNs) {
+    const int64_t left = targetNs - nowNs;
+    if (left <= 2 * kMarginNs) return targetNs;
+    return targetNs - left / 500 - kMarginNs;
+  }
+
  private:
   int64_t charNs_;
   int64_t endNs_ = 0;

@@ -72,10 +72,14 @@ void Exchange::SendCommand(std::string_view text) {
   }
   bool written = false;
   if (sendTimer_.Elapsed() < kSendTimeoutTicks) {
-    if (trace_) trace_->Command(std::string(text) + ";");
-    port_->WriteBlock(text);
-    port_->WriteBlock(";");
+    // One write: the rig gets the whole command at once, and the line is
+    // asked once, not twice.
+    const std::string command = std::string(text) + ";";
+    if (trace_) trace_->Command(command);
+    port_->WriteBlock(command);
     written = true;
+    // Taken first: an exchange made from inside it is one of its own.
+    if (const std::function<void()>* meanwhile = std::exchange(meanwhile_, nullptr)) (*meanwhile)();
     while (port_->TxPending() > 0 && sendTimer_.Elapsed() < kSendTimeoutTicks) {
       if (Gone(Failure::Send)) return;
       port_->WaitIo(deadline);
@@ -140,6 +144,24 @@ bool Exchange::ReceiveAnswer(std::string& answer) {
   failure_ = Failure::Receive;
   TraceFailure(collected.empty() ? std::string(kNoAnswer) : std::string(kPartAnswer) + collected);
   return false;
+}
+
+bool Exchange::Query(std::string_view text, std::string& answer,
+                     const std::function<void()>& meanwhile) {
+  // Never left behind, also when the send ends by an exception (a vanished
+  // device in the tests): the next send must not run a function that is gone.
+  struct Clear {
+    const std::function<void()>*& slot;
+    ~Clear() { slot = nullptr; }
+  } clear{meanwhile_};
+  meanwhile_ = &meanwhile;
+  querying_ = true;
+  SendCommand(text);
+  querying_ = false;
+  // A send that never wrote the command did not run it.
+  if (std::exchange(meanwhile_, nullptr)) meanwhile();
+  if (linkFailed_) return false;
+  return ReceiveAnswer(answer);
 }
 
 bool Exchange::Query(std::string_view text, std::string& answer) {

@@ -26,6 +26,12 @@ class Exchange {
   bool ReceiveAnswer(std::string& answer);
   // SendCommand followed by ReceiveAnswer; true when an answer came.
   bool Query(std::string_view text, std::string& answer);
+  // The same, with `meanwhile` run once while the command and its answer are
+  // on the wire (after the send, or after a send that failed): what a run of
+  // exchanges has to do with the answer before (a file line, the screen) then
+  // no longer stands between that answer and the next command. It must not
+  // wait, nor make exchanges of its own.
+  bool Query(std::string_view text, std::string& answer, const std::function<void()>& meanwhile);
 
   bool LinkFailed() const { return linkFailed_; }
   // Which half of the last exchange failed, while LinkFailed() holds: Send when
@@ -67,6 +73,8 @@ class Exchange {
   CatTrace* trace_ = nullptr;
   // Inside Query the send's lines wait for the answer's: one write an exchange.
   bool querying_ = false;
+  // The work of a Query that runs once its command has been handed to the line.
+  const std::function<void()>* meanwhile_ = nullptr;
   TickTimer sendTimer_;
   TickTimer receiveTimer_;
   bool linkFailed_ = false;

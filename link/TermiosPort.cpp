@@ -6,6 +6,7 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -177,6 +178,9 @@ std::unique_ptr<TermiosPort> TermiosPort::Open(const std::string& device, bool h
     ::ioctl(fd, TIOCMBIS, &raise);
   }
   port->FlushRx();
+  // A wait for the end of a command's wire time must end when the last bit is
+  // out; the default timer slack would let it end up to 50 us later.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   return port;
 }
 
@@ -202,6 +206,9 @@ std::size_t TermiosPort::ReadIn() {
       for (ssize_t i = 0; i < n; ++i) {
         if (rx_.Push(buf[i])) ++received;  // a full ring drops the new byte
       }
+      // A terminal hands over all it has: a short read leaves nothing behind,
+      // and asking again would only cost a call before the answer is seen.
+      if (static_cast<std::size_t>(n) < sizeof buf) break;
       continue;
     }
     if (n == 0) {
@@ -224,6 +231,7 @@ void TermiosPort::WriteOut() {
       const int64_t now = poller_.clock().NowNs();
       wire_.Sent(n, now);
       tx_.Drop(static_cast<std::size_t>(n));
+      drained_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -245,7 +253,9 @@ std::size_t TermiosPort::KernelQueued() const {
 }
 
 std::size_t TermiosPort::RxCount() {
-  Pump();
+  // While the ring holds bytes the caller has something to read; the device
+  // is asked once they are taken.
+  if (rx_.Count() == 0) Pump();
   return rx_.Count();
 }
 
@@ -262,9 +272,13 @@ void TermiosPort::FlushRx() {
 
 std::size_t TermiosPort::TxPending() {
   WriteOut();
+  if (tx_.Count() == 0 && drained_) return 0;
   // Bytes counted in the kernel's queue have been written and so are inside the
   // wire floor too: the larger of the two is what is still on its way.
-  return tx_.Count() + std::max(KernelQueued(), wire_.Floor(poller_.clock().NowNs()));
+  const std::size_t floor = wire_.Floor(poller_.clock().NowNs());
+  const std::size_t queued = KernelQueued();
+  if (tx_.Count() == 0 && floor == 0 && queued == 0) drained_ = true;
+  return tx_.Count() + std::max(queued, floor);
 }
 
 std::size_t TermiosPort::TxFree() { return tx_.Free(); }
@@ -285,14 +299,20 @@ void TermiosPort::WaitIo(int64_t deadlineNs) {
   int64_t wake = deadlineNs;
   if (tx_.Count() > 0) {
     events |= POLLOUT;
-  } else {
+  } else if (!drained_) {
     // Nothing to hand over: sleep until the queue should have drained, then look
     // at the device's queue again.
     const int64_t now = poller_.clock().NowNs();
     const std::size_t queued = KernelQueued();
     int64_t drain = wire_.EndNs();
     if (queued > 0) drain = std::max(drain, now + static_cast<int64_t>(queued) * wire_.CharNs());
-    if (drain > now && drain < wake) wake = drain;
+    if (drain <= now) {
+      // It has drained since the caller looked: that is the news, and a wait
+      // now would last until the caller's deadline.
+      drained_ = true;
+      return;
+    }
+    if (drain < wake) wake = WireTime::WakeFor(drain, now);
   }
   const short revents = poller_.Wait(fd_, events, wake);
   if (revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) Pump();

@@ -91,6 +91,9 @@ class TermiosPort final : public SerialPort {
   std::unique_ptr<Saved> saved_;
   bool modemLines_ = false;
   bool vanished_ = false;
+  // The device's output queue was seen empty after the wire time of the last
+  // write: until the next write it stays so, and nobody need ask again.
+  bool drained_ = true;
 
   ByteRing rx_;
   ByteRing tx_;

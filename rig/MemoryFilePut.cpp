@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 
 #include "console/Files.h"
@@ -21,12 +22,14 @@ constexpr std::string_view kCannotWriteIn = "Can't write a file in the directory
 constexpr std::string_view kAbortedDeleting = " MEMORY PUT aborted by ^C, deleting file ";
 constexpr std::string_view kAbortedKeeping = " MEMORY PUT aborted by ^C, keeping file ";
 
-// The MR answer of one half of a channel. A rig that stops answering ends the
-// program (the hidden file goes first); an answer too short for the layout
-// (a channel the model does not have) reads as an empty channel.
-std::optional<MrAnswer> ReadChannel(Rig& rig, ReplacingFile& file, char half, int index) {
+// The MR answer of one half of a channel, with `meanwhile` run while the
+// command is out. A rig that stops answering ends the program (the hidden file
+// goes first); an answer too short for the layout (a channel the model does
+// not have) reads as an empty channel.
+std::optional<MrAnswer> ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
+                                    const std::function<void()>& meanwhile) {
   std::string answer;
-  if (!rig.link.Query(std::string("MR") + half + ChannelText(index, rig.limits), answer)) {
+  if (!rig.link.Query(std::string("MR") + half + ChannelText(index, rig.limits), answer, meanwhile)) {
     file.Discard();
     if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
     return std::nullopt;
@@ -132,25 +135,39 @@ void MemoryPut(Rig& rig, const CommandLine& cmd) {
   con.WriteLn(" Puting memories to " + ShownName(name));
   PutWriter out(rig, file, name);
   if (!out.Lines(layout->Header())) return;
+  // What a channel shows and writes goes out while the next command is on the
+  // wire, so that between an answer and the next command there is nothing but
+  // the answer's reading. The order on the screen and in the file stays.
+  std::string progress;
+  std::vector<std::string> lines;
+  bool writeFailed = false;
+  const std::function<void()> flush = [&] {
+    if (!progress.empty()) con.Write(progress);
+    progress.clear();
+    if (!writeFailed && !lines.empty() && !out.Lines(lines)) writeFailed = true;
+    lines.clear();
+  };
   bool aborted = false;
   for (int index = 0; index <= rig.limits.memCh && !aborted; ++index) {
     if (con.PollKey() == PollResult::KeyAbort) aborted = true;
     const std::string label = TwoDigits(index);
-    const std::optional<MrAnswer> rx = ReadChannel(rig, file, '0', index);
-    if (!rx) return;
+    const std::optional<MrAnswer> rx = ReadChannel(rig, file, '0', index, flush);
+    if (!rx || writeFailed) return;
     if (EmptyForPut(*rx)) {
       layout->Skip();
       continue;
     }
-    con.Write(" Puting Ch. " + label + "       \r");
+    progress = " Puting Ch. " + label + "       \r";
     std::optional<MrAnswer> tx;
     if (index >= kFirstSplitChannel) {
-      tx = ReadChannel(rig, file, '1', index);
-      if (!tx) return;
-      con.Write(" Puting Ch. " + label + " TX VFO\r");
+      tx = ReadChannel(rig, file, '1', index, flush);
+      if (!tx || writeFailed) return;
+      progress = " Puting Ch. " + label + " TX VFO\r";
     }
-    if (!out.Lines(layout->Channel(index, *rx, tx ? &*tx : nullptr))) return;
+    lines = layout->Channel(index, *rx, tx ? &*tx : nullptr);
   }
+  flush();
+  if (writeFailed) return;
   EndMemoryTransfer(rig);
   con.WriteLn();
 

@@ -1,7 +1,10 @@
 #include "rig/MemoryListing.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "rig/MemoryTransfer.h"
 #include "rig/Modes.h"
@@ -19,12 +22,14 @@ constexpr std::size_t kDumpCell = 19;
 // LIST keeps its lines off the last column, where the cursor would wrap.
 constexpr std::size_t kListWidth = 79;
 
-// Reads the receive data of one channel into `record`: empty when the answer
-// is no MR record (a channel the model does not have answers "?"), which shows
-// as an empty channel. False when the rig did not answer: the program is ending.
-bool ReadChannel(Rig& rig, int index, std::optional<MrAnswer>& record) {
+// Reads the receive data of one channel into `record`, running `meanwhile`
+// while the command is out: empty when the answer is no MR record (a channel
+// the model does not have answers "?"), which shows as an empty channel.
+// False when the rig did not answer: the program is ending.
+bool ReadChannel(Rig& rig, int index, std::optional<MrAnswer>& record,
+                 const std::function<void()>& meanwhile) {
   std::string answer;
-  if (!rig.link.Query("MR0" + ChannelText(index, rig.limits), answer)) {
+  if (!rig.link.Query("MR0" + ChannelText(index, rig.limits), answer, meanwhile)) {
     if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
     return false;
   }
@@ -53,18 +58,62 @@ class PageCounter {
  public:
   explicit PageCounter(Console& con) : con_(con) {}
   void Count() {
-    const Rect window = con_.screen.WindowRect();
-    if (lines_ + 1 == window.bottom - window.top) {
+    if (lines_ + 1 == PageLines()) {
       con_.PauseForKey();
       lines_ = 0;
     } else {
       ++lines_;
     }
   }
+  // Whether counting `more` lines would pause for a key.
+  bool PausesWithin(std::size_t more) const {
+    return more > 0 && lines_ + static_cast<int>(more) >= PageLines();
+  }
 
  private:
+  int PageLines() const {
+    const Rect window = con_.screen.WindowRect();
+    return window.bottom - window.top;
+  }
   Console& con_;
   int lines_ = 0;
+};
+
+// What one channel puts on the screen, held back until the next command is
+// on the wire: between an answer and the next command there is then nothing
+// but the answer's reading. The order on the screen stays as it was.
+class HeldScreen {
+ public:
+  explicit HeldScreen(Console& con, PageCounter* page = nullptr) : con_(con), page_(page) {}
+  void Write(std::string text) { parts_.push_back({std::move(text), false}); }
+  void WriteLn(std::string text) { parts_.push_back({std::move(text), true}); }
+  // Lines held, each counted on LIST's page when it is written.
+  std::size_t Lines() const {
+    return static_cast<std::size_t>(std::count_if(parts_.begin(), parts_.end(), [](const Part& p) { return p.line; }));
+  }
+  void Flush() {
+    for (const Part& part : parts_) {
+      if (!part.line) {
+        con_.Write(part.text);
+        continue;
+      }
+      con_.WriteLn(part.text);
+      if (page_) page_->Count();
+    }
+    parts_.clear();
+  }
+  // For a Query: the flush, while its command is out.
+  const std::function<void()>& flush() const { return flush_; }
+
+ private:
+  struct Part {
+    std::string text;
+    bool line;
+  };
+  Console& con_;
+  PageCounter* page_;
+  std::vector<Part> parts_;
+  const std::function<void()> flush_ = [this] { Flush(); };
 };
 
 }  // namespace
@@ -74,21 +123,23 @@ void DumpChannels(Rig& rig) {
   BeginMemoryTransfer(rig);
   con.UseWholeScreen();
   AbortWatch abort(con);
+  HeldScreen held(con);
   // A row once begun is completed: Ctrl-C is looked at only between rows.
   for (int row = 0; row < kDumpRows && !abort.aborted; ++row) {
     for (int column = 0; column < kDumpColumns; ++column) {
       const int index = row + kDumpRows * column;
       std::optional<MrAnswer> record;
       // Above the model's last channel there is nothing to ask for.
-      if (index <= rig.limits.memCh && !ReadChannel(rig, index, record)) return;
+      if (index <= rig.limits.memCh && !ReadChannel(rig, index, record, held.flush())) return;
       std::string cell = Label(rig, index, record);
       if (Filled(record)) cell += ChannelData(*record);
-      con.Write(PadOrCut(cell, kDumpCell));
+      held.Write(PadOrCut(cell, kDumpCell));
       abort.Poll();
     }
     // The last row ends without a line break, so 25 rows fill 25 lines unscrolled.
-    if (row + 1 < kDumpRows) con.WriteLn();
+    if (row + 1 < kDumpRows) held.WriteLn({});
   }
+  held.Flush();
   if (abort.aborted) {
     con.WriteLn();
     con.WriteLn(" MEMORY DUMP aborted by ^C");
@@ -104,27 +155,27 @@ void ListChannels(Rig& rig) {
   con.UseWholeScreen();
   PageCounter page(con);
   AbortWatch abort(con);
+  HeldScreen held(con, &page);
   // An int, not the index's own width: with MemCh 255 an 8-bit counter never ends.
   for (int index = 0; index <= rig.limits.memCh && !abort.aborted; ++index) {
     std::optional<MrAnswer> record;
-    if (!ReadChannel(rig, index, record)) return;
+    if (!ReadChannel(rig, index, record, held.flush())) return;
     const std::string label = Label(rig, index, record);
     if (!Filled(record)) {
-      con.WriteLn(PadOrCut(label, kListWidth));
-      page.Count();
+      held.WriteLn(PadOrCut(label, kListWidth));
     } else {
       const auto channel = static_cast<uint8_t>(index);
       const std::string line = label + ChannelData(*record) + "  " + rig.notes.FirstNote(channel);
-      con.WriteLn(line.substr(0, kListWidth));
-      page.Count();
+      held.WriteLn(line.substr(0, kListWidth));
       // Further notes stand alone on their lines, without the channel data.
-      for (std::string note = rig.notes.NextNote(); !note.empty(); note = rig.notes.NextNote()) {
-        con.WriteLn(note);
-        page.Count();
-      }
+      for (std::string note = rig.notes.NextNote(); !note.empty(); note = rig.notes.NextNote()) held.WriteLn(note);
     }
+    // A page that these lines fill waits for a key: no wait to make while a
+    // command is out, so they are shown now, and the pause comes where it did.
+    if (page.PausesWithin(held.Lines())) held.Flush();
     abort.Poll();
   }
+  held.Flush();
   if (abort.aborted) {
     con.WriteLn();
     con.WriteLn(" MEMORY LIST aborted by ^C");

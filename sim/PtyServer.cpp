@@ -71,6 +71,24 @@ std::string Printable(std::string_view command) {
   return text;
 }
 
+// The timing record holds printable ASCII only: every other byte as \xNN.
+void AppendRecordText(std::string& to, std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c > 0x7e) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      to += esc;
+    } else {
+      to += static_cast<char>(c);
+    }
+  }
+}
+
+// The record waits in memory for a pause of the line this long, or for
+// this much of it; then it goes to its file in one write.
+constexpr int64_t kTimingIdleNs = 50'000'000;
+constexpr std::size_t kTimingBufferBytes = 1 << 20;
+
 }  // namespace
 
 PtyServer::PtyServer(RigCore& core, ServerOptions options)
@@ -83,6 +101,7 @@ PtyServer::PtyServer(RigCore& core, ServerOptions options)
 
 PtyServer::~PtyServer() {
   core_.SetCommandObserver(nullptr);
+  FlushTiming();
   if (linked_) {
     // Only our own link goes; someone may have put another in its place.
     char target[4096];
@@ -91,7 +110,7 @@ PtyServer::~PtyServer() {
       ::unlink(options_.linkPath.c_str());
     }
   }
-  for (int fd : {master_, slave_, log_, signals_, listener_, client_}) {
+  for (int fd : {master_, slave_, log_, timing_, signals_, listener_, client_}) {
     if (fd >= 0) ::close(fd);
   }
 }
@@ -110,6 +129,10 @@ bool PtyServer::Open(std::string& error) {
   if (!options_.logPath.empty()) {
     log_ = ::open(options_.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (log_ < 0) return error = Errno(options_.logPath), false;
+  }
+  if (!options_.timingPath.empty()) {
+    timing_ = ::open(options_.timingPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (timing_ < 0) return error = Errno(options_.timingPath), false;
   }
   if (!options_.linkPath.empty() && master_ >= 0) {
     struct stat st{};
@@ -203,9 +226,19 @@ void PtyServer::DropClient() {
   client_ = -1;
   // What the rig has already heard it acts on; its answers find nobody.
   outbound_.clear();
+  answerTexts_.clear();
 }
 
 void PtyServer::LogCommand(std::string_view command) {
+  if (timing_ >= 0) {
+    char times[80];
+    std::snprintf(times, sizeof times, "C %lld %lld %lld ", static_cast<long long>(commandFirstNs_ / 1000),
+                  static_cast<long long>(commandLastNs_ / 1000), static_cast<long long>(commandEndNs_ / 1000));
+    timingText_ += times;
+    AppendRecordText(timingText_, command);
+    timingText_ += '\n';
+  }
+  commandFirstNs_ = -1;
   if (log_ < 0) return;
   const std::string line = std::to_string(ClockNs(CLOCK_REALTIME) / 1000) + " " + Printable(command) + "\n";
   // One write per line: a reader never sees half of one.
@@ -233,6 +266,7 @@ void PtyServer::Queue(std::string_view bytes, int64_t readyThirds) {
 }
 
 void PtyServer::Schedule(std::string_view answer, int64_t readyThirds) {
+  const std::size_t start = outbound_.size();
   if (options_.dribble) {
     for (std::size_t at = 0; at < answer.size(); at += kDribblePiece) {
       Queue(answer.substr(at, kDribblePiece), readyThirds);
@@ -241,11 +275,26 @@ void PtyServer::Schedule(std::string_view answer, int64_t readyThirds) {
   } else {
     Queue(answer, readyThirds);
   }
+  // Each answer closed by ";" is one line of the timing record.
+  if (timing_ >= 0) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < answer.size(); ++i) {
+      if (i == from) outbound_[start + i].answerFirst = true;
+      if (answer[i] == ';' || i + 1 == answer.size()) {
+        outbound_[start + i].answerLast = true;
+        answerTexts_.emplace_back(answer.substr(from, i - from + (answer[i] == ';' ? 0 : 1)));
+        from = i + 1;
+      }
+    }
+  }
   // Straight behind the answer, before whatever the next command brings.
   if (options_.noise) Queue(Noise(), readyThirds);
 }
 
-void PtyServer::Take(char c, int64_t atThirds) {
+void PtyServer::Take(char c, int64_t atThirds, int64_t readNs) {
+  if (commandFirstNs_ < 0) commandFirstNs_ = readNs;
+  commandLastNs_ = readNs;
+  commandEndNs_ = ThirdsToNs(atThirds);
   const int64_t before = core_.CommandCount();
   const std::string answer = core_.Feed(std::string_view(&c, 1));
   if (core_.CommandCount() == before) return;
@@ -256,10 +305,12 @@ void PtyServer::Take(char c, int64_t atThirds) {
   if (!answer.empty()) Schedule(answer, atThirds + NsToThirds(options_.answerDelayNs));
 }
 
-void PtyServer::ReadLine(int64_t nowNs) {
+void PtyServer::ReadLine() {
   char buf[4096];
   for (int fd = LineFd(); fd >= 0;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
+    // A byte arrives when the read that brings it returns.
+    const int64_t nowNs = MonotonicNs();
     if (n <= 0) {
       // EAGAIN: all read; EIO cannot come while slave_ is open. A client that
       // has gone is let go, and the next one may come.
@@ -267,12 +318,13 @@ void PtyServer::ReadLine(int64_t nowNs) {
       if (n < 0 && errno == EINTR) continue;
       return;
     }
+    lastActivityNs_ = nowNs;
     if (!LineMatches()) continue;
     for (ssize_t i = 0; i < n; ++i) {
       if (options_.pace) {
-        inbound_.push_back({buf[i], toRig_.NextSlotEnd(NsToThirds(nowNs))});
+        inbound_.push_back({buf[i], toRig_.NextSlotEnd(NsToThirds(nowNs)), nowNs});
       } else {
-        Take(buf[i], NsToThirds(nowNs));
+        Take(buf[i], NsToThirds(nowNs), nowNs);
       }
     }
   }
@@ -282,27 +334,68 @@ void PtyServer::WriteDue(int64_t nowNs) {
   while (!inbound_.empty() && ThirdsToNs(inbound_.front().slotEndThirds) <= nowNs) {
     const InChar in = inbound_.front();
     inbound_.pop_front();
-    Take(in.c, in.slotEndThirds);
+    Take(in.c, in.slotEndThirds, in.readNs);
   }
   std::string due;
+  std::vector<OutChar> dueChars;
   while (!outbound_.empty() && outbound_.front().dueNs <= nowNs) {
     due += outbound_.front().c;
+    if (timing_ >= 0) dueChars.push_back(outbound_.front());
     outbound_.pop_front();
   }
+  if (due.empty()) return;
   // With nobody reading, the slave's input fills up; the rest is lost, as on a
   // line that nobody listens to.
-  if (due.empty() || LineFd() < 0) return;
-  if (LineFd() == client_) {
-    if (::send(client_, due.data(), due.size(), MSG_NOSIGNAL) < 0 && errno != EAGAIN) DropClient();
-  } else if (::write(master_, due.data(), due.size()) < 0 && errno != EAGAIN) {
-    std::perror("rigsim: write");
+  ssize_t written = -1;
+  if (LineFd() == client_ && client_ >= 0) {
+    written = ::send(client_, due.data(), due.size(), MSG_NOSIGNAL);
+    if (written < 0 && errno != EAGAIN) DropClient();
+  } else if (LineFd() >= 0) {
+    written = ::write(master_, due.data(), due.size());
+    if (written < 0 && errno != EAGAIN) std::perror("rigsim: write");
   }
+  const int64_t writtenNs = MonotonicNs();
+  lastActivityNs_ = writtenNs;
+  if (timing_ >= 0) RecordWritten(dueChars, written < 0 ? 0 : static_cast<std::size_t>(written), writtenNs);
+}
+
+void PtyServer::RecordWritten(const std::vector<OutChar>& bytes, std::size_t written, int64_t writtenNs) {
+  for (std::size_t i = 0; i < bytes.size() && !answerTexts_.empty(); ++i) {
+    if (i < written && bytes[i].answerFirst) answerFirstNs_ = writtenNs;
+    if (!bytes[i].answerLast) continue;
+    // An answer whose ";" was lost was never written whole.
+    if (i < written) {
+      char times[64];
+      std::snprintf(times, sizeof times, "A %lld %lld ", static_cast<long long>(answerFirstNs_ / 1000),
+                    static_cast<long long>(writtenNs / 1000));
+      timingText_ += times;
+      AppendRecordText(timingText_, answerTexts_.front());
+      timingText_ += '\n';
+    }
+    answerTexts_.pop_front();
+  }
+  if (timingText_.size() >= kTimingBufferBytes) FlushTiming();
+}
+
+void PtyServer::FlushTiming() {
+  std::size_t done = 0;
+  while (timing_ >= 0 && done < timingText_.size()) {
+    const ssize_t n = ::write(timing_, timingText_.data() + done, timingText_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::perror("rigsim: timing");
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  timingText_.clear();
 }
 
 int64_t PtyServer::NextDeadline() const {
   int64_t next = -1;
   if (!inbound_.empty()) next = ThirdsToNs(inbound_.front().slotEndThirds);
   if (!outbound_.empty() && (next < 0 || outbound_.front().dueNs < next)) next = outbound_.front().dueNs;
+  if (next < 0 && !timingText_.empty()) next = lastActivityNs_ + kTimingIdleNs;
   return next;
 }
 
@@ -310,6 +403,10 @@ int PtyServer::Run() {
   for (;;) {
     int64_t now = MonotonicNs();
     WriteDue(now);
+    if (inbound_.empty() && outbound_.empty() && !timingText_.empty() &&
+        now - lastActivityNs_ >= kTimingIdleNs) {
+      FlushTiming();
+    }
     const int64_t deadline = NextDeadline();
     pollfd fds[3] = {{LineFd(), POLLIN, 0}, {signals_, POLLIN, 0}, {listener_, POLLIN, 0}};
     timespec wait{};
@@ -328,7 +425,7 @@ int PtyServer::Run() {
       if (::read(signals_, &info, sizeof info) > 0) return 0;
     }
     now = MonotonicNs();
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadLine(now);
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadLine();
     if (fds[2].revents & POLLIN) Accept();
     if (ready == 0 && deadline > now) {
       // The timed wait may end a little early; the slot ends when it ends.

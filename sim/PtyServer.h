@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/RigCore.h"
 #include "sim/WireTime.h"
@@ -17,6 +18,11 @@ namespace talvor::sim {
 struct ServerOptions {
   std::string linkPath;  // symbolic link to the slave, removed at the end
   std::string logPath;   // one line per command: microseconds, a blank, the command
+  // One line per command heard and per answer written, with CLOCK_MONOTONIC
+  // microseconds: "C first last end text" and "A first last text". Kept in
+  // memory and written out while the line is idle and at the end, so that
+  // recording costs the line no time.
+  std::string timingPath;
   std::string savePath;  // the state, rewritten after every command
   int64_t answerDelayNs = 0;
   bool dribble = false;  // answers in pieces with pauses
@@ -53,14 +59,19 @@ class PtyServer {
   struct InChar {
     char c;
     int64_t slotEndThirds;  // when its last stop bit is in
+    int64_t readNs;         // when the read that brought it returned
   };
   struct OutChar {
     char c;
     int64_t dueNs;  // when it is written to the line
+    // The first byte of an answer, and the ";" that closes one.
+    bool answerFirst = false;
+    bool answerLast = false;
   };
 
-  // The rig takes one character that has fully arrived at `atThirds`.
-  void Take(char c, int64_t atThirds);
+  // The rig takes one character that has fully arrived at `atThirds`, read
+  // off the line by a read() that returned at `readNs`.
+  void Take(char c, int64_t atThirds, int64_t readNs);
   void Schedule(std::string_view answer, int64_t readyThirds);
   void Queue(std::string_view bytes, int64_t readyThirds);
   bool OpenPty(std::string& error);
@@ -73,9 +84,13 @@ class PtyServer {
   bool LineMatches();
   void Accept();
   void DropClient();
-  void ReadLine(int64_t nowNs);
+  void ReadLine();
   void WriteDue(int64_t nowNs);
   void LogCommand(std::string_view command);
+  // The timing record: the answers among the bytes a write() that returned
+  // at `writtenNs` took (`written` of `bytes.size()`; the rest is lost).
+  void RecordWritten(const std::vector<OutChar>& bytes, std::size_t written, int64_t writtenNs);
+  void FlushTiming();
   std::string Noise();
   int64_t NextDeadline() const;  // -1: none
 
@@ -85,6 +100,7 @@ class PtyServer {
   int master_ = -1;
   int slave_ = -1;  // held open so that the line never hangs up between clients
   int log_ = -1;
+  int timing_ = -1;
   int signals_ = -1;
   int listener_ = -1;
   int client_ = -1;
@@ -96,6 +112,17 @@ class PtyServer {
   WireLine toRig_;
   WireLine fromRig_;
   int64_t lastReadyThirds_ = 0;  // answers leave in the order they were made
+  // The timing record: what is not written out yet, when the line last did
+  // anything, the command the rig is hearing (-1 before its first byte) and
+  // the answers on their way with the time the first byte of the one in
+  // front was written.
+  std::string timingText_;
+  int64_t lastActivityNs_ = 0;
+  int64_t commandFirstNs_ = -1;
+  int64_t commandLastNs_ = 0;
+  int64_t commandEndNs_ = 0;
+  std::deque<std::string> answerTexts_;
+  int64_t answerFirstNs_ = 0;
   uint32_t noiseState_ = 0x2545F491u;
 };
 

@@ -26,12 +26,19 @@ constexpr const char kUsage[] =
     "  --save FILE        rewrite the whole state to FILE after every command\n"
     "  --log FILE         every command received, one a line, with the time in\n"
     "                     microseconds since 1970: \"1734850000123456 IF\"\n"
+    "  --timing FILE      one line per command heard and per answer written, in\n"
+    "                     microseconds of CLOCK_MONOTONIC: \"C first last end IF\"\n"
+    "                     (the reads that brought its first byte and its \";\", the\n"
+    "                     end of the \";\"'s slot), \"A first last ID004\" (the writes\n"
+    "                     of its first byte and its \";\"); written when idle and at\n"
+    "                     the end\n"
     "  --silent           never answer (commands still act)\n"
     "  --mute-after N     serve N commands, then act as if switched off\n"
     "  --answer-delay MS  every answer starts MS milliseconds after its command\n"
     "  --dribble          answers in pieces of 3 bytes, 40 ms apart\n"
     "  --noise            stray bytes after every answer\n"
-    "  --pace             every byte takes its wire time (11/4800 s at 4800 8N2), both ways\n"
+    "  --pace             every byte takes its wire time at the rig's speed and framing\n"
+    "                     (11/4800 s at 4800 8N2, 10/115200 s at 115200 8N1), both ways\n"
     "  --baud B           the rig's speed: 1200, 2400, 4800 (default), 9600, 19200,\n"
     "                     38400, 57600 or 115200\n"
     "  --framing F        the rig's framing: 8N2 (default) or 8N1\n"
@@ -125,6 +132,8 @@ int main(int argc, char** argv) {
       options.savePath = next();
     } else if (arg == "--log") {
       options.logPath = next();
+    } else if (arg == "--timing") {
+      options.timingPath = next();
     } else if (arg == "--silent") {
       silent = true;
     } else if (arg == "--mute-after") {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,69 @@ TEST_F(ExchangeTest, QueryReturnsAnswerWithoutSemicolon) {
   EXPECT_FALSE(link.LinkFailed());
   EXPECT_EQ(answer, "ID004");
   EXPECT_EQ(port.wire(), "ID;");
+}
+
+// A port that counts the blocks handed to it and passes everything on.
+class CountingPort final : public SerialPort {
+ public:
+  explicit CountingPort(SerialPort& port) : port_(port) {}
+  std::vector<std::string> blocks;
+  std::size_t RxCount() override { return port_.RxCount(); }
+  uint8_t ReadByte() override { return port_.ReadByte(); }
+  void FlushRx() override { port_.FlushRx(); }
+  std::size_t TxPending() override { return port_.TxPending(); }
+  std::size_t TxFree() override { return port_.TxFree(); }
+  void WriteBlock(std::string_view bytes) override {
+    blocks.emplace_back(bytes);
+    port_.WriteBlock(bytes);
+  }
+  void WaitIo(int64_t deadlineNs) override { port_.WaitIo(deadlineNs); }
+  bool Vanished() const override { return port_.Vanished(); }
+  void Release() override { port_.Release(); }
+
+ private:
+  SerialPort& port_;
+};
+
+// The command and its ";" go to the line in one piece: the rig gets it whole,
+// and the line is asked once for each command.
+TEST_F(ExchangeTest, ACommandGoesToTheLineInOneBlock) {
+  CountingPort counting(port);
+  Exchange counted(counting, clock);
+  port.Answer("IF", "IF00014250000     +00000000002000000 ;");
+  std::string answer;
+  ASSERT_TRUE(counted.Query("IF", answer));
+  counted.SendCommand("FA00007050000");
+  counted.SendCommand("");
+  EXPECT_EQ(counting.blocks, (std::vector<std::string>{"IF;", "FA00007050000;", ";"}));
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"IF", "FA00007050000", ""}));
+}
+
+// The work a Query is given runs once, with its command out and its answer
+// not yet read; also when the send never got out, so that nothing of it is
+// lost, and never again in a later exchange.
+TEST_F(ExchangeTest, AQuerysWorkRunsOnceWhileItsCommandIsOut) {
+  port.Answer("IF", "IF00014250000     +00000000002000000 ;");
+  std::vector<std::string> seen;
+  std::string answer;
+  const std::function<void()> work = [&] {
+    seen.push_back(Commands().empty() ? "" : Commands().back());
+    EXPECT_FALSE(link.LinkFailed());
+  };
+  ASSERT_TRUE(link.Query("IF", answer, work));
+  EXPECT_EQ(answer, "IF00014250000     +00000000002000000 ");
+  EXPECT_EQ(seen, std::vector<std::string>{"IF"});
+
+  // CTS held off: the send times out before anything is written.
+  port.HoldCts(true);
+  answer.clear();
+  EXPECT_FALSE(link.Query("FA", answer, [&] { seen.push_back("unsent"); }));
+  EXPECT_EQ(link.LastFailure(), Exchange::Failure::Send);
+  EXPECT_EQ(seen, (std::vector<std::string>{"IF", "unsent"}));
+  port.HoldCts(false);
+  ASSERT_TRUE(link.Query("IF", answer));
+  link.SendCommand("FA00007050000");
+  EXPECT_EQ(seen.size(), 2u) << "nothing of it is left for later exchanges";
 }
 
 TEST_F(ExchangeTest, EmptyTextSendsLoneSemicolon) {

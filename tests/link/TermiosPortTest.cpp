@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -163,6 +164,26 @@ TEST_F(TermiosPortTest, WaitIoReturnsAtOnceForBytesAlreadyReceived) {
   port->WaitIo(start + 1'000 * kMs);
   EXPECT_LT(clock.NowNs() - start, 500 * kMs);
   EXPECT_EQ(port->RxCount(), 3u);
+}
+
+// A send whose wire time ended after the caller last asked: that is news
+// too, and the wait must not last until the caller's deadline.
+TEST_F(TermiosPortTest, WaitIoReturnsAtOnceWhenTheWireTimeHasPassedMeanwhile) {
+  std::string error;
+  auto port = TermiosPort::Open(slave_, false, {115200, Framing::k8N1}, poller, &error);
+  ASSERT_TRUE(port) << error;
+  port->WriteBlock("IF;");
+  EXPECT_GT(port->TxPending(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int64_t start = clock.NowNs();
+  port->WaitIo(start + 2'000 * kMs);
+  EXPECT_LT(clock.NowNs() - start, 1'000 * kMs);
+  EXPECT_EQ(port->TxPending(), 0u);
+  // Drained, the port waits for what the line brings, to the deadline.
+  const int64_t idle = clock.NowNs();
+  port->WaitIo(idle + 50 * kMs);
+  EXPECT_GE(clock.NowNs() - idle, 50 * kMs);
+  EXPECT_EQ(ReadMaster(), "IF;");
 }
 
 TEST_F(TermiosPortTest, SecondOpenOfTheSameDeviceIsRefused) {

@@ -345,6 +345,43 @@ TEST_F(MemoryCommandTest, DumpShowsTheHundredCellGrid) {
   EXPECT_EQ(keys.Queued(), 0) << "the key ended the dump";
 }
 
+// A cell reaches the screen while the command for the next one is out, not
+// between its answer and that command: when the rig hears the read of the
+// third cell, the screen shows the first but not yet the second. LIST's lines
+// likewise; the grid and the list come out whole all the same.
+TEST_F(MemoryCommandTest, DumpAndListShowAChannelWhileTheNextCommandIsOut) {
+  Store(0, 7'050'000, '1');
+  Store(25, 14'250'000, '2');
+  Store(1, 21'000'000, '3');
+  struct Case {
+    const char* line;
+    std::string third;   // the read after the first two
+    std::string first;   // what the first shows
+    std::string second;  // what the second shows
+    int keys;            // DUMP's key at its end, LIST's at its four pages
+  };
+  const Case cases[] = {
+      {"MEMORY DUMP", "MR0150", "00: 07.050.00 LSB", "25: 14.250.00 USB", 1},
+      {"MEMORY LIST", "MR0102", "00: 07.050.00 LSB", "01: 21.000.00 CW", 4},
+  };
+  for (const Case& c : cases) {
+    Settle();
+    for (int k = 0; k < c.keys; ++k) KeyLater();
+    std::string screenAtThird;
+    Core().SetCommandObserver([&](std::string_view command) {
+      ++commands;
+      if (command == c.third) {
+        for (const std::string& row : Lines()) screenAtThird += row + "\n";
+      }
+    });
+    Run(c.line);
+    EXPECT_NE(screenAtThird.find(c.first), std::string::npos) << c.line << "\n" << screenAtThird;
+    EXPECT_EQ(screenAtThird.find(c.second), std::string::npos) << c.line << "\n" << screenAtThird;
+    EXPECT_EQ(Reads().size(), 100u) << c.line;
+    EXPECT_EQ(keys.Queued(), 0) << c.line;
+  }
+}
+
 TEST_F(MemoryCommandTest, DumpAsksOnlyForTheModelsChannels) {
   rig.limits.memCh = 39;
   Store(39, 7'050'000, '1');

@@ -106,6 +106,28 @@ TEST_F(MemoryPut, WritesHeaderGapMarkersDataLinesAndTrailerByteForByte) {
   ExpectNoTemporary(dir);
 }
 
+// A channel's lines reach the file while the command for the next channel is
+// out, not between its answer and that command: when the rig hears the read
+// of channel 2, the file holds channel 0 but not yet channel 1. All of them
+// are there in the end, in their order.
+TEST_F(MemoryPut, AChannelsLinesAreWrittenWhileTheNextCommandIsOut) {
+  Store(0, 7'050'000, '1');
+  Store(1, 14'250'000, '2');
+  Store(2, 21'000'000, '3');
+  Forget();
+  std::string whenChannel2WasRead;
+  Core().SetCommandObserver([&](std::string_view command) {
+    if (command == Mr('0', 2)) whenChannel2WasRead = ReadFile(rig.memoryFiles.temporaryFile);
+  });
+  Put(dir + "ORDER.MEM");
+  Core().SetCommandObserver(nullptr);
+  EXPECT_NE(whenChannel2WasRead.find("7050\tLSB"), std::string::npos) << whenChannel2WasRead;
+  EXPECT_EQ(whenChannel2WasRead.find("14250"), std::string::npos) << whenChannel2WasRead;
+  EXPECT_EQ(ReadFile(dir + "ORDER.MEM"),
+            std::string(kHeader) + "\r\n:00\r\n7050\tLSB\t\r\n14250\tUSB\t\r\n21000\tCW \t\r\n" + kTrailer);
+  EXPECT_TRUE(Shows(" Puting Ch. 02")) << Screen();
+}
+
 // Split channel 95: the receive line, the transmit line after the " TX VFO"
 // progress line, an empty line; read back with MW0 and MW1 as one record.
 TEST_F(MemoryPut, SplitChannelIsWrittenAsAPairAndReadBackIntoTheSameChannel) {
