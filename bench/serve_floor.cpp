@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,9 +33,13 @@ int64_t NowNs() {
   return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
+// The way TALVOR waits for a wire time (link/ByteRing.h, WireTime::WakeFor):
+// a long wait ends well before the moment and a short one after it ends on
+// time, since only the first wake-up of a sleeping processor is slow.
 void SleepUntil(int64_t deadline) {
   for (int64_t left = deadline - NowNs(); left > 0; left = deadline - NowNs()) {
-    const timespec wait{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+    const int64_t part = left > 600'000 ? left - left / 500 - 300'000 : left;
+    const timespec wait{static_cast<time_t>(part / 1'000'000'000), static_cast<long>(part % 1'000'000'000)};
     ::ppoll(nullptr, 0, &wait, nullptr);
   }
 }
@@ -59,6 +64,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: serve_floor PORT TCPPORT\n");
     return 2;
   }
+  // TALVOR's own timer slack, so that its waits end when they are due.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   const int line = ::open(argv[1], O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (line < 0) {
     std::perror(argv[1]);
