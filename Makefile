@@ -93,14 +93,18 @@ fuzz: fuzz-build
 
 # MEMORY PUT, GET, DUMP and LIST against a paced line (their time against the
 # wire time), the turnaround between exchanges against the simulator's own
-# floor, what the CAT trace changes in a transfer, then what an idle minute
-# costs (CPU, wake-ups, bytes to the terminal), start-up beyond the wire time,
-# a long script and the help viewer on a long topic.
+# floor, what the CAT trace changes in a transfer; a client's stream of
+# frequencies through the rig server and a key's way from the terminal to the
+# line, each beside the floor of a program in TALVOR's place that does only the
+# least; then what an idle minute costs (CPU, wake-ups, bytes to the terminal),
+# start-up beyond the wire time, a long script and the help viewer on a long topic.
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim line_floor
+	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim line_floor stream_client serve_floor pty_relay
 	python3 bench/transfer.py $(BUILD)
 	python3 bench/turnaround.py $(BUILD)
 	python3 bench/trace_cost.py $(BUILD)
+	python3 bench/stream.py $(BUILD)
+	python3 bench/keys.py $(BUILD)
 	python3 bench/idle.py $(BUILD)
 	python3 bench/startup.py $(BUILD)
 	python3 bench/script.py $(BUILD)

@@ -195,7 +195,7 @@ class Talvor:
     xterm-256color). Every read of its output is kept with the time it
     returned."""
 
-    def __init__(self, build, datadir, port, env=None, rows=25, cols=80, cwd=None):
+    def __init__(self, build, datadir, port, env=None, rows=25, cols=80, cwd=None, argv=None):
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
         full_env = {k: v for k, v in os.environ.items() if not k.startswith("TALVOR")}
@@ -205,7 +205,9 @@ class Talvor:
         self.output = bytearray()
         self.chunks = []  # (monotonic ns when read returned, bytes)
         self.started_ns = time.monotonic_ns()
-        self.proc = subprocess.Popen([os.path.join(os.path.abspath(build), "talvor"), "1"],
+        # `argv`: another program in TALVOR's place, on the same terminal.
+        argv = argv or [os.path.join(os.path.abspath(build), "talvor"), "1"]
+        self.proc = subprocess.Popen(argv,
                                      stdin=slave, stdout=slave, stderr=slave, env=full_env,
                                      cwd=cwd or datadir, start_new_session=True,
                                      preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
@@ -339,3 +341,11 @@ def write_calls(pid):
 
 def cores():
     return os.cpu_count() or 1
+
+
+def free_port():
+    """A TCP port of 127.0.0.1 that nobody listens on now."""
+    import socket
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]

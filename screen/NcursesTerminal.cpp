@@ -401,25 +401,34 @@ void NcursesTerminal::InputGone() {
   if (onInputGone) onInputGone();
 }
 
-void NcursesTerminal::ReadAvailable() {
+void NcursesTerminal::ReadAvailable(bool ready) {
   if (inputGone_) return;
   bool got = false;
   for (;;) {
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int r = ::poll(&p, 1, 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    if (p.revents & POLLNVAL) {
-      InputGone();
-      break;
+    // Standard input blocks: it is read only when a poll (or the wait that
+    // just ended) says that something is there.
+    if (!ready) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      const int r = ::poll(&p, 1, 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      if (p.revents & POLLNVAL) {
+        InputGone();
+        break;
+      }
     }
+    ready = false;
     char buf[kReadChunk];
+    ++readCalls_;
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
     if (n > 0) {
       if (!got) ++batch_;
       got = true;
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
       pendingSinceNs_ = clock_.NowNs();
+      // Less than a whole chunk is all the terminal had: what comes later
+      // ends the next wait.
+      if (static_cast<size_t>(n) < sizeof buf) break;
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -434,8 +443,8 @@ void NcursesTerminal::TakeDecoded() {
     if (active_) beep();  // a character with no code page 437 form
 }
 
-void NcursesTerminal::Pump() {
-  ReadAvailable();
+void NcursesTerminal::Pump(bool ready) {
+  ReadAvailable(ready);
   if (decoder_.Pending() && clock_.NowNs() - pendingSinceNs_ >= escDelayNs_) decoder_.Flush();
   TakeDecoded();
   // Behind the notice the user sees nothing a key does (a keyed transmitter, a
@@ -455,15 +464,24 @@ bool NcursesTerminal::WaitKeyOrResize(int64_t deadlineNs) { return Wait(deadline
 
 bool NcursesTerminal::Wait(int64_t deadlineNs, bool endOnResize) {
   const uint64_t resizes = resizes_;
+  // Whether the wait ended with input that nobody has read since (the
+  // program's SIGWINCH handler, which runs inside it, may have): then it is
+  // read without polling for it first.
+  bool ready = false;
   // The program's SIGWINCH handler runs inside wait_; it ends that wait when
   // asked to (ResizeEndsWait).
   auto waitHere = [&](int fd, short events, int64_t until) {
+    const uint64_t readsBefore = readCalls_;
     resizeEndsWait_ = endOnResize;
-    wait_(fd, events, until);
+    const short revents = wait_(fd, events, until);
     resizeEndsWait_ = false;
+    ready = (revents & POLLIN) != 0 && readCalls_ == readsBefore;
   };
   for (;;) {
-    Pump();
+    // Also with a key at hand: what came before a ReadKey began is no new
+    // arrival for DiscardNewArrivals, so it is taken in now.
+    Pump(ready);
+    ready = false;
     if (!keys_.empty()) return true;
     if (endOnResize && resizes_ != resizes) return false;
     const int64_t now = clock_.NowNs();

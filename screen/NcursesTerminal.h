@@ -86,9 +86,10 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard {
   void TakeForeground();
 
   // Input.
-  void Pump();
+  // `ready`: a wait has just reported input, which is read without a poll.
+  void Pump(bool ready = false);
   bool Wait(int64_t deadlineNs, bool endOnResize);
-  void ReadAvailable();
+  void ReadAvailable(bool ready = false);
   void TakeDecoded();
   void InputGone();
 
@@ -128,6 +129,7 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard {
   uint64_t batch_ = 0;           // one per read of the input that brought bytes
   uint64_t readBeganBatch_ = 0;  // the latest batch when the last ReadKey began
   uint64_t lastKeyBatch_ = 0;    // the batch of the key it returned
+  uint64_t readCalls_ = 0;       // read()s of standard input, ever
   int64_t pendingSinceNs_ = 0;
   int64_t escDelayNs_ = 50'000'000;
   bool inputGone_ = false;

@@ -1,8 +1,10 @@
 // Keys from a terminal through the ncurses backend, and a terminal that is not there.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,72 @@ TEST(NcursesTerminalTest, KeysTypedWhileOneIsHandledAreDiscarded) {
   child.Step('H', [&] { child.Type("cd"); });
   child.Step('S', [&] { child.Type("ef"); });
   EXPECT_EQ(child.Said(), "ab");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// What is typed after one key was handled and before the editor asks for the
+// next is typed ahead, not typed during a key's handling: it stays, also when
+// a key that came with the first one is still waiting to be read.
+TEST(NcursesTerminalTest, KeysTypedBetweenTwoKeysAreKept) {
+  PtyChild child(25, 80, [](const ChildLink& link) {
+    MonotonicClock clock;
+    auto t = ChildTerminal(clock);
+    if (!t) return 2;
+    link.Mark('R');  // the test types "ab" in one go
+    std::string got(1, static_cast<char>(t->ReadKey().ch));
+    t->DiscardNewArrivals();
+    link.Mark('H');  // 'a' has been handled; the test types "c"
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&p, 1, 2000) != 1) return 3;
+    // The line editor's way: is there a key, then read it.
+    if (!t->KeyPressed()) return 4;
+    got += static_cast<char>(t->ReadKey().ch);
+    t->DiscardNewArrivals();
+    got += t->WaitKey(clock.NowNs() + 500'000'000) ? std::string(1, static_cast<char>(t->ReadKey().ch)) : "-";
+    t->Restore();
+    link.Say(got + ";");
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.Step('R', [&] { child.Type("ab"); });
+  child.Step('H', [&] { child.Type("c"); });
+  EXPECT_EQ(child.Said(), "abc");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// After a wait that saw input the input is read straight away, unless somebody
+// read it inside that wait: the program's SIGWINCH handler does, for what was
+// typed behind the small-terminal notice. A read then would block.
+TEST(NcursesTerminalTest, InputReadInsideTheWaitIsNotReadAgain) {
+  PtyChild child(24, 80, [](const ChildLink& link) {
+    MonotonicClock clock;
+    std::unique_ptr<NcursesTerminal> t;
+    const NcursesTerminal::WaitFn plain = PollWait(clock);
+    // The program's wiring in miniature: the resize is handled inside the wait.
+    auto wait = [&](int fd, short events, int64_t deadline) -> short {
+      const short revents = plain(fd, events, deadline);
+      if ((revents & POLLIN) && t) t->HandleResize();
+      return revents;
+    };
+    std::string why;
+    t = NcursesTerminal::Create(wait, clock, &why);
+    if (!t) return 2;
+    TextScreen s;  // 25 rows: the notice hides it
+    t->Present(s);
+    alarm(5);
+    link.Mark('R');  // the test types a key the notice does not take, once this waits
+    const int64_t began = clock.NowNs();
+    const bool key = t->WaitKey(began + 400'000'000);
+    const int64_t waitedMs = (clock.NowNs() - began) / 1'000'000;
+    t->Restore();
+    link.Say(std::string(key ? "key" : "nokey") + (waitedMs >= 400 ? " to-deadline" : " early") + ";");
+    return 0;
+  });
+  ASSERT_TRUE(child.Started());
+  child.Step('R');
+  usleep(100'000);
+  child.Type("x");
+  EXPECT_EQ(child.Said(), "nokey to-deadline");
   EXPECT_EQ(child.Wait(), 0);
 }
 
