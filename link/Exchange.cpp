@@ -174,4 +174,13 @@ bool Exchange::Query(std::string_view text, std::string& answer) {
   return ReceiveAnswer(answer);
 }
 
+bool Exchange::QueryFixed(std::string_view text, std::string& answer, std::size_t length) {
+  querying_ = true;
+  SendCommand(text);
+  querying_ = false;
+  if (linkFailed_) return false;
+  port_->ExpectAnswer(length);
+  return ReceiveAnswer(answer);
+}
+
 }  // namespace talvor

@@ -32,6 +32,10 @@ class Exchange {
   // no longer stands between that answer and the next command. It must not
   // wait, nor make exchanges of its own.
   bool Query(std::string_view text, std::string& answer, const std::function<void()>& meanwhile);
+  // Query for a command whose well-formed answer has a fixed length, `length`
+  // bytes with its ";" (IF, FA, FB): the port may sleep through the answer's
+  // wire time instead of waking for every byte (SerialPort::ExpectAnswer).
+  bool QueryFixed(std::string_view text, std::string& answer, std::size_t length);
 
   bool LinkFailed() const { return linkFailed_; }
   // Which half of the last exchange failed, while LinkFailed() holds: Send when

@@ -27,6 +27,12 @@ class SerialPort {
   // Sleeps until data arrives, the transmit side may have progressed, or the
   // deadline (Clock nanoseconds) passes. Never busy-waits.
   virtual void WaitIo(int64_t deadlineNs) = 0;
+  // The answer to the command just sent will be `bytes` long with its ";". A
+  // port whose line delivers no faster than its wire time may then sleep
+  // through the time the answer needs on the wire in one wait, instead of
+  // waking for each of its bytes; none of its bytes is late for it, since the
+  // last cannot come sooner. Ends with the next send or FlushRx.
+  virtual void ExpectAnswer(std::size_t /*bytes*/) {}
   // True once the device has gone away (hang-up, I/O error, unplugged). Sticky.
   virtual bool Vanished() const = 0;
   // Gives the device back at the end of the run: what is pending either way is

@@ -226,9 +226,11 @@ std::size_t TermiosPort::ReadIn() {
 void TermiosPort::WriteOut() {
   while (tx_.Count() > 0 && fd_ >= 0 && !vanished_) {
     const std::span<const uint8_t> run = tx_.Front();
+    // The bytes start out as the call hands them over: the time from before
+    // it, so that the wire time does not end by the call's own length late.
+    const int64_t now = poller_.clock().NowNs();
     const ssize_t n = ::write(fd_, run.data(), run.size());
     if (n > 0) {
-      const int64_t now = poller_.clock().NowNs();
       wire_.Sent(n, now);
       tx_.Drop(static_cast<std::size_t>(n));
       drained_ = false;
@@ -263,7 +265,11 @@ uint8_t TermiosPort::ReadByte() { return rx_.Pop(); }
 
 void TermiosPort::FlushRx() {
   rx_.Clear();
+  quietUntilNs_ = 0;
   if (fd_ < 0 || vanished_) return;
+  // A read that finds nothing shows the kernel holds nothing either; only
+  // when something came is the flush worth its call.
+  if (ReadIn() == 0) return;
   ::tcflush(fd_, TCIFLUSH);
   // What arrived between the flush and now goes as well.
   ReadIn();
@@ -284,6 +290,7 @@ std::size_t TermiosPort::TxPending() {
 std::size_t TermiosPort::TxFree() { return tx_.Free(); }
 
 void TermiosPort::WriteBlock(std::string_view bytes) {
+  quietUntilNs_ = 0;
   for (char c : bytes) {
     if (!tx_.Push(static_cast<uint8_t>(c))) break;
   }
@@ -294,6 +301,17 @@ void TermiosPort::WaitIo(int64_t deadlineNs) {
   if (fd_ < 0 || vanished_) return;
   // Bytes that came in since the caller last looked are news already.
   if (Pump() > 0 || vanished_) return;
+
+  if (quietUntilNs_ > 0 && tx_.Count() == 0) {
+    const int64_t now = poller_.clock().NowNs();
+    if (quietUntilNs_ > now) {
+      // The answer is still on the wire: one sleep (signals still seen)
+      // rather than a wake-up for every byte of it.
+      poller_.Wait(-1, 0, std::min(deadlineNs, WireTime::WakeFor(quietUntilNs_, now)));
+      return;
+    }
+    quietUntilNs_ = 0;
+  }
 
   short events = POLLIN;
   int64_t wake = deadlineNs;
@@ -317,6 +335,12 @@ void TermiosPort::WaitIo(int64_t deadlineNs) {
   const short revents = poller_.Wait(fd_, events, wake);
   if (revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) Pump();
   if (revents & (POLLHUP | POLLERR | POLLNVAL)) vanished_ = true;
+}
+
+void TermiosPort::ExpectAnswer(std::size_t bytes) {
+  // The rig starts its answer once it has the command's last byte, and each
+  // byte takes its wire time: the last cannot come before this.
+  quietUntilNs_ = bytes > 1 ? wire_.EndNs() + static_cast<int64_t>(bytes - 1) * wire_.CharNs() : 0;
 }
 
 bool IsTalvorsTerminal(int fd) { return IsOwnTerminal(fd); }

@@ -67,6 +67,7 @@ class TermiosPort final : public SerialPort {
   std::size_t TxFree() override;
   void WriteBlock(std::string_view bytes) override;
   void WaitIo(int64_t deadlineNs) override;
+  void ExpectAnswer(std::size_t bytes) override;
   bool Vanished() const override { return vanished_; }
 
  private:
@@ -94,6 +95,8 @@ class TermiosPort final : public SerialPort {
   // The device's output queue was seen empty after the wire time of the last
   // write: until the next write it stays so, and nobody need ask again.
   bool drained_ = true;
+  // Until then no awaited answer can be complete (ExpectAnswer); 0 for none.
+  int64_t quietUntilNs_ = 0;
 
   ByteRing rx_;
   ByteRing tx_;

@@ -6,15 +6,18 @@ namespace talvor {
 namespace {
 
 constexpr int kNoResponseExit = 1111;
+// The answers' lengths with their ";": the IF fields, and FA/FB's 11 digits.
+constexpr std::size_t kIfAnswerBytes = 37 + 1;
+constexpr std::size_t kFrequencyAnswerBytes = 13 + 1;
 
 // The stored frequencies change only with the current one, so they are re-read
 // only then; an unchanged rig thus costs one exchange per poll.
 void ReadStoredFrequencies(Rig& rig) {
   std::string answer;
-  if (rig.link.Query("FA", answer))
+  if (rig.link.QueryFixed("FA", answer, kFrequencyAnswerBytes))
     if (const auto f = DecodeFrequencyAnswer(answer)) rig.status.vfoA = *f;
   answer.clear();
-  if (rig.link.Query("FB", answer))
+  if (rig.link.QueryFixed("FB", answer, kFrequencyAnswerBytes))
     if (const auto f = DecodeFrequencyAnswer(answer)) rig.status.vfoB = *f;
   answer.clear();
   if (rig.link.Query("MR0" + ChannelText(rig.status.channel, rig.limits), answer))
@@ -25,7 +28,7 @@ void ReadStoredFrequencies(Rig& rig) {
 
 void PollStatus(Rig& rig) {
   std::string answer;
-  if (!rig.link.Query("IF", answer)) {
+  if (!rig.link.QueryFixed("IF", answer, kIfAnswerBytes)) {
     if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
     return;
   }

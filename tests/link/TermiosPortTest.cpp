@@ -323,6 +323,63 @@ TEST_F(TermiosPortTest, SendCountsAsDrainedOnlyAfterItsWireTime) {
   EXPECT_EQ(ReadMaster(), std::string(100, 'U'));
 }
 
+// An answer of known length arriving at the line's pace is taken in a few
+// wake-ups, not one a byte, and its ";" is seen as soon as it comes; an answer
+// shorter than expected ("?;") still ends the exchange.
+TEST_F(TermiosPortTest, AnAnswerOfKnownLengthCostsAFewWakeUpsAndIsNotLate) {
+  struct Case {
+    const char* what;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a whole IF answer", "IF00014074000     +000000000002000000;"},
+      {"a refusal", "?;"},
+  };
+  for (const Case& c : cases) {
+    auto port = Open(false);
+    ASSERT_TRUE(port);
+    Exchange link(*port, clock);
+    int waits = 0;
+    poller.beforeWait = [&] { ++waits; };
+    int64_t semicolonNs = 0;
+    std::thread rig([&] {
+      // The rig: reads the command, then sends its answer a byte per
+      // character time, as the line would deliver it.
+      std::string command;
+      pollfd p{master_, POLLIN, 0};
+      while (command.find(';') == std::string::npos && ::poll(&p, 1, 2000) > 0) {
+        char buf[64];
+        const ssize_t n = ::read(master_, buf, sizeof buf);
+        if (n <= 0) break;
+        command.append(buf, static_cast<std::size_t>(n));
+      }
+      timespec at{};
+      ::clock_gettime(CLOCK_MONOTONIC, &at);
+      for (char byte : c.answer) {
+        at.tv_nsec += TermiosPort::kCharNs;
+        while (at.tv_nsec >= 1'000'000'000) {
+          at.tv_nsec -= 1'000'000'000;
+          ++at.tv_sec;
+        }
+        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+        ASSERT_EQ(::write(master_, &byte, 1), 1);
+      }
+      semicolonNs = clock.NowNs();
+    });
+    std::string answer;
+    const bool ok = link.QueryFixed("IF", answer, 38);
+    const int64_t doneNs = clock.NowNs();
+    rig.join();
+    poller.beforeWait = nullptr;
+    ASSERT_TRUE(ok) << c.what;
+    EXPECT_EQ(answer + ";", c.answer) << c.what;
+    EXPECT_LE(waits, 10) << c.what;
+    if (c.answer.size() == 38) {
+      EXPECT_LT(doneNs - semicolonNs, 10 * kMs) << c.what;
+    }
+  }
+}
+
 // Other speeds and framings take as the family's own does, the wire time
 // follows them, and the device gets its settings back all the same.
 TEST_F(TermiosPortTest, OtherLineSettingsTakeAndSetTheWireTime) {
