@@ -206,6 +206,7 @@ std::size_t TermiosPort::ReadIn() {
       for (ssize_t i = 0; i < n; ++i) {
         if (rx_.Push(buf[i])) ++received;  // a full ring drops the new byte
       }
+      answerHeard_ += static_cast<std::size_t>(n);
       // A terminal hands over all it has: a short read leaves nothing behind,
       // and asking again would only cost a call before the answer is seen.
       if (static_cast<std::size_t>(n) < sizeof buf) break;
@@ -304,13 +305,19 @@ void TermiosPort::WaitIo(int64_t deadlineNs) {
 
   if (quietUntilNs_ > 0 && tx_.Count() == 0) {
     const int64_t now = poller_.clock().NowNs();
-    if (quietUntilNs_ > now) {
-      // The answer is still on the wire: one sleep (signals still seen)
-      // rather than a wake-up for every byte of it.
+    // As many bytes as the line can have carried since the answer could begin.
+    const int64_t carried = (now - answerFromNs_) / wire_.CharNs() + 1;
+    if (quietUntilNs_ <= now || static_cast<int64_t>(answerHeard_) > carried) {
+      // Past it, or the far end is quicker than the line's settings (a
+      // simulator on a pseudo-terminal): every byte is news again.
+      quietUntilNs_ = 0;
+    } else if (answerHeard_ > 0) {
+      // The answer has begun at the line's pace: one sleep (signals still
+      // seen) until its last byte can be there, not a wake-up for each.
       poller_.Wait(-1, 0, std::min(deadlineNs, WireTime::WakeFor(quietUntilNs_, now)));
       return;
     }
-    quietUntilNs_ = 0;
+    // Until its first byte the wait watches the line, to see which it is.
   }
 
   short events = POLLIN;
@@ -340,7 +347,9 @@ void TermiosPort::WaitIo(int64_t deadlineNs) {
 void TermiosPort::ExpectAnswer(std::size_t bytes) {
   // The rig starts its answer once it has the command's last byte, and each
   // byte takes its wire time: the last cannot come before this.
-  quietUntilNs_ = bytes > 1 ? wire_.EndNs() + static_cast<int64_t>(bytes - 1) * wire_.CharNs() : 0;
+  answerFromNs_ = wire_.EndNs();
+  answerHeard_ = 0;
+  quietUntilNs_ = bytes > 1 ? answerFromNs_ + static_cast<int64_t>(bytes - 1) * wire_.CharNs() : 0;
 }
 
 bool IsTalvorsTerminal(int fd) { return IsOwnTerminal(fd); }

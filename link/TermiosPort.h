@@ -97,6 +97,9 @@ class TermiosPort final : public SerialPort {
   bool drained_ = true;
   // Until then no awaited answer can be complete (ExpectAnswer); 0 for none.
   int64_t quietUntilNs_ = 0;
+  // When the awaited answer could begin, and how many of its bytes have come.
+  int64_t answerFromNs_ = 0;
+  std::size_t answerHeard_ = 0;
 
   ByteRing rx_;
   ByteRing tx_;

@@ -325,15 +325,18 @@ TEST_F(TermiosPortTest, SendCountsAsDrainedOnlyAfterItsWireTime) {
 
 // An answer of known length arriving at the line's pace is taken in a few
 // wake-ups, not one a byte, and its ";" is seen as soon as it comes; an answer
-// shorter than expected ("?;") still ends the exchange.
+// shorter than expected ("?;") still ends the exchange, and one that comes
+// faster than the line's pace (a simulator) is not held up by the pace.
 TEST_F(TermiosPortTest, AnAnswerOfKnownLengthCostsAFewWakeUpsAndIsNotLate) {
   struct Case {
     const char* what;
     std::string answer;
+    bool paced;
   };
   const Case cases[] = {
-      {"a whole IF answer", "IF00014074000     +000000000002000000;"},
-      {"a refusal", "?;"},
+      {"a whole IF answer", "IF00014074000     +000000000002000000;", true},
+      {"a refusal", "?;", true},
+      {"an IF answer at once", "IF00014074000     +000000000002000000;", false},
   };
   for (const Case& c : cases) {
     auto port = Open(false);
@@ -355,6 +358,16 @@ TEST_F(TermiosPortTest, AnAnswerOfKnownLengthCostsAFewWakeUpsAndIsNotLate) {
       }
       timespec at{};
       ::clock_gettime(CLOCK_MONOTONIC, &at);
+      if (!c.paced) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const std::string head = c.answer.substr(0, 20);
+        const std::string rest = c.answer.substr(20);
+        ASSERT_EQ(::write(master_, head.data(), head.size()), 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(::write(master_, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+        semicolonNs = clock.NowNs();
+        return;
+      }
       for (char byte : c.answer) {
         at.tv_nsec += TermiosPort::kCharNs;
         while (at.tv_nsec >= 1'000'000'000) {
@@ -375,6 +388,10 @@ TEST_F(TermiosPortTest, AnAnswerOfKnownLengthCostsAFewWakeUpsAndIsNotLate) {
     EXPECT_EQ(answer + ";", c.answer) << c.what;
     EXPECT_LE(waits, 10) << c.what;
     if (c.answer.size() == 38) {
+      EXPECT_LT(doneNs - semicolonNs, 10 * kMs) << c.what;
+    }
+    // A wait that took the fast far end for the line would sleep ~80 ms.
+    if (!c.paced) {
       EXPECT_LT(doneNs - semicolonNs, 10 * kMs) << c.what;
     }
   }
