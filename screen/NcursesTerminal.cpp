@@ -426,9 +426,9 @@ void NcursesTerminal::ReadAvailable(bool ready) {
       got = true;
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)));
       pendingSinceNs_ = clock_.NowNs();
-      // Less than a whole chunk is all the terminal had: what comes later
-      // ends the next wait.
-      if (static_cast<size_t>(n) < sizeof buf) break;
+      // Looked at again at once, also after a short read: the rest of what
+      // was typed together (a line and its Enter sent by another program) is
+      // then one arrival with it, and DiscardNewArrivals keeps it.
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
