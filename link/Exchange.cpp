@@ -164,23 +164,21 @@ bool Exchange::Query(std::string_view text, std::string& answer,
   return ReceiveAnswer(answer);
 }
 
-bool Exchange::Query(std::string_view text, std::string& answer) {
+bool Exchange::Ask(std::string_view text, std::string& answer, std::size_t length) {
   querying_ = true;
   SendCommand(text);
   querying_ = false;
   // The transceiver never saw the command: waiting for its answer would only
   // add another time-out.
   if (linkFailed_) return false;
+  if (length > 0) port_->ExpectAnswer(length);
   return ReceiveAnswer(answer);
 }
 
+bool Exchange::Query(std::string_view text, std::string& answer) { return Ask(text, answer, 0); }
+
 bool Exchange::QueryFixed(std::string_view text, std::string& answer, std::size_t length) {
-  querying_ = true;
-  SendCommand(text);
-  querying_ = false;
-  if (linkFailed_) return false;
-  port_->ExpectAnswer(length);
-  return ReceiveAnswer(answer);
+  return Ask(text, answer, length);
 }
 
 }  // namespace talvor

@@ -61,6 +61,8 @@ class Exchange {
   CatTrace* trace() const { return trace_; }
 
  private:
+  // Query and QueryFixed: `length` 0 when the answer's length is not fixed.
+  bool Ask(std::string_view text, std::string& answer, std::size_t length);
   void CheckVanished(Failure during);
   // CheckVanished, then whether the exchange has to stop.
   bool Gone(Failure during);
