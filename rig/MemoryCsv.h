@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rig/Csv.h"
+#include "base/Csv.h"
 #include "rig/Rig.h"
 #include "rig/RigStatus.h"
 

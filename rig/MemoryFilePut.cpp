@@ -10,7 +10,7 @@
 #include "rig/MemoryFile.h"
 #include "rig/MemoryFileSteps.h"
 #include "rig/MemoryTransfer.h"
-#include "rig/ReplacingFile.h"
+#include "base/ReplacingFile.h"
 
 namespace talvor {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/MemoryGetRun.h"
-#include "rig/Csv.h"
+#include "base/Csv.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The RFC 4180 splitter and writer, and the row PUT writes for a channel.
 #include <gtest/gtest.h>
 
-#include "rig/Csv.h"
+#include "base/Csv.h"
 #include "rig/MemoryCsv.h"
 
 namespace talvor::test {

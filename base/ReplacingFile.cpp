@@ -1,4 +1,4 @@
-#include "rig/ReplacingFile.h"
+#include "base/ReplacingFile.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

@@ -1,4 +1,4 @@
-#include "rig/Csv.h"
+#include "base/Csv.h"
 
 namespace talvor {
 namespace {
