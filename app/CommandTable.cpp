@@ -9,7 +9,7 @@
 #include "console/ShellCommands.h"
 #include "rig/DirectMode.h"
 #include "rig/FrequencyCommands.h"
-#include "rig/MemoryCommand.h"
+#include "memory/MemoryCommand.h"
 #include "rig/Modes.h"
 #include "rig/StatusView.h"
 #include "rig/Switches.h"
@@ -40,7 +40,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"INFORMATION", information},
       {"IF", information},
       {"LOCK", onRig(CmdLock)},
-      {"MEMORY", onRig(CmdMemory)},
+      {"MEMORY", [&channels = ctx.channels](const CommandLine& cmd) { CmdMemory(channels, cmd); }},
       {"MODE", onRig(CmdMode)},
       {"RX", onRig(CmdRx)},
       {"RIT", onRig(CmdRit)},

@@ -11,6 +11,7 @@
 #include "base/Clock.h"
 #include "link/Exchange.h"
 #include "link/SerialPort.h"
+#include "memory/Channels.h"
 #include "rig/Rig.h"
 #include "rig/StatusView.h"
 #include "screen/Terminal.h"
@@ -55,7 +56,8 @@ struct Context {
   Exchange link;
   Console con;
   Rig rig;
-  StatusView panel{rig};
+  Channels channels{rig};
+  StatusView panel{rig, channels.notes};
   Dispatcher dispatcher;
   EditorHooks hooks;
   // Shown again under the banner: what start-up printed before the screen was taken.

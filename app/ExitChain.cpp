@@ -11,6 +11,7 @@
 #include "base/TextLines.h"
 #include "console/Files.h"
 #include "link/CatTrace.h"
+#include "memory/MemoryFileState.h"
 #include "link/Exchange.h"
 #include "link/SerialPort.h"
 #include "rig/Rig.h"
@@ -100,8 +101,8 @@ void ExitChain::Exit(int code, int /*signal*/) {
   // Each step is marked done before it starts, so that a call from inside it
   // goes on with the next one instead of repeating it.
   // A PUT cut short leaves the user's earlier file as it was and nothing beside it.
-  if (rig) {
-    const std::string temporary = std::exchange(rig->memoryFiles.temporaryFile, {});
+  if (memoryFiles) {
+    const std::string temporary = std::exchange(memoryFiles->temporaryFile, {});
     if (!temporary.empty()) ::unlink(temporary.c_str());
   }
   if (Display* terminal = std::exchange(display, nullptr)) terminal->Restore();

@@ -28,6 +28,7 @@ class Display;
 class Exchange;
 class SerialPort;
 struct Rig;
+struct MemoryFileState;
 
 class ExitChain {
  public:
@@ -39,6 +40,8 @@ class ExitChain {
   SerialPort* port = nullptr;
   Exchange* link = nullptr;
   Rig* rig = nullptr;
+  // The hidden file of a MEMORY PUT in progress, removed on every end.
+  MemoryFileState* memoryFiles = nullptr;
   // TALVOR_TRACE's file, which hears how the run ended.
   CatTrace* trace = nullptr;
   // Whether a client of the rig server (TALVOR_SERVE) keeps the transmitter

@@ -205,6 +205,7 @@ void RunProgram(int argc, char** argv) {
   ResetStatus(ctx.rig);
   chain.link = &ctx.link;
   chain.rig = &ctx.rig;
+  chain.memoryFiles = &ctx.channels.files;
   ctx.rig.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.con.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.con.fileFailed = [&chain](int error, const std::string& name) { chain.FileFailed(error, name); };

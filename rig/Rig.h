@@ -7,8 +7,6 @@
 
 #include "console/Console.h"
 #include "link/Exchange.h"
-#include "rig/ChannelNotes.h"
-#include "rig/MemoryFileState.h"
 #include "rig/ModelLimits.h"
 #include "rig/RigStatus.h"
 
@@ -25,7 +23,6 @@ struct Rig {
   // last read; empty when they are to be read at the next poll.
   FreqText storedReadFor;
   std::string lastAnswer;
-  ChannelNotes notes;
   uint16_t tuningStep = 0;  // Hz
   bool autoRange = true;
 
@@ -35,8 +32,6 @@ struct Rig {
   // BeginMemoryTransfer, cleared by EndMemoryTransfer. Any end of the program
   // meanwhile unlocks the panel on the way out.
   bool transferLocked = false;
-  // GET's depth and channel across includes; PUT's temporary file.
-  MemoryFileState memoryFiles;
 };
 
 }  // namespace talvor

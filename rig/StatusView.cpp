@@ -18,7 +18,7 @@ constexpr int64_t kClockRetryNs = 50'000'000;
 
 PanelStyle StyleOf(const Console& con) { return PanelStyle{con.scheme, con.colorEnabled}; }
 
-PanelFields FieldsOf(Rig& rig) {
+PanelFields FieldsOf(const Rig& rig, StationNotes& notes) {
   const RigStatus& st = rig.status;
   PanelFields f;
   f.offset = st.offset;
@@ -36,7 +36,7 @@ PanelFields FieldsOf(Rig& rig) {
   f.vfoB = st.vfoB.groups;
   f.memoryFreq = st.memoryFreq.groups;
   f.frequencyKHz = st.frequency.hz / 1000;
-  f.stationNote = rig.notes.FirstNote(st.channel);
+  f.stationNote = notes.FirstNote(st.channel);
   return f;
 }
 
@@ -94,7 +94,7 @@ void StatusView::Update(bool poll) {
   ObserveSecond(clockPhase_, con.clock.NowNs(), now);
   WriteClock(s, style, ClockText(now));
   if (!(rig_.status == snapshot_)) {
-    WriteFields(s, style, scale_, FieldsOf(rig_));
+    WriteFields(s, style, scale_, FieldsOf(rig_, notes_));
     snapshot_ = rig_.status;
   }
   LeavePanel(s, style, cursor);

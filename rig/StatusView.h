@@ -7,13 +7,14 @@
 
 #include "console/Panel.h"
 #include "rig/Rig.h"
+#include "rig/StationNotes.h"
 #include "screen/StatusPanel.h"
 
 namespace talvor {
 
 class StatusView final : public Panel {
  public:
-  explicit StatusView(Rig& rig) : rig_(rig), idleTimer_(rig.con.clock) {}
+  StatusView(Rig& rig, StationNotes& notes) : rig_(rig), notes_(notes), idleTimer_(rig.con.clock) {}
 
   // --- Panel ---
   bool Shown() const override { return shown_; }
@@ -63,6 +64,7 @@ class StatusView final : public Panel {
   void Update(bool poll);
 
   Rig& rig_;
+  StationNotes& notes_;
   bool shown_ = false;
   PanelScale scale_;
   ClockPhase clockPhase_;

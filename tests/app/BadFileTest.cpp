@@ -131,6 +131,7 @@ class Station {
     chain.port = &port;
     chain.link = &ctx.link;
     chain.rig = &ctx.rig;
+    chain.memoryFiles = &ctx.channels.files;
     chain.handlerInPlace = true;
     ctx.rig.exitProgram = [this](int code) { chain.Exit(code); };
     ctx.con.exitProgram = [this](int code) { chain.Exit(code); };
@@ -316,7 +317,7 @@ std::string GetMemories(Station& s, const std::string& line) {
   if (!text.empty()) return sent + "| " + text;
   text = sent;
   for (uint8_t ch = 0; ch < 100; ++ch) {
-    const std::string note = s.ctx.rig.notes.FirstNote(ch);
+    const std::string note = s.ctx.channels.notes.FirstNote(ch);
     if (!note.empty()) text += std::to_string(ch) + ":" + Shown(note) + " ";
   }
   for (const std::string& p : s.picked) text += "| picker " + p;

@@ -39,6 +39,7 @@ struct ChainOver {
     chain.port = &port;
     chain.link = &ctx.link;
     chain.rig = &ctx.rig;
+    chain.memoryFiles = &ctx.channels.files;
     chain.handlerInPlace = true;
     ctx.link.onVanished = [this] {
       if (!chain.Exiting()) chain.Exit(1111);

@@ -110,6 +110,7 @@ class ExitChainTest : public ::testing::Test {
       chain.port = port.get();
       chain.link = &ctx.link;
       chain.rig = &ctx.rig;
+      chain.memoryFiles = &ctx.channels.files;
       chain.handlerInPlace = c.handlerInPlace;
       ctx.rig.status.transmitting = c.transmitting;
       ctx.rig.transferLocked = c.transferLocked;

@@ -35,6 +35,7 @@ struct Chain {
     chain.port = &port;
     chain.link = &ctx.link;
     chain.rig = &ctx.rig;
+    chain.memoryFiles = &ctx.channels.files;
     chain.handlerInPlace = true;
   }
   // Runs the way out and returns the code it ended with.
@@ -134,14 +135,14 @@ TEST(FileErrorExit, EveryEndRemovesPutsTemporaryFileOnce) {
   for (const auto& c : cases) {
     Chain run;
     TemporaryFile hidden;
-    run.ctx.rig.memoryFiles.temporaryFile = hidden.path();
+    run.ctx.channels.files.temporaryFile = hidden.path();
     const int code = run.End([&] {
       if (c.fileError) run.chain.FileFailed(c.code, "/data/RADIO.MEM");
       run.chain.Exit(c.code, c.signal);
     });
     EXPECT_EQ(code, c.code) << c.what;
     EXPECT_FALSE(hidden.Exists()) << c.what;
-    EXPECT_TRUE(run.ctx.rig.memoryFiles.temporaryFile.empty()) << c.what;
+    EXPECT_TRUE(run.ctx.channels.files.temporaryFile.empty()) << c.what;
 
     hidden.Recreate();
     run.End([&] { run.chain.Exit(5); });

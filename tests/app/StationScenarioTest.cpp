@@ -56,6 +56,7 @@ struct Station {
     chain.port = &port;
     chain.link = &ctx.link;
     chain.rig = &ctx.rig;
+    chain.memoryFiles = &ctx.channels.files;
     ctx.rig.exitProgram = [this](int code) { chain.Exit(code); };
     ctx.con.exitProgram = [this](int code) { chain.Exit(code); };
     ctx.con.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };

@@ -70,6 +70,7 @@ TEST(TraceAtTheEnd, AnEndDuringAnExchangeLeavesItsLinesTheChainsCommandsAndTheCo
     chain.port = &port;
     chain.link = &ctx.link;
     chain.rig = &ctx.rig;
+    chain.memoryFiles = &ctx.channels.files;
     chain.trace = trace.get();
     chain.handlerInPlace = true;
     ctx.link.onVanished = [&chain] {

@@ -211,6 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   chain.port = &port;
   chain.link = &ctx.link;
   chain.rig = &ctx.rig;
+  chain.memoryFiles = &ctx.channels.files;
   bool sawKeyed = false, sawLocked = false;
   auto end = [&](int code) {
     if (!chain.Exiting()) {

@@ -17,7 +17,7 @@
 #include "base/Clock.h"
 #include "console/FileReader.h"
 #include "fuzz/FuzzSupport.h"
-#include "rig/MemoryFile.h"
+#include "memory/MemoryFile.h"
 #include "rig/RigStatus.h"
 #include "rig/Status.h"
 #include "screen/Keys.h"
@@ -50,6 +50,7 @@ inline void RunGetAndCheck(const GetFiles& in) {
   if (in.abortAtNs >= 0) keys.Push(Key::Char(keys::kCtrlC), in.abortAtNs);
   Context ctx(clock, port, keys);
   Rig& rig = ctx.rig;
+  Channels& channels = ctx.channels;
   Console& con = ctx.con;
   RigSpec limits;
   limits.name = "TS-440";
@@ -80,6 +81,7 @@ inline void RunGetAndCheck(const GetFiles& in) {
   chain.port = &port;
   chain.link = &ctx.link;
   chain.rig = &rig;
+  chain.memoryFiles = &channels.files;
   chain.handlerInPlace = true;
   rig.exitProgram = [&chain](int code) { chain.Exit(code); };
   con.exitProgram = [&chain](int code) { chain.Exit(code); };
@@ -98,7 +100,7 @@ inline void RunGetAndCheck(const GetFiles& in) {
   cmd.line = cmd.typed;
   bool ended = false;
   try {
-    MemoryGet(rig, cmd);
+    MemoryGet(channels, cmd);
   } catch (const test::ProgramEnded&) {
     ended = true;
   }
@@ -127,10 +129,10 @@ inline void RunGetAndCheck(const GetFiles& in) {
   // only a rig that was never locked has none.
   if (locked) FUZZ_CHECK(lastLock == 0, what + (ended ? " (ended)" : ""));
   for (int channel = 0; channel <= in.memCh; ++channel) {
-    std::string note = rig.notes.FirstNote(static_cast<uint8_t>(channel));
+    std::string note = channels.notes.FirstNote(static_cast<uint8_t>(channel));
     while (!note.empty()) {
       FUZZ_CHECK(note.size() <= 67, "channel " + std::to_string(channel) + ": " + Shown(note));
-      note = rig.notes.NextNote();
+      note = channels.notes.NextNote();
     }
   }
   CheckScreen(ctx.screen);

@@ -29,7 +29,7 @@
 #include "base/Clock.h"
 #include "fuzz/FuzzSupport.h"
 #include "link/FakePort.h"
-#include "rig/MemoryListing.h"
+#include "memory/MemoryListing.h"
 #include "rig/RigStatus.h"
 #include "rig/Status.h"
 #include "screen/MemoryTerminal.h"
@@ -125,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   chain.port = &port;
   chain.link = &ctx.link;
   chain.rig = &ctx.rig;
+  chain.memoryFiles = &ctx.channels.files;
   // What the rig had received when the program decided to end.
   size_t receivedAtEnd = 0;
   auto end = [&](int code) {

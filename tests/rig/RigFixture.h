@@ -134,6 +134,7 @@ class RigFixture : public ::testing::Test {
   TextScreen& screen = ctx.screen;
   Console& con = ctx.con;
   Rig& rig = ctx.rig;
+  Channels& channels = ctx.channels;
   StatusView& panel = ctx.panel;
   Dispatcher dispatcher{con, Table()};
   ExitChain chain;

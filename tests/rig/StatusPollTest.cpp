@@ -146,7 +146,8 @@ class OddAnswersTest : public ::testing::Test {
   ScriptedKeyboard keys{clock};
   Console con{screen, keys, clock};
   Rig rig{link, con};
-  StatusView panel{rig};
+  ChannelNotes notes;
+  StatusView panel{rig, notes};
   ExitChain chain;
   std::vector<std::string> finalLines;
 };

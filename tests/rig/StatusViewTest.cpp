@@ -63,7 +63,7 @@ class StatusViewTest : public RigFixture {
 };
 
 TEST_F(StatusViewTest, InformationOnShowsTheRigOnThePanel) {
-  rig.notes.Append(0, "Club station DL0XX");
+  channels.notes.Append(0, "Club station DL0XX");
   ShowPanel();
   EXPECT_EQ(Cells(9, 8, 12), "   14.250.00") << "VFO A";
   EXPECT_EQ(Cells(9, 10, 12), "    7.050.00") << "VFO B";

@@ -3,15 +3,15 @@
 #include <string>
 #include <string_view>
 
-#include "rig/Rig.h"
+#include "memory/Channels.h"
 #include "rig/RigStatus.h"
 
 namespace talvor {
 
 // MEMORY GET name: loads the channels of a memory file and its includes.
-void MemoryGet(Rig& rig, const CommandLine& cmd);
+void MemoryGet(Channels& channels, const CommandLine& cmd);
 // MEMORY PUT name: writes every channel into a memory file.
-void MemoryPut(Rig& rig, const CommandLine& cmd);
+void MemoryPut(Channels& channels, const CommandLine& cmd);
 
 // The line PUT writes for one channel's MR record, without its line end: the
 // frequency in kHz without leading zeros (at least two digits) and up to two

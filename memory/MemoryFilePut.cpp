@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "console/Files.h"
-#include "rig/MemoryFile.h"
-#include "rig/MemoryFileSteps.h"
-#include "rig/MemoryTransfer.h"
+#include "memory/MemoryFile.h"
+#include "memory/MemoryFileSteps.h"
+#include "memory/MemoryTransfer.h"
 #include "base/ReplacingFile.h"
 
 namespace talvor {
@@ -101,7 +101,8 @@ class PutWriter {
 
 std::unique_ptr<PutLayout> MemoryFileLayout() { return std::make_unique<MemoryPutLayout>(); }
 
-void MemoryPut(Rig& rig, const CommandLine& cmd) {
+void MemoryPut(Channels& channels, const CommandLine& cmd) {
+  Rig& rig = channels.rig;
   Console& con = rig.con;
   std::string name = cmd.param2;
   if (!ChooseTargetFile(con, name)) {
@@ -115,7 +116,7 @@ void MemoryPut(Rig& rig, const CommandLine& cmd) {
     con.FileFailed(errno, name);
     return;
   }
-  ReplacingFile file(rig.memoryFiles.temporaryFile);
+  ReplacingFile file(channels.files.temporaryFile);
   if (const int error = file.Open(name)) {
     // A directory that takes no new file is the user's to fix, not a reason to
     // end the program; nothing has been sent yet.
@@ -129,7 +130,7 @@ void MemoryPut(Rig& rig, const CommandLine& cmd) {
   }
 
   // The layout the chosen name calls for; a pattern's choice is known only now.
-  const std::unique_ptr<PutLayout> layout = IsCsvName(name) ? CsvLayout(rig.notes) : MemoryFileLayout();
+  const std::unique_ptr<PutLayout> layout = IsCsvName(name) ? CsvLayout(channels.notes) : MemoryFileLayout();
   BeginMemoryTransfer(rig);
   con.WriteLn();
   con.WriteLn(" Puting memories to " + ShownName(name));

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "console/Files.h"
-#include "rig/MemoryFile.h"
+#include "memory/MemoryFile.h"
 
 namespace talvor {
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "rig/Frequency.h"
-#include "rig/MemoryCsv.h"
-#include "rig/MemoryFileFixture.h"
+#include "memory/MemoryCsv.h"
+#include "memory/MemoryFileFixture.h"
 
 namespace talvor::test {
 namespace {
@@ -28,12 +28,12 @@ class CsvFixture : public MemoryFileFixture {
   }
   std::vector<std::string> Notes(uint8_t channel) {
     std::vector<std::string> notes;
-    for (std::string note = rig.notes.FirstNote(channel); !note.empty(); note = rig.notes.NextNote())
+    for (std::string note = channels.notes.FirstNote(channel); !note.empty(); note = channels.notes.NextNote())
       notes.push_back(note);
     return notes;
   }
   void ClearNotes() {
-    for (int i = 0; i <= 255; ++i) rig.notes.RemoveChannel(static_cast<uint8_t>(i));
+    for (int i = 0; i <= 255; ++i) channels.notes.RemoveChannel(static_cast<uint8_t>(i));
   }
   std::string Hz(int64_t hz) { return Digits(hz); }
   // The warnings and the data complaints on the screen, in order.
@@ -79,7 +79,7 @@ TEST_F(MemoryCsv, PutThenGetRestoresEveryChannel) {
       {90, {"10 m repeater"}},
   };
   for (const auto& [index, lines] : notes)
-    for (const std::string& line : lines) rig.notes.Append(static_cast<uint8_t>(index), line);
+    for (const std::string& line : lines) channels.notes.Append(static_cast<uint8_t>(index), line);
 
   Put(dir + "ALL.CSV");
   const std::string bytes = ReadFile(dir + "ALL.CSV");
@@ -196,7 +196,7 @@ TEST_F(MemoryCsv, ARigThatStopsAnsweringEndsWith1111AndKeepsTheEarlierFile) {
   EXPECT_EQ(*code, 1111);
   EXPECT_EQ(ReadFile(dir + "KEEP.CSV"), "earlier\r\n");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"KEEP.CSV"});
-  EXPECT_TRUE(rig.memoryFiles.temporaryFile.empty());
+  EXPECT_TRUE(channels.files.temporaryFile.empty());
 }
 
 // Ctrl-C stops GET after the row in hand; the summary still comes.
@@ -257,7 +257,7 @@ TEST_F(MemoryCsv, ColumnsAreFoundByNameAndAFileWithoutTheNeededOnesStoresNothing
     Get(file);
     EXPECT_EQ(Written(), std::vector<std::string>{Warning("No " + c.lacks + " in " + file)}) << c.bytes;
     EXPECT_TRUE(Sent().empty()) << c.bytes;
-    EXPECT_EQ(rig.memoryFiles.getDepth, 0);
+    EXPECT_EQ(channels.files.getDepth, 0);
   }
 }
 
@@ -366,8 +366,8 @@ TEST_F(MemoryCsv, DuplexMakesSplitChannelsFromNinetyUp) {
 // holds the whole note. UTF-8 becomes code page 437, a file that is not UTF-8
 // is taken as code page 437; every note of the channel before is replaced.
 TEST_F(MemoryCsv, NotesComeFromNameOrCommentInCodePage437) {
-  rig.notes.Append(1, "stale");
-  rig.notes.Append(1, "stale too");
+  channels.notes.Append(1, "stale");
+  channels.notes.Append(1, "stale too");
   const std::string file = File("NOTES.CSV", {
                                                  std::string(kShortHeader),
                                                  "1,W1AW,14.250000,,,USB,Newington",
@@ -411,7 +411,7 @@ class MemoryCsvOnVhf : public CsvFixture {
 };
 
 TEST_F(MemoryCsvOnVhf, ChirpsExportOfAVhfRadioReadsWithItsWarnings) {
-  const std::string file = std::string(std::getenv("TALVOR_SOURCE")) + "/tests/rig/data/chirp-vhf.csv";
+  const std::string file = std::string(std::getenv("TALVOR_SOURCE")) + "/tests/memory/data/chirp-vhf.csv";
   Get(file);
   const std::string weather =
       "6,NOAA 1,162.550000,,0.600000,,88.5,88.5,023,NN,023,Tone->Tone,FM,25.00,S,Low,Weather,,,,";

@@ -1,10 +1,11 @@
 #pragma once
 // MEMORY: memory mode, channel selection, CLEAR, DUMP and LIST; GET and PUT
 // (rig/MemoryFile.h) are its sub-commands too.
-#include "rig/Rig.h"
+#include "console/CommandLine.h"
+#include "memory/Channels.h"
 
 namespace talvor {
 
-void CmdMemory(Rig& rig, const CommandLine& cmd);
+void CmdMemory(Channels& channels, const CommandLine& cmd);
 
 }  // namespace talvor

@@ -5,15 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "rig/StationNotes.h"
+
 namespace talvor {
 
-class ChannelNotes {
+class ChannelNotes final : public StationNotes {
  public:
   void Append(uint8_t channel, std::string_view text);
   // Deletes every record of the channel.
   void RemoveChannel(uint8_t channel);
   // The first note of the channel, or empty; leaves the cursor on it.
-  std::string FirstNote(uint8_t channel);
+  std::string FirstNote(uint8_t channel) override;
   // The next record's text when it belongs to the channel of FirstNote, else empty.
   std::string NextNote();
   bool Empty() const { return records_.empty(); }

@@ -1,4 +1,4 @@
-#include "rig/MemoryTransfer.h"
+#include "memory/MemoryTransfer.h"
 
 #include "rig/Frequency.h"
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "rig/MemoryFileFixture.h"
+#include "memory/MemoryFileFixture.h"
 
 namespace talvor::test {
 namespace {
@@ -117,7 +117,7 @@ TEST_F(MemoryPut, AChannelsLinesAreWrittenWhileTheNextCommandIsOut) {
   Forget();
   std::string whenChannel2WasRead;
   Core().SetCommandObserver([&](std::string_view command) {
-    if (command == Mr('0', 2)) whenChannel2WasRead = ReadFile(rig.memoryFiles.temporaryFile);
+    if (command == Mr('0', 2)) whenChannel2WasRead = ReadFile(channels.files.temporaryFile);
   });
   Put(dir + "ORDER.MEM");
   Core().SetCommandObserver(nullptr);
@@ -286,7 +286,7 @@ TEST_F(MemoryPut, CtrlCKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(sent.back(), "LK0");
   EXPECT_LT(sent.size(), 20u) << "stopped after the channel in progress";
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"KEEP.MEM"});
-  EXPECT_TRUE(rig.memoryFiles.temporaryFile.empty());
+  EXPECT_TRUE(channels.files.temporaryFile.empty());
 
   keys.Push(Key::Char(keys::kCtrlC), clock.NowNs());
   Forget();
@@ -311,7 +311,7 @@ TEST_F(MemoryPut, ARigThatStopsAnsweringLeavesTheEarlierFileIntact) {
   EXPECT_EQ(finalLines, std::vector<std::string>{" *** Error: No response during timeout period !"});
   EXPECT_EQ(ReadFile(dir + "KEEP.MEM"), "earlier\r\n");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"KEEP.MEM"});
-  EXPECT_TRUE(rig.memoryFiles.temporaryFile.empty());
+  EXPECT_TRUE(channels.files.temporaryFile.empty());
 }
 
 // A write that fails (here the file-size limit, as a full disk would) ends the

@@ -22,7 +22,7 @@
 #include "app/Context.h"
 #include "app/ExitChain.h"
 #include "base/Clock.h"
-#include "rig/MemoryFile.h"
+#include "memory/MemoryFile.h"
 #include "rig/Status.h"
 #include "screen/MemoryTerminal.h"
 #include "sim/RigModel.h"
@@ -103,6 +103,7 @@ class MemoryFileFixture : public ::testing::Test {
     chain.port = &port;
     chain.link = &link;
     chain.rig = &rig;
+    chain.memoryFiles = &channels.files;
     chain.handlerInPlace = true;
     rig.exitProgram = [this](int code) { chain.Exit(code); };
     con.exitProgram = [this](int code) { chain.Exit(code); };
@@ -126,8 +127,8 @@ class MemoryFileFixture : public ::testing::Test {
 
   static constexpr int kRows = 400;
 
-  void Get(const std::string& name) { MemoryGet(rig, Line("GET", name)); }
-  void Put(const std::string& name) { MemoryPut(rig, Line("PUT", name)); }
+  void Get(const std::string& name) { MemoryGet(channels, Line("GET", name)); }
+  void Put(const std::string& name) { MemoryPut(channels, Line("PUT", name)); }
   // Runs `action` and returns the code the program ended with, if it ended.
   std::optional<int> Ends(const std::function<void()>& action) {
     try {
@@ -209,6 +210,7 @@ class MemoryFileFixture : public ::testing::Test {
   TextScreen& screen = ctx.screen;
   Console& con = ctx.con;
   Rig& rig = ctx.rig;
+  Channels& channels = ctx.channels;
   ExitChain chain;
   std::vector<std::string> finalLines;  // what the exit chain printed
   std::string dir;                      // the test's own directory, ending in "/"

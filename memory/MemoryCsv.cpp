@@ -1,7 +1,7 @@
 // MEMORY PUT and MEMORY GET of a .CSV name: the channels in CHIRP's generic
 // CSV. This family has no tones, no power levels and no tuning steps to set, so
 // PUT writes CHIRP's defaults for them and GET ignores them.
-#include "rig/MemoryCsv.h"
+#include "memory/MemoryCsv.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include "base/TextLines.h"
 #include "console/Files.h"
 #include "rig/Frequency.h"
-#include "rig/MemoryFile.h"
-#include "rig/MemoryFileSteps.h"
+#include "memory/MemoryFile.h"
+#include "memory/MemoryFileSteps.h"
 #include "rig/Modes.h"
 
 namespace talvor {
@@ -184,8 +184,8 @@ std::optional<int64_t> CsvMegahertz(std::string_view text) {
   return std::min(hz * 1'000'000 + below, kBeyondEveryRange);
 }
 
-CsvGet::CsvGet(Rig& rig, const std::string& name, std::string_view bytes)
-    : rig_(rig), con_(rig.con), name_(name) {
+CsvGet::CsvGet(Channels& channels, const std::string& name, std::string_view bytes)
+    : channels_(channels), rig_(channels.rig), con_(channels.rig.con), name_(name) {
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   // Read as UTF-8 when the bytes are, else as code page 437, as every text file.
   utf8_ = IsUtf8(bytes);
@@ -225,7 +225,7 @@ bool CsvGet::Run() {
   }
   SummariseGet(con_, aborted, stored_, name_);
   // A memory file that included this one goes on after the last channel stored.
-  MemoryFileState& state = rig_.memoryFiles;
+  MemoryFileState& state = channels_.files;
   if (highest_ >= 0) state.currentChannel = std::max(state.currentChannel, highest_ + 1);
   return true;
 }
@@ -339,8 +339,8 @@ bool CsvGet::Row(const CsvRecord& record) {
   const std::string_view comment = Field(record, columns_.comment);
   const std::string_view note = name.empty() || comment.starts_with(name) ? comment : name;
   const uint8_t index = static_cast<uint8_t>(channel);
-  rig_.notes.RemoveChannel(index);
-  for (const std::string_view line : NoteLines(note)) rig_.notes.Append(index, TabsToBlanks(Text(line)));
+  channels_.notes.RemoveChannel(index);
+  for (const std::string_view line : NoteLines(note)) channels_.notes.Append(index, TabsToBlanks(Text(line)));
 
   if (!WriteChannelHalf(rig_, '0', channel, rxDigits, mode)) return false;
   // A channel that keeps transmit data gets it always, so that no earlier

@@ -1,4 +1,4 @@
-#include "rig/ChannelNotes.h"
+#include "memory/ChannelNotes.h"
 
 #include <algorithm>
 

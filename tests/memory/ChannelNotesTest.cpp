@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "rig/ChannelNotes.h"
+#include "memory/ChannelNotes.h"
 
 namespace talvor {
 namespace {

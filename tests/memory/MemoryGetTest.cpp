@@ -9,7 +9,7 @@
 #include "console/FakePanel.h"
 #include "link/FakePort.h"
 #include "rig/Frequency.h"
-#include "rig/MemoryFileFixture.h"
+#include "memory/MemoryFileFixture.h"
 
 namespace talvor::test {
 namespace {
@@ -27,10 +27,10 @@ class MemoryGet : public MemoryFileFixture {
   // Every note line of a channel, in order.
   std::vector<std::string> Notes(uint8_t channel) {
     std::vector<std::string> notes;
-    std::string note = rig.notes.FirstNote(channel);
+    std::string note = channels.notes.FirstNote(channel);
     if (note.empty()) return notes;
     notes.push_back(note);
-    while (!(note = rig.notes.NextNote()).empty()) notes.push_back(note);
+    while (!(note = channels.notes.NextNote()).empty()) notes.push_back(note);
     return notes;
   }
   std::string Hz(int64_t hz) { return Digits(hz); }
@@ -169,9 +169,9 @@ TEST_F(MemoryGet, NotesRunOnOverContinuationLinesAndKeepTheirCase) {
 // A split channel's notes: the receive line replaces the channel's notes, the
 // transmit line adds its own after them only when it has one.
 TEST_F(MemoryGet, TheTransmitLineOfAPairAddsItsNoteAndRemovesNone) {
-  rig.notes.Append(95, "stale");
-  rig.notes.Append(96, "stale");
-  rig.notes.Append(7, "other");
+  channels.notes.Append(95, "stale");
+  channels.notes.Append(96, "stale");
+  channels.notes.Append(7, "other");
   const std::string file = File("SPLIT.MEM", {":95", "14250 USB ;receive", "14300 USB", "7050 ;rx 96", "7060 ;tx 96"});
   Get(file);
   EXPECT_EQ(Notes(95), std::vector<std::string>{"receive"});
@@ -208,7 +208,7 @@ TEST_F(MemoryGet, IncludesReadAnotherFileInPlaceAndGoOnWhereItStopped) {
   EXPECT_EQ(Count("LK0"), 1);
   EXPECT_EQ(Sent().back(), "LK0");
   EXPECT_TRUE(con.pickerAllowed) << "put back after the include";
-  EXPECT_EQ(rig.memoryFiles.getDepth, 0);
+  EXPECT_EQ(channels.files.getDepth, 0);
 }
 
 // An include never opens the picker: a pattern or a missing name only says
@@ -249,8 +249,8 @@ TEST_F(MemoryGet, AFileThatIncludesItselfOrAChainTooDeepIsSkipped) {
   EXPECT_EQ(Writes().size(), 16u) << "levels 1 to 16 are read";
   EXPECT_TRUE(Shows(" Warning: Includes nested more than 16 deep !")) << Screen();
   EXPECT_FALSE(Shows("L17.MEM")) << Screen();
-  EXPECT_EQ(rig.memoryFiles.getDepth, 0);
-  EXPECT_TRUE(rig.memoryFiles.openFiles.empty());
+  EXPECT_EQ(channels.files.getDepth, 0);
+  EXPECT_TRUE(channels.files.openFiles.empty());
 }
 
 // Ctrl-C stops after the line in progress; the summary still comes.
@@ -297,6 +297,7 @@ TEST_F(MemoryGet, AFileThatCannotBeReadEndsTheProgramNamingIt) {
     fresh.port = &port;
     fresh.link = &link;
     fresh.rig = &rig;
+    fresh.memoryFiles = &channels.files;
     fresh.handlerInPlace = true;
     con.fileFailed = [&fresh](int e, const std::string& name) { fresh.FileFailed(e, name); };
     finalLines.clear();
@@ -306,7 +307,7 @@ TEST_F(MemoryGet, AFileThatCannotBeReadEndsTheProgramNamingIt) {
     EXPECT_EQ(*code, error);
     EXPECT_EQ(finalLines, (std::vector<std::string>{"Exitcode is : " + std::to_string(error),
                                                      " File " + file + ": " + std::strerror(error)}));
-    EXPECT_EQ(rig.memoryFiles.getDepth, 0);
+    EXPECT_EQ(channels.files.getDepth, 0);
   }
 }
 
@@ -404,6 +405,7 @@ TEST(MemoryGetHeldOff, ASendThatFailsEndsTheProgramWith1111) {
   chain.port = &port;
   chain.link = &ctx.link;
   chain.rig = &ctx.rig;
+  chain.memoryFiles = &ctx.channels.files;
   chain.handlerInPlace = true;
   ctx.rig.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.rig.limits = HfSpec("004");
@@ -414,7 +416,7 @@ TEST(MemoryGetHeldOff, ASendThatFailsEndsTheProgramWith1111) {
   const int64_t start = clock.NowNs();
   int code = 0;
   try {
-    talvor::MemoryGet(ctx.rig, Line("GET", dir + "HELD.MEM"));
+    talvor::MemoryGet(ctx.channels, Line("GET", dir + "HELD.MEM"));
   } catch (const ProgramEnded& ended) {
     code = ended.code;
   }

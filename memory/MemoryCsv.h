@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/Csv.h"
-#include "rig/Rig.h"
+#include "memory/Channels.h"
 #include "rig/RigStatus.h"
 
 namespace talvor {
@@ -30,7 +30,7 @@ std::optional<int64_t> CsvMegahertz(std::string_view text);
 // One CSV file as GET reads it.
 class CsvGet {
  public:
-  CsvGet(Rig& rig, const std::string& name, std::string_view bytes);
+  CsvGet(Channels& channels, const std::string& name, std::string_view bytes);
   // Whether the header names the Location and Frequency columns; when not, a
   // warning names the file and what it lacks, and nothing is to be stored.
   bool CheckColumns();
@@ -49,6 +49,7 @@ class CsvGet {
   std::string_view Field(const CsvRecord& record, int column) const;
   void RowWarning(const CsvRecord& record, const std::string& text);
 
+  Channels& channels_;
   Rig& rig_;
   Console& con_;
   const std::string& name_;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Csv.h"
-#include "rig/MemoryCsv.h"
+#include "memory/MemoryCsv.h"
 
 namespace talvor::test {
 namespace {

@@ -201,7 +201,7 @@ TEST_F(MemoryCommandTest, ChannelNumbersOutOfRangeSendNothing) {
 
 TEST_F(MemoryCommandTest, ClearDeclinedSendsNothingAndKeepsTheNotes) {
   Store(5, 7'050'000, '1');
-  rig.notes.Append(5, "Net");
+  channels.notes.Append(5, "Net");
   Settle();
   for (const Key key : {Key::Char('n'), Key::Char('N'), Key::Char(keys::kEnter), Key::Char('x'),
                         Key::Ext(keys::kDel)}) {
@@ -212,7 +212,7 @@ TEST_F(MemoryCommandTest, ClearDeclinedSendsNothingAndKeepsTheNotes) {
     EXPECT_TRUE(Sent().empty());
   }
   EXPECT_EQ(Core().state().memories[5].rx.hz, 7'050'000);
-  EXPECT_EQ(rig.notes.FirstNote(5), "Net");
+  EXPECT_EQ(channels.notes.FirstNote(5), "Net");
 }
 
 TEST_F(MemoryCommandTest, ClearConfirmedEmptiesEveryChannelAndEveryNote) {
@@ -223,10 +223,10 @@ TEST_F(MemoryCommandTest, ClearConfirmedEmptiesEveryChannelAndEveryNote) {
     Core().StoreMemoryTx(95, sim::ChannelData{21'100'000, '3', "00000"});
     Store(99, 28'500'000, '2');
     // The channel of the store's last record loses it too.
-    rig.notes.Append(0, "zero");
-    rig.notes.Append(50, "fifty a");
-    rig.notes.Append(50, "fifty b");
-    rig.notes.Append(99, "last");
+    channels.notes.Append(0, "zero");
+    channels.notes.Append(50, "fifty a");
+    channels.notes.Append(50, "fifty b");
+    channels.notes.Append(99, "last");
     Settle();
     keys.Type(std::string(1, answer));
     Run("MEMORY CLEAR");
@@ -237,7 +237,7 @@ TEST_F(MemoryCommandTest, ClearConfirmedEmptiesEveryChannelAndEveryNote) {
       EXPECT_TRUE(State().memories[i].rx.Empty()) << i;
       EXPECT_TRUE(State().memories[i].tx.Empty()) << i;
     }
-    EXPECT_TRUE(rig.notes.Empty());
+    EXPECT_TRUE(channels.notes.Empty());
     // Each progress line overwrites the one before; a complete run adds nothing.
     EXPECT_EQ(Lines(), (Strings{kConfirmClear, " Ok, clearing all Memories", " Clearing Ch. 99"}));
   }
@@ -255,8 +255,8 @@ TEST_F(MemoryCommandTest, CtrlCStopsClearAfterTheChannelInProgress) {
   };
   for (const Case& c : cases) {
     for (int i = 0; i < 100; ++i) Store(i, 7'000'000 + 1000 * i, '1');
-    rig.notes.Append(1, "one");
-    rig.notes.Append(2, "two");
+    channels.notes.Append(1, "one");
+    channels.notes.Append(2, "two");
     Settle();
     keys.Type(c.keys);
     Run("MEMORY CLEAR");
@@ -266,15 +266,15 @@ TEST_F(MemoryCommandTest, CtrlCStopsClearAfterTheChannelInProgress) {
         << c.keys;
     EXPECT_TRUE(State().memories[c.cleared - 1].rx.Empty());
     EXPECT_EQ(State().memories[c.cleared].rx.hz, 7'000'000 + 1000 * int64_t(c.cleared));
-    EXPECT_EQ(rig.notes.FirstNote(2), "two") << "a channel not reached keeps its note";
-    rig.notes.RemoveChannel(1);
-    rig.notes.RemoveChannel(2);
+    EXPECT_EQ(channels.notes.FirstNote(2), "two") << "a channel not reached keeps its note";
+    channels.notes.RemoveChannel(1);
+    channels.notes.RemoveChannel(2);
   }
 }
 
 TEST_F(MemoryCommandTest, ClearRefreshesThePanelSoThatTheStationLineLosesItsNote) {
   TuneMemory(0, 14'250'000);
-  rig.notes.Append(0, "Club station DL0XX");
+  channels.notes.Append(0, "Club station DL0XX");
   ShowPanel();
   ASSERT_EQ(screen.RowText(17).substr(11, 18), "Club station DL0XX");
   Forget();
@@ -443,11 +443,11 @@ TEST_F(MemoryCommandTest, ListShowsChannelsWithTheirNotes) {
   Store(14, 14'250'000, '2');
   Store(15, 21'000'000, '3');
   Store(5, 7'070'000, '1');
-  rig.notes.Append(3, "three");
-  rig.notes.Append(14, "first");
-  rig.notes.Append(14, "second");
-  rig.notes.Append(14, "third");
-  rig.notes.Append(5, std::string(67, 'N'));
+  channels.notes.Append(3, "three");
+  channels.notes.Append(14, "first");
+  channels.notes.Append(14, "second");
+  channels.notes.Append(14, "third");
+  channels.notes.Append(5, std::string(67, 'N'));
   Settle();
   Run("MEMORY LIST");
   Strings expected;
@@ -466,9 +466,9 @@ TEST_F(MemoryCommandTest, ListShowsChannelsWithTheirNotes) {
 }
 
 TEST_F(MemoryCommandTest, ListPausesWhenAPageIsFull) {
-  rig.notes.Append(10, "first");
-  rig.notes.Append(10, "second");
-  rig.notes.Append(10, "third");
+  channels.notes.Append(10, "first");
+  channels.notes.Append(10, "second");
+  channels.notes.Append(10, "third");
   Store(10, 14'250'000, '2');
   // 102 lines: with 24 a page, four pauses.
   for (int i = 0; i < 4; ++i) KeyLater();
@@ -509,8 +509,8 @@ TEST_F(MemoryCommandTest, ListPageFollowsTheScreenHeight) {
 
 TEST_F(MemoryCommandTest, CtrlCStopsListAfterTheChannelInProgress) {
   Store(0, 7'050'000, '1');
-  rig.notes.Append(0, "a");
-  rig.notes.Append(0, "b");
+  channels.notes.Append(0, "a");
+  channels.notes.Append(0, "b");
   Settle();
   CtrlCNow();
   Run("MEMORY LIST");

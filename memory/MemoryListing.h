@@ -1,7 +1,7 @@
 #pragma once
 // MEMORY DUMP and MEMORY LIST: every channel read and shown on the whole
 // screen, and the Ctrl-C watch that the long memory runs share.
-#include "rig/Rig.h"
+#include "memory/Channels.h"
 
 namespace talvor {
 
@@ -23,6 +23,6 @@ class AbortWatch {
 // The one-screen grid of channel indexes 0 to 99, four columns of 25 rows.
 void DumpChannels(Rig& rig);
 // Every channel with its notes, a page at a time.
-void ListChannels(Rig& rig);
+void ListChannels(Channels& channels);
 
 }  // namespace talvor

@@ -1,4 +1,4 @@
-#include "rig/MemoryListing.h"
+#include "memory/MemoryListing.h"
 
 #include <algorithm>
 #include <functional>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "rig/MemoryTransfer.h"
+#include "memory/MemoryTransfer.h"
 #include "rig/Modes.h"
 #include "rig/Status.h"
 
@@ -152,7 +152,8 @@ void DumpChannels(Rig& rig) {
   RedrawStatus(rig);
 }
 
-void ListChannels(Rig& rig) {
+void ListChannels(Channels& channels) {
+  Rig& rig = channels.rig;
   Console& con = rig.con;
   BeginMemoryTransfer(rig);
   con.UseWholeScreen();
@@ -168,10 +169,10 @@ void ListChannels(Rig& rig) {
       held.WriteLn(PadOrCut(label, kListWidth));
     } else {
       const auto channel = static_cast<uint8_t>(index);
-      const std::string line = label + ChannelData(*record) + "  " + rig.notes.FirstNote(channel);
+      const std::string line = label + ChannelData(*record) + "  " + channels.notes.FirstNote(channel);
       held.WriteLn(line.substr(0, kListWidth));
       // Further notes stand alone on their lines, without the channel data.
-      for (std::string note = rig.notes.NextNote(); !note.empty(); note = rig.notes.NextNote())
+      for (std::string note = channels.notes.NextNote(); !note.empty(); note = channels.notes.NextNote())
         held.WriteLn(note);
     }
     // A page that these lines fill waits for a key: no wait to make while a

@@ -1,4 +1,4 @@
-#include "rig/MemoryCommand.h"
+#include "memory/MemoryCommand.h"
 
 #include <algorithm>
 #include <optional>
@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "rig/Frequency.h"
-#include "rig/MemoryFile.h"
-#include "rig/MemoryListing.h"
+#include "memory/MemoryFile.h"
+#include "memory/MemoryListing.h"
 #include "rig/Status.h"
 
 namespace talvor {
@@ -65,7 +65,8 @@ void SelectChannel(Rig& rig, int channel, std::string_view typed) {
 
 // Every channel written empty, its notes with it. The channels are not read, so
 // no lock is taken and a rig that stops answering goes unnoticed here.
-void ClearAll(Rig& rig) {
+void ClearAll(Channels& channels) {
+  Rig& rig = channels.rig;
   Console& con = rig.con;
   if (!con.Confirm("Clear all memories")) {
     con.WriteLn(" NO Memories cleared");
@@ -80,7 +81,7 @@ void ClearAll(Rig& rig) {
     // A carriage return alone: the next channel's line overwrites this one.
     con.Write(" Clearing Ch. " + shown + "\r");
     rig.link.SendCommand("MW0" + ChannelText(index, rig.limits) + std::string(kEmptyChannelData));
-    rig.notes.RemoveChannel(static_cast<uint8_t>(index));
+    channels.notes.RemoveChannel(static_cast<uint8_t>(index));
     abort.Poll();
   }
   if (abort.aborted) {
@@ -93,16 +94,17 @@ void ClearAll(Rig& rig) {
 
 }  // namespace
 
-void CmdMemory(Rig& rig, const CommandLine& cmd) {
+void CmdMemory(Channels& channels, const CommandLine& cmd) {
+  Rig& rig = channels.rig;
   const std::string& word = cmd.param1;
   if (word.empty()) return ReportMemoryMode(rig);
   // The sub-command names in the order in which a prefix selects them.
-  if (IsPrefixOf(word, "CLEAR")) return ClearAll(rig);
+  if (IsPrefixOf(word, "CLEAR")) return ClearAll(channels);
   if (IsPrefixOf(word, "ON")) return MemoryModeOn(rig);
   if (IsPrefixOf(word, "DUMP")) return DumpChannels(rig);
-  if (IsPrefixOf(word, "GET")) return MemoryGet(rig, cmd);
-  if (IsPrefixOf(word, "PUT")) return MemoryPut(rig, cmd);
-  if (IsPrefixOf(word, "LIST")) return ListChannels(rig);
+  if (IsPrefixOf(word, "GET")) return MemoryGet(channels, cmd);
+  if (IsPrefixOf(word, "PUT")) return MemoryPut(channels, cmd);
+  if (IsPrefixOf(word, "LIST")) return ListChannels(channels);
   if (const std::optional<int> channel = ChannelNumber(word))
     return SelectChannel(rig, *channel, word);
   rig.con.WriteLn(kUsage);

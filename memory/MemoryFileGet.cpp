@@ -6,10 +6,10 @@
 #include "base/TextLines.h"
 #include "console/Files.h"
 #include "rig/Frequency.h"
-#include "rig/MemoryCsv.h"
-#include "rig/MemoryFile.h"
-#include "rig/MemoryFileSteps.h"
-#include "rig/MemoryTransfer.h"
+#include "memory/MemoryCsv.h"
+#include "memory/MemoryFile.h"
+#include "memory/MemoryFileSteps.h"
+#include "memory/MemoryTransfer.h"
 #include "rig/Modes.h"
 
 namespace talvor {
@@ -90,8 +90,8 @@ bool AlreadyOpen(const MemoryFileState& state, const FileBytes& file) {
 
 class GetFile {
  public:
-  GetFile(Rig& rig, const std::string& name, const FileBytes& file)
-      : rig_(rig), con_(rig.con), state_(rig.memoryFiles), name_(name), lines_(TextLines(file.bytes)) {}
+  GetFile(Channels& channels, const std::string& name, const FileBytes& file)
+      : channels_(channels), rig_(channels.rig), con_(channels.rig.con), state_(channels.files), name_(name), lines_(TextLines(file.bytes)) {}
 
   // Steps through the lines until the file ends, the channels run out or
   // Ctrl-C; false when the program has ended meanwhile.
@@ -104,6 +104,7 @@ class GetFile {
   // False when the program has ended.
   bool DataLine(const std::string& line, const std::string& noteCandidate);
 
+  Channels& channels_;
   Rig& rig_;
   Console& con_;
   MemoryFileState& state_;
@@ -118,11 +119,12 @@ class GetFile {
 // level locks the panel, starts at channel 0 and refreshes the panel at its
 // end. False when the program has ended meanwhile.
 template <typename Reader>
-bool Transfer(Rig& rig, const std::string& name, Reader& reader) {
-  const bool outermost = rig.memoryFiles.getDepth == 1;
+bool Transfer(Channels& channels, const std::string& name, Reader& reader) {
+  Rig& rig = channels.rig;
+  const bool outermost = channels.files.getDepth == 1;
   if (outermost) BeginMemoryTransfer(rig);
   rig.con.WriteLn(" Getting memories from " + ShownName(name));
-  if (outermost) rig.memoryFiles.currentChannel = 0;
+  if (outermost) channels.files.currentChannel = 0;
   if (!reader.Run()) return false;
   if (outermost) {
     EndMemoryTransfer(rig);
@@ -134,16 +136,16 @@ bool Transfer(Rig& rig, const std::string& name, Reader& reader) {
 
 // Runs a file already read, at the level `level` stands for, in the layout
 // its name calls for. False when the program has ended meanwhile.
-bool RunLevel(Rig& rig, Level& level, const std::string& name, const FileBytes& file) {
+bool RunLevel(Channels& channels, Level& level, const std::string& name, const FileBytes& file) {
   level.Reading(file);
   if (IsCsvName(name)) {
-    CsvGet csv(rig, name, file.bytes);
+    CsvGet csv(channels, name, file.bytes);
     // A file without the columns GET needs stores nothing, and nothing is sent.
     if (!csv.CheckColumns()) return true;
-    return Transfer(rig, name, csv);
+    return Transfer(channels, name, csv);
   }
-  GetFile get(rig, name, file);
-  return Transfer(rig, name, get);
+  GetFile get(channels, name, file);
+  return Transfer(channels, name, get);
 }
 
 bool GetFile::Run() {
@@ -202,7 +204,7 @@ bool GetFile::Include(const std::string& line) {
     return true;
   }
   con_.WriteLn("  Including file " + ShownName(name));
-  if (!RunLevel(rig_, level, name, file)) return false;
+  if (!RunLevel(channels_, level, name, file)) return false;
   con_.WriteLn();
   return true;
 }
@@ -230,16 +232,16 @@ bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate
   std::string note = NoteOfDataLine(noteCandidate);
   bool noted = false;
   if (!splitTxNext_) {
-    rig_.notes.RemoveChannel(index);
-    rig_.notes.Append(index, note);
+    channels_.notes.RemoveChannel(index);
+    channels_.notes.Append(index, note);
     noted = true;
   } else if (!note.empty()) {
-    rig_.notes.Append(index, note);
+    channels_.notes.Append(index, note);
     noted = true;
   }
   while (noted && note.ends_with('\\') && next_ < lines_.size()) {
     note = NoteOfContinuation(lines_[next_++]);
-    rig_.notes.Append(index, note);
+    channels_.notes.Append(index, note);
   }
 
   char mode = ParseMode(WordOf(line, 2, kBlankTab));
@@ -277,8 +279,9 @@ void SummariseGet(Console& con, bool aborted, int stored, const std::string& nam
   con.WriteLn(" Stored " + std::to_string(stored) + " records from " + ShownName(name) + " to memory");
 }
 
-void MemoryGet(Rig& rig, const CommandLine& cmd) {
-  Level level(rig.memoryFiles);
+void MemoryGet(Channels& channels, const CommandLine& cmd) {
+  Rig& rig = channels.rig;
+  Level level(channels.files);
   std::string name = cmd.param2;
   if (!rig.con.ResolveFile(name, kDefaultExtension)) return;
   const FileBytes file = rig.con.fileReader->Read(name);
@@ -286,7 +289,7 @@ void MemoryGet(Rig& rig, const CommandLine& cmd) {
     rig.con.FileFailed(file.error, name);
     return;
   }
-  RunLevel(rig, level, name, file);
+  RunLevel(channels, level, name, file);
 }
 
 }  // namespace talvor

@@ -1,4 +1,4 @@
-#include "rig/MemoryFile.h"
+#include "memory/MemoryFile.h"
 
 #include "rig/Modes.h"
 
