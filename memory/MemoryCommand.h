@@ -1,6 +1,6 @@
 #pragma once
 // MEMORY: memory mode, channel selection, CLEAR, DUMP and LIST; GET and PUT
-// (rig/MemoryFile.h) are its sub-commands too.
+// (memory/MemoryFile.h) are its sub-commands too.
 #include "console/CommandLine.h"
 #include "memory/Channels.h"
 
