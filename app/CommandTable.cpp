@@ -26,7 +26,6 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
   auto onConsole = [&con](void (*handler)(Console&, const CommandLine&)) -> CommandHandler {
     return [&con, handler](const CommandLine& cmd) { handler(con, cmd); };
   };
-  const CommandHandler notYet = onConsole(NotYet);
   const CommandHandler information = [&ctx](const CommandLine& cmd) {
     CmdInformation(ctx.panel, cmd);
   };

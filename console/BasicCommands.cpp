@@ -10,8 +10,4 @@ void Quit(Console& con) { con.quitRequested = true; }
 
 void Sound(Console& con, const CommandLine& cmd) { SwitchGrammar(con, cmd, con.soundEnabled); }
 
-void NotYet(Console& con, const CommandLine& cmd) {
-  con.WriteLn(" " + cmd.keyword + " is not available in this version");
-}
-
 }  // namespace talvor

@@ -13,7 +13,5 @@ void Ident(Console& con, const std::string& name);
 void Quit(Console& con);
 // SOUND: the ON / OFF / TOGGLE switch of the warning sound.
 void Sound(Console& con, const CommandLine& cmd);
-// A keyword whose handler arrives later answers with one line instead of silence.
-void NotYet(Console& con, const CommandLine& cmd);
 
 }  // namespace talvor

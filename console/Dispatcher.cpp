@@ -35,11 +35,7 @@ void Dispatcher::Dispatch(CommandLine cmd) {
       int& depth;
       ~Leave() { --depth; }
     } leave{depth_};
-    if (entry.handler) {
-      entry.handler(cmd);
-    } else {
-      NotYet(con_, cmd);
-    }
+    entry.handler(cmd);
     return;
   }
   con_.WriteLn(con_.Msg(4));

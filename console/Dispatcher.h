@@ -15,7 +15,7 @@ using CommandHandler = std::function<void(const CommandLine& cmd)>;
 
 struct CommandEntry {
   std::string_view keyword;
-  CommandHandler handler;
+  CommandHandler handler;  // never empty: every keyword has its handler
 };
 
 // Upper-cases `text`, cuts it to 60 characters and splits it into words.

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "rig/Frequency.h"
+#include "memory/ChannelNumber.h"
 #include "memory/MemoryFile.h"
 #include "memory/MemoryListing.h"
+#include "rig/Frequency.h"
 #include "rig/Status.h"
 
 namespace talvor {
@@ -18,26 +19,6 @@ constexpr std::string_view kUsage =
     " use MEMORY with : CLEAR, ON, DUMP, LIST, ## (Mem.ch.), GET, PUT";
 // Frequency, mode and the five further digits of an empty channel.
 constexpr std::string_view kEmptyChannelData = "00000000000000000";
-// A typed number past this reads as this: far beyond any channel index, so
-// that it reaches the range message however many digits it has.
-constexpr int kBeyondEveryChannel = 100000;
-
-// The channel number of MEMORY: a sign and digits, nothing else. Read by its
-// own rule rather than ParseNumber's, which would take "$10" as 16.
-std::optional<int> ChannelNumber(std::string_view word) {
-  bool negative = false;
-  if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
-    negative = word[0] == '-';
-    word.remove_prefix(1);
-  }
-  if (word.empty()) return std::nullopt;
-  int value = 0;
-  for (const char c : word) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = std::min(value * 10 + (c - '0'), kBeyondEveryChannel);
-  }
-  return negative ? -value : value;
-}
 
 void ReportMemoryMode(Rig& rig) {
   PollStatus(rig);

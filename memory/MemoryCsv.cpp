@@ -12,6 +12,7 @@
 #include "rig/Frequency.h"
 #include "memory/MemoryFile.h"
 #include "memory/MemoryFileSteps.h"
+#include "memory/ChannelNumber.h"
 #include "rig/Modes.h"
 
 namespace talvor {
@@ -23,8 +24,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kNoteBreak = "\r\n";
 // What a field may hold in a warning before it is cut.
 constexpr std::size_t kShownField = 20;
-// A Location past this reads as this: beyond every channel, however many digits.
-constexpr int kBeyondEveryChannel = 100000;
 // A frequency past this many hertz reads as this: beyond every receive range.
 constexpr int64_t kBeyondEveryRange = 1'000'000'000'000;
 
@@ -86,22 +85,6 @@ bool ModeHeld(const RigSpec& limits, char digit) {
 
 bool InReceiveRange(const RigSpec& limits, int64_t hz) {
   return hz >= int64_t{limits.minRxFreq} * 1000 && hz <= int64_t{limits.maxRxFreq} * 1000;
-}
-
-// A sign and digits, nothing else.
-std::optional<int> LocationNumber(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  int value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = std::min(value * 10 + (c - '0'), kBeyondEveryChannel);
-  }
-  return negative ? -value : value;
 }
 
 // The lines of a note as a field holds them, empty lines left out.
@@ -260,7 +243,7 @@ bool CsvGet::Row(const CsvRecord& record) {
     return true;
 
   const std::string_view locationText = TrimBlanks(Field(record, columns_.location));
-  const std::optional<int> location = LocationNumber(locationText);
+  const std::optional<int> location = ChannelNumber(locationText);
   if (locationText.empty()) {
     RowWarning(record, "no Location");
     return true;

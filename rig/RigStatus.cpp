@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "console/CommandLine.h"
+#include "base/Text.h"
 
 namespace talvor {
 

@@ -18,9 +18,9 @@ class StatusView final : public Panel {
 
   // --- Panel ---
   bool Shown() const override { return shown_; }
-  // `RefreshStatus`: polls and rewrites what changed; the clock always.
+  // Polls and rewrites what changed; the clock always.
   void Refresh() override;
-  // `DrawStatusFrame`, then `RefreshStatus`.
+  // DrawFrame, then Refresh.
   void Redraw() override;
   // `ForceRefresh`: every stored frequency read again and every field rewritten.
   void ForceRefresh() override;
@@ -38,12 +38,12 @@ class StatusView final : public Panel {
 
   // Shown or hidden; nothing is drawn or cleared.
   void SetShown(bool shown) { shown_ = shown; }
-  // `DrawStatusFrame`: the whole screen cleared, the frame drawn with the scale
+  // The whole screen cleared, the frame drawn with the scale
   // of the receive range, every field to be written by the next refresh.
   void DrawFrame();
 
   Rig& rig() const { return rig_; }
-  // The status as it was last drawn (`StatusSnapshot`).
+  // The status as it was last drawn.
   const RigStatus& Snapshot() const { return snapshot_; }
   const PanelScale& Scale() const { return scale_; }
 

@@ -109,18 +109,12 @@ TEST_F(DispatcherTest, CutsTheLineToSixtyBeforeSplitting) {
   EXPECT_EQ(ran, std::vector<std::string>{"SET"});
 }
 
-TEST_F(DispatcherTest, EntryWithoutHandlerAnswersWithANotice) {
-  Dispatcher bare(con, {{"IDENT", nullptr}});
-  bare.Dispatch("id");
-  EXPECT_EQ(Rows(), std::vector<std::string>{" IDENT is not available in this version"});
-}
-
 // SOUND and the basic commands against their real handlers.
 class BasicCommandsTest : public ConsoleTest {
  protected:
   Dispatcher dispatcher{con,
                         {{"IDENT", [this](const CommandLine&) { Ident(con, modelName); }},
-                         {"SCAN", [this](const CommandLine& cmd) { NotYet(con, cmd); }},
+                         {"SCAN", [this](const CommandLine& cmd) { con.WriteLn(" ran " + cmd.keyword); }},
                          {"SYSTEM", [this](const CommandLine&) { Quit(con); }},
                          {"SOUND", [this](const CommandLine& cmd) { Sound(con, cmd); }},
                          {"EXIT", [this](const CommandLine&) { Quit(con); }}}};
@@ -165,7 +159,7 @@ TEST_F(BasicCommandsTest, IdentExitAndNotice) {
   dispatcher.Dispatch("sy");
   EXPECT_TRUE(con.quitRequested);
   EXPECT_EQ(Rows(), (std::vector<std::string>{" Your unit is a TS440", " Your unit is a TS440",
-                                              " SCAN is not available in this version"}));
+                                              " ran SCAN"}));
 }
 
 }  // namespace

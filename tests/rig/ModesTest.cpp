@@ -106,45 +106,28 @@ TEST_F(ModesTest, TxWithoutSplitNeedsAFrequencyAboveTheLimit) {
   }
 }
 
-TEST_F(ModesTest, TxWithSplitLooksAtTheOtherVfo) {
-  struct Case {
-    int function;
-    int64_t vfoA, vfoB;
-    bool allowed;
-  } cases[] = {
-      {sim::kVfoA, 500'000, 1'800'000, true},   // B at exactly the limit
-      {sim::kVfoA, 14'000'000, 1'799'000, false},
-      {sim::kVfoB, 1'800'000, 500'000, true},
-      {sim::kVfoB, 1'700'000, 14'000'000, false},
-  };
-  for (const Case& c : cases) {
-    State().vfoHz[0] = c.vfoA;
-    State().vfoHz[1] = c.vfoB;
-    Core().SetFunction(c.function);
-    State().split = true;
-    State().transmitting = false;
-    InvalidateStatus(rig);
-    Settle();
-    Run("TX");
-    EXPECT_EQ(Settings(), c.allowed ? Strings{"TX"} : Strings{}) << c.vfoA << "/" << c.vfoB;
-  }
-}
-
+// In split the transmitter takes the other VFO, and the limit holds for it.
 // Above 1 GHz the other VFO counts with its gigahertz digits, as the current
 // frequency and a memory channel do: 1.1 GHz is above a 144 MHz limit.
-TEST_F(ModesTest, TxWithSplitTakesTheWholeFrequencyAboveOneGigahertz) {
-  rig.limits.minTxFreq = 144'000;
+TEST_F(ModesTest, TxWithSplitLooksAtTheOtherVfo) {
+  const int32_t hfLimit = rig.limits.minTxFreq;
   struct Case {
+    int32_t minTxKHz;  // 0: the scenario's own limit
     int function;
     int64_t vfoA, vfoB;
     bool allowed;
   } cases[] = {
-      {sim::kVfoA, 145'000'000, 1'100'000'000, true},
-      {sim::kVfoB, 1'100'000'000, 1'143'000'000, true},
-      {sim::kVfoA, 1'100'000'000, 143'999'000, false},
-      {sim::kVfoB, 1'000'000'000, 145'000'000, true},
+      {0, sim::kVfoA, 500'000, 1'800'000, true},  // B at exactly the limit
+      {0, sim::kVfoA, 14'000'000, 1'799'000, false},
+      {0, sim::kVfoB, 1'800'000, 500'000, true},
+      {0, sim::kVfoB, 1'700'000, 14'000'000, false},
+      {144'000, sim::kVfoA, 145'000'000, 1'100'000'000, true},
+      {144'000, sim::kVfoB, 1'100'000'000, 1'143'000'000, true},
+      {144'000, sim::kVfoA, 1'100'000'000, 143'999'000, false},
+      {144'000, sim::kVfoB, 1'000'000'000, 145'000'000, true},
   };
   for (const Case& c : cases) {
+    rig.limits.minTxFreq = c.minTxKHz != 0 ? c.minTxKHz : hfLimit;
     State().vfoHz[0] = c.vfoA;
     State().vfoHz[1] = c.vfoB;
     Core().SetFunction(c.function);
