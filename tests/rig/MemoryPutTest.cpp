@@ -356,29 +356,87 @@ bool AsUnprivileged(const std::function<bool()>& check) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A writable file in a directory that takes no new file: a warning that names
-// the directory, then "MEMORY PUT terminated", before anything is sent.
-TEST_F(MemoryPut, ADirectoryThatTakesNoHiddenFileIsAWarningNotAnEnd) {
+// A directory that takes no new file has no room for the hidden file. A file
+// there that may be written is rewritten in place (the same file, with the
+// new text); one that may not is a warning that names the directory, then
+// "MEMORY PUT terminated", before anything is sent, and the program goes on.
+TEST_F(MemoryPut, InADirectoryThatTakesNoNewFileAWritableFileIsRewrittenInPlaceAnotherIsAWarning) {
+  ASSERT_EQ(::mkdir((dir + "locked").c_str(), 0755), 0);
+  Store(0, 7'050'000, '1');
+  const std::string expectedText = std::string(kHeader) + "\r\n:00\r\n7050\tLSB\t\r\n" + kTrailer;
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool rewritten;
+  } cases[] = {
+      {"a file that may be written", 0666, true},
+      {"a file that may not be written", 0444, false},
+  };
+  for (const auto& c : cases) {
+    ::chmod((dir + "locked").c_str(), 0755);
+    const std::string file = dir + "locked/KEEP.MEM";
+    ::unlink(file.c_str());
+    WriteFile(file, "earlier\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_EQ(::chmod((dir + "locked").c_str(), 0555), 0);
+    keys.Type("Y");
+    Forget();
+    const bool held = AsUnprivileged([&] {
+      const std::optional<int> code = Ends([&] { Put(file); });
+      struct stat after {};
+      const bool same = ::stat(file.c_str(), &after) == 0 && after.st_ino == before.st_ino &&
+                        (after.st_mode & 07777) == c.mode;
+      const bool alone = Entries(dir + "locked") == std::vector<std::string>{"KEEP.MEM"};
+      if (c.rewritten) {
+        return !code && same && alone && ReadFile(file) == expectedText &&
+               Shows(" Put memories to " + file) && !Sent().empty() && Sent().back() == "LK0";
+      }
+      const std::vector<std::string> expected = {
+          con.Msg(64) + file + " ? (Y/N)",
+          " Warning: Can't write a file in the directory " + dir + "locked/ !",
+          std::string(kPutTerminated)};
+      if (Written() != expected) std::fprintf(stderr, "%s", Screen().c_str());
+      return !code && Written() == expected && Sent().empty() && same && alone && ReadFile(file) == "earlier\r\n";
+    });
+    EXPECT_TRUE(held) << c.what;
+  }
+  ::chmod((dir + "locked").c_str(), 0755);
+}
+
+// Rewritten in place, the file stays as it was until the whole text is there:
+// a Ctrl-C keeps it, and so does a rig that stops answering.
+TEST_F(MemoryPut, InPlaceTheEarlierFileStaysUntilTheTransferIsComplete) {
+  for (int i = 0; i < 40; ++i) Store(i, 7'000'000 + i * 1000, '1');
   ASSERT_EQ(::mkdir((dir + "locked").c_str(), 0755), 0);
   const std::string file = dir + "locked/KEEP.MEM";
   WriteFile(file, "earlier\r\n");
   ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
   ASSERT_EQ(::chmod((dir + "locked").c_str(), 0555), 0);
-  Store(0, 7'050'000, '1');
+  port.SetAnswerDelay(10'000'000);
   keys.Type("Y");
+  keys.Push(Key::Char(keys::kCtrlC), clock.NowNs() + 100'000'000);
   Forget();
   const bool held = AsUnprivileged([&] {
+    bool ok = true;
+    std::string seenDuring;
+    Core().SetCommandObserver([&](std::string_view command) {
+      if (command == Mr('0', 3)) seenDuring = ReadFile(file);
+    });
+    Put(file);
+    ok = ok && seenDuring == "earlier\r\n" && ReadFile(file) == "earlier\r\n" &&
+         Shows(" MEMORY PUT aborted by ^C, keeping file " + file);
+    port.SetAnswerDelay(0);
+    port.SetMuteAfter(20);
+    keys.Type("Y");
     const std::optional<int> code = Ends([&] { Put(file); });
-    const std::vector<std::string> expected = {
-        con.Msg(64) + file + " ? (Y/N)",
-        " Warning: Can't write a file in the directory " + dir + "locked/ !",
-        std::string(kPutTerminated)};
-    if (Written() != expected) std::fprintf(stderr, "%s", Screen().c_str());
-    return !code && Written() == expected && Sent().empty() && ReadFile(file) == "earlier\r\n" &&
+    Core().SetCommandObserver(nullptr);
+    return ok && code == 1111 && ReadFile(file) == "earlier\r\n" &&
            Entries(dir + "locked") == std::vector<std::string>{"KEEP.MEM"};
   });
   ::chmod((dir + "locked").c_str(), 0755);
-  EXPECT_TRUE(held) << "warning, no exit, nothing sent, the file as it was";
+  EXPECT_TRUE(held) << "the earlier file kept through Ctrl-C and a silent rig";
 }
 
 // A file its owner may not write is not replaced behind the owner's back: it
