@@ -2,11 +2,13 @@
 // A file written whole under a hidden name in the directory of the file it is
 // to replace, and put in that file's place only once it is complete. Until
 // then the earlier file stays as it was: a PUT that is aborted, loses its rig,
-// meets a full disk or the file-size limit, or is ended by any signal that can
-// be caught leaves it untouched. Only SIGKILL or a power cut can leave the
-// hidden file behind, never a damaged target. The hidden file is readable by
-// its writer alone until it is complete; only then does it get the mode of the
-// file it replaces (or the mode a new file would have).
+// meets a full disk or the file-size limit, or is ended by a signal from
+// outside (every one but SIGKILL goes through the exit chain, which removes
+// the hidden file) leaves it untouched. Only SIGKILL, a fault of the program
+// itself or a power cut can leave the hidden file behind, never a damaged
+// target. The hidden file is readable by its writer alone until it is
+// complete; only then does it get the mode of the file it replaces (or the
+// mode a new file would have).
 //
 // A directory that takes no new file cannot have the hidden file; a file there
 // that may be written is rewritten in place instead, once the whole text is
