@@ -291,6 +291,7 @@ void RunProgram(int argc, char** argv) {
     chain.Exit(ENOTTY);
   }
   terminal = term.get();
+  poller.WatchOutput(term.get());  // what the terminal has not taken yet goes out from every wait
   chain.display = term.get();
   ctx.con.terminalRows = [t = term.get()] { return t->TerminalRows(); };
   // SHELL and DIR lend it to their programs, and wait for them in the poller.

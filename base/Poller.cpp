@@ -81,6 +81,9 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
     if (beforeWait) beforeWait();
     // Each wait has its own list: a wait inside the service must not reuse it.
     std::vector<pollfd> fds{{fd, events, 0}, {signalFd_, POLLIN, 0}};
+    const int outputFd = output_ ? output_->WaitingFd() : -1;
+    if (outputFd >= 0) fds.push_back({outputFd, POLLOUT, 0});
+    const std::size_t watcherFirst = fds.size();
     const bool serve = watcher_ && mayServe_ > 0 && !serving_;
     if (serve) watcher_->Collect(fds);
     const timespec timeout = Timeout(deadlineNs - clock_.NowNs());
@@ -95,7 +98,8 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
         if (onSignal) onSignal(static_cast<int>(info.ssi_signo));
       }
     }
-    if (serve) ServeReady(fds, 2);
+    if (outputFd >= 0 && fds[2].revents != 0) output_->Writable(fds[2].revents);
+    if (serve) ServeReady(fds, watcherFirst);
     if (fd >= 0 && fds[0].revents != 0) return fds[0].revents;
     if (endWait_ || clock_.NowNs() >= deadlineNs) {
       endWait_ = false;
