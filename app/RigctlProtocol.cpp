@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "rig/Cat.h"
 #include "rig/Frequency.h"
 #include "rig/Modes.h"
 #include "rig/Status.h"
@@ -88,12 +89,6 @@ constexpr ModeRow kModesSet[] = {{"LSB", '1', 0},    {"USB", '2', 0},    {"CW", 
                                  {"FM", '4', 0},     {"AM", '5', 0},     {"RTTY", '6', 0},
                                  {"PKTLSB", '1', 0}, {"PKTUSB", '2', 0}, {"PKTFM", '4', 0}};
 
-std::string HzDigits(int64_t hz) {
-  std::string digits = std::to_string(hz);
-  if (digits.size() < 11) digits.insert(0, 11 - digits.size(), '0');
-  return digits;
-}
-
 bool ReadsAsInteger(std::string_view text) {
   long long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -119,10 +114,10 @@ std::optional<RigctlProtocol::IfView> RigctlProtocol::Status() {
   const int64_t now = rig_.con.clock.NowNs();
   if (cached_ && now - cachedAtNs_ < kFreshNs) return cached_;
   std::string answer;
-  if (!rig_.link.Query("IF", answer)) return std::nullopt;
-  const std::optional<IfAnswer> a = DecodeIf(answer);
+  if (!rig_.link.Query(cat::ReadStatus(), answer)) return std::nullopt;
+  const std::optional<cat::IfAnswer> a = cat::DecodeIf(answer, rig_.limits.ChannelsPerBank());
   if (!a) return std::nullopt;
-  cached_ = IfView{a->frequency, a->mode, a->vfoFunction, a->split, a->transmitting};
+  cached_ = IfView{a->hz, a->mode, a->vfoFunction, a->split, a->transmitting};
   cachedAtNs_ = now;
   LearnVfo(a->vfoFunction);
   return cached_;
@@ -150,12 +145,10 @@ void RigctlProtocol::Changed() {
 }
 
 std::optional<int64_t> RigctlProtocol::ReadVfo(char vfo) {
-  if (rig_.transferLocked) return (vfo == 'A' ? rig_.status.vfoA : rig_.status.vfoB).hz;
+  if (rig_.transferLocked) return (vfo == 'A' ? rig_.status.vfoA : rig_.status.vfoB).value_or(0);
   std::string answer;
-  if (!rig_.link.Query(std::string("F") + vfo, answer)) return std::nullopt;
-  const std::optional<FreqText> f = DecodeFrequencyAnswer(answer);
-  if (!f) return std::nullopt;
-  return f->hz;
+  if (!rig_.link.Query(cat::ReadVfoFrequency(vfo), answer)) return std::nullopt;
+  return cat::DecodeFrequencyAnswer(answer);
 }
 
 void RigctlProtocol::SetKeyed(RigctlClient& client, bool keyed) {
@@ -170,7 +163,7 @@ void RigctlProtocol::Disconnected(RigctlClient& client) {
   // Nobody is left to unkey the transmitter that client keyed; not even a
   // memory transfer holds that back (a going client is noticed between its
   // channels, never inside an exchange).
-  rig_.link.SendCommand("RX");
+  rig_.link.SendCommand(cat::Receive());
   rig_.status.transmitting = false;
   Changed();
 }
@@ -192,14 +185,12 @@ std::string RigctlProtocol::GetFrequency(std::string_view vfoName) {
   const std::optional<IfView> s = Status();
   if (!s) return Report(kTimedOut);
   if (SameWord(vfoName, "MEM") && s->vfoFunction != 'M') return Report(kNotAvailable);
-  return std::to_string(s->frequency.hz) + "\n";
+  return std::to_string(s->hz) + "\n";
 }
 
 std::string RigctlProtocol::SetFrequency(std::string_view vfoName, std::string_view value) {
   const std::optional<int64_t> hz = ParseRigctlFrequency(value);
-  if (!hz) return Report(kBadArgument);
-  if (*hz < int64_t{rig_.limits.minRxFreq} * 1000 || *hz > int64_t{rig_.limits.maxRxFreq} * 1000)
-    return Report(kBadArgument);
+  if (!hz || !rig_.limits.Receives(*hz)) return Report(kBadArgument);
   char vfo = 0;
   if (SameWord(vfoName, "VFOA") || SameWord(vfoName, "VFOB")) {
     vfo = static_cast<char>(UpperChar(static_cast<uint8_t>(vfoName[3])));
@@ -220,7 +211,7 @@ std::string RigctlProtocol::SetFrequency(std::string_view vfoName, std::string_v
   if (inUse == 'M') return Report(kRefused);
   if (vfo == 0) vfo = inUse;
   if (vfo != 'A' && vfo != 'B') return Report(kRefused);
-  rig_.link.SendCommand(std::string("F") + vfo + HzDigits(*hz));
+  rig_.link.SendCommand(cat::SetVfoFrequency(vfo, *hz));
   Changed();
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
@@ -241,7 +232,7 @@ std::string RigctlProtocol::SetMode(std::string_view mode, std::string_view widt
   // The passband is the rig's own; it only has to read.
   if (!width.empty() && !ReadsAsInteger(width)) return Report(kBadArgument);
   if (rig_.transferLocked) return Report(kRefused);
-  rig_.link.SendCommand(std::string("MD") + digit);
+  rig_.link.SendCommand(cat::SetMode(digit));
   Changed();
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
@@ -292,7 +283,7 @@ std::string RigctlProtocol::SetSplit(std::string_view on, std::string_view txVfo
     SelectVfo(rig_, rx == 'A' ? '0' : '1');
     if (!rig_.link.LinkFailed()) LearnVfo(rx);
   }
-  if (!rig_.link.LinkFailed()) rig_.link.SendCommand(std::string("SP") + std::string(on));
+  if (!rig_.link.LinkFailed()) rig_.link.SendCommand(cat::Split(on == "1"));
   Changed();
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
@@ -313,9 +304,7 @@ std::string RigctlProtocol::GetSplitFrequency() {
 
 std::string RigctlProtocol::SetSplitFrequency(std::string_view value) {
   const std::optional<int64_t> hz = ParseRigctlFrequency(value);
-  if (!hz) return Report(kBadArgument);
-  if (*hz < int64_t{rig_.limits.minRxFreq} * 1000 || *hz > int64_t{rig_.limits.maxRxFreq} * 1000)
-    return Report(kBadArgument);
+  if (!hz || !rig_.limits.Receives(*hz)) return Report(kBadArgument);
   if (rig_.transferLocked) return Report(kRefused);
   char inUse = KnownVfo();
   if (inUse != 'A' && inUse != 'B' && inUse != 'M') {
@@ -324,7 +313,7 @@ std::string RigctlProtocol::SetSplitFrequency(std::string_view value) {
     inUse = s->vfoFunction;
   }
   if (inUse != 'A' && inUse != 'B') return Report(kRefused);
-  rig_.link.SendCommand(std::string("F") + OtherVfo(inUse) + HzDigits(*hz));
+  rig_.link.SendCommand(cat::SetVfoFrequency(OtherVfo(inUse), *hz));
   Changed();
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
@@ -339,7 +328,7 @@ std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client)
   if (value.size() != 1 || value[0] < '0' || value[0] > '3') return Report(kBadArgument);
   if (rig_.transferLocked) return Report(kRefused);
   if (value[0] == '0') {
-    rig_.link.SendCommand("RX");
+    rig_.link.SendCommand(cat::Receive());
     rig_.status.transmitting = false;
     SetKeyed(client, false);
   } else {
@@ -348,7 +337,7 @@ std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client)
       Changed();
       return Report(kRefused);
     }
-    rig_.link.SendCommand("TX");
+    rig_.link.SendCommand(cat::Transmit());
     if (!rig_.link.LinkFailed()) {
       // The way out unkeys a transmitter last seen keyed.
       rig_.status.transmitting = true;

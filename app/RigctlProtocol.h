@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "rig/Rig.h"
-#include "rig/RigStatus.h"
+#include "rig/Cat.h"
 
 namespace talvor {
 
@@ -42,7 +42,7 @@ class RigctlProtocol {
 
  private:
   struct IfView {
-    FreqText frequency;
+    int64_t hz = 0;
     char mode = 0;
     char vfoFunction = 0;
     bool split = false;

@@ -199,14 +199,14 @@ TEST_F(RigctlTest, ASetInvalidatesThePanelsSnapshot) {
   panel.SetShown(true);
   panel.Refresh();
   ASSERT_FALSE(panel.Snapshot() == RigStatus{});
-  ASSERT_FALSE(rig.storedReadFor.Empty());
+  ASSERT_TRUE(rig.storedReadFor.has_value());
   EXPECT_EQ(Ask("F VFOB 7074000"), "RPRT 0\n");
   EXPECT_TRUE(panel.Snapshot() == RigStatus{});
-  EXPECT_TRUE(rig.storedReadFor.Empty());
+  EXPECT_FALSE(rig.storedReadFor.has_value());
   Forget();
   panel.Refresh();
   EXPECT_EQ(Count("FB"), 1);
-  EXPECT_EQ(rig.status.vfoB.hz, 7'074'000);
+  EXPECT_EQ(rig.status.vfoB, 7'074'000);
 }
 
 TEST_F(RigctlTest, ModesReadWithTheirWidthsAndSetByTheirDigits) {
