@@ -372,58 +372,79 @@ std::string RigctlProtocol::DumpState() const {
   return out;
 }
 
+// The protocol's requests, one entry each: the names a client may use, the
+// arguments it takes and the handler that answers it. Answer only finds the
+// entry and checks the arguments; adding a request never touches it.
+struct RigctlProtocol::Request {
+  std::string_view shortName, longName;  // either may be empty
+  // Whether a VFO name may stand before the arguments (and is then taken off).
+  bool vfoFirst;
+  // How many arguments it takes, the VFO name not counted; a request whose
+  // arguments are not looked at takes any number.
+  std::size_t least, most;
+  std::string (*handler)(RigctlProtocol& p, const Call& call);
+};
+
+const RigctlProtocol::Request* RigctlProtocol::FindRequest(std::string_view command) {
+  constexpr std::size_t kAny = SIZE_MAX;
+  static const Request kRequests[] = {
+      {"q", "", false, 0, kAny,
+       [](RigctlProtocol&, const Call& c) {
+         c.client.quit = true;
+         return Report(kOk);
+       }},
+      {"Q", "", false, 0, kAny,
+       [](RigctlProtocol&, const Call& c) {
+         c.client.quit = true;
+         return Report(kOk);
+       }},
+      {"", "\\chk_vfo", false, 0, kAny, [](RigctlProtocol&, const Call&) { return std::string("1\n"); }},
+      {"", "\\dump_state", false, 0, kAny, [](RigctlProtocol& p, const Call&) { return p.DumpState(); }},
+      {"", "\\get_powerstat", false, 0, kAny, [](RigctlProtocol&, const Call&) { return std::string("1\n"); }},
+      {"", "\\get_lock_mode", false, 0, kAny, [](RigctlProtocol&, const Call&) { return std::string("0\n"); }},
+      {"", "\\set_lock_mode", false, 0, kAny, [](RigctlProtocol&, const Call&) { return Report(kOk); }},
+      {"", "\\set_vfo_opt", false, 0, kAny, [](RigctlProtocol&, const Call&) { return Report(kOk); }},
+      // The VFO to select is its argument, not a VFO name before it.
+      {"V", "\\set_vfo", false, 1, 1, [](RigctlProtocol& p, const Call& c) { return p.SetVfo(c.Arg(0)); }},
+      {"f", "\\get_freq", true, 0, 0, [](RigctlProtocol& p, const Call& c) { return p.GetFrequency(c.vfo); }},
+      {"F", "\\set_freq", true, 1, 1,
+       [](RigctlProtocol& p, const Call& c) { return p.SetFrequency(c.vfo, c.Arg(0)); }},
+      {"m", "\\get_mode", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetMode(); }},
+      {"x", "\\get_split_mode", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetMode(); }},
+      {"M", "\\set_mode", true, 1, 2,
+       [](RigctlProtocol& p, const Call& c) { return p.SetMode(c.Arg(0), c.Arg(1)); }},
+      {"X", "\\set_split_mode", true, 1, 2,
+       [](RigctlProtocol& p, const Call& c) { return p.SetMode(c.Arg(0), c.Arg(1)); }},
+      {"v", "\\get_vfo", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetVfo(); }},
+      {"s", "\\get_split_vfo", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetSplit(); }},
+      {"S", "\\set_split_vfo", true, 1, 2,
+       [](RigctlProtocol& p, const Call& c) { return p.SetSplit(c.Arg(0), c.Arg(1)); }},
+      {"i", "\\get_split_freq", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetSplitFrequency(); }},
+      {"I", "\\set_split_freq", true, 1, 1,
+       [](RigctlProtocol& p, const Call& c) { return p.SetSplitFrequency(c.Arg(0)); }},
+      {"t", "\\get_ptt", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetPtt(); }},
+      {"T", "\\set_ptt", true, 1, 1, [](RigctlProtocol& p, const Call& c) { return p.SetPtt(c.Arg(0), c.client); }},
+  };
+  for (const Request& r : kRequests)
+    if ((!r.shortName.empty() && command == r.shortName) || (!r.longName.empty() && command == r.longName))
+      return &r;
+  return nullptr;
+}
+
 std::string RigctlProtocol::Answer(std::string_view line, RigctlClient& client) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::vector<std::string_view> words = Words(line);
   if (words.empty()) return Report(kNotAvailable);
-  const std::string_view command = words.front();
+  const Request* request = FindRequest(words.front());
   words.erase(words.begin());
-
-  // Requests that take no VFO name.
-  if (command == "q" || command == "Q") {
-    client.quit = true;
-    return Report(kOk);
+  Call call{{}, std::move(words), client};
+  if (request && request->vfoFirst && !call.args.empty() && IsVfoName(call.args.front())) {
+    call.vfo = call.args.front();
+    call.args.erase(call.args.begin());
   }
-  if (command == "\\chk_vfo") return "1\n";
-  if (command == "\\dump_state") return DumpState();
-  if (command == "\\get_powerstat") return "1\n";
-  if (command == "\\get_lock_mode") return "0\n";
-  if (command == "\\set_lock_mode" || command == "\\set_vfo_opt") return Report(kOk);
-  if (command == "V" || command == "\\set_vfo") {
-    if (words.size() != 1) return Report(kBadArgument);
-    return SetVfo(words[0]);
-  }
-
-  // The rest take a VFO name first, or none. Only f, F, m and M look at it.
-  std::string_view vfo;
-  if (!words.empty() && IsVfoName(words.front())) {
-    vfo = words.front();
-    words.erase(words.begin());
-  }
-  auto takes = [&](std::size_t least, std::size_t most) {
-    return words.size() >= least && words.size() <= most;
-  };
-  auto arg = [&](std::size_t i) { return i < words.size() ? words[i] : std::string_view{}; };
-  if (command == "f" || command == "\\get_freq") return takes(0, 0) ? GetFrequency(vfo) : Report(kBadArgument);
-  if (command == "F" || command == "\\set_freq")
-    return takes(1, 1) ? SetFrequency(vfo, arg(0)) : Report(kBadArgument);
-  if (command == "m" || command == "\\get_mode" || command == "x" || command == "\\get_split_mode") {
-    return takes(0, 0) ? GetMode() : Report(kBadArgument);
-  }
-  if (command == "M" || command == "\\set_mode" || command == "X" || command == "\\set_split_mode")
-    return takes(1, 2) ? SetMode(arg(0), arg(1)) : Report(kBadArgument);
-  if (command == "v" || command == "\\get_vfo") return takes(0, 0) ? GetVfo() : Report(kBadArgument);
-  if (command == "s" || command == "\\get_split_vfo") return takes(0, 0) ? GetSplit() : Report(kBadArgument);
-  if (command == "S" || command == "\\set_split_vfo")
-    return takes(1, 2) ? SetSplit(arg(0), arg(1)) : Report(kBadArgument);
-  if (command == "i" || command == "\\get_split_freq")
-    return takes(0, 0) ? GetSplitFrequency() : Report(kBadArgument);
-  if (command == "I" || command == "\\set_split_freq")
-    return takes(1, 1) ? SetSplitFrequency(arg(0)) : Report(kBadArgument);
-  if (command == "t" || command == "\\get_ptt") return takes(0, 0) ? GetPtt() : Report(kBadArgument);
-  if (command == "T" || command == "\\set_ptt")
-    return takes(1, 1) ? SetPtt(arg(0), client) : Report(kBadArgument);
-  return Report(kNotAvailable);
+  if (!request) return Report(kNotAvailable);
+  if (call.args.size() < request->least || call.args.size() > request->most) return Report(kBadArgument);
+  return request->handler(*this, call);
 }
 
 }  // namespace talvor
