@@ -1,5 +1,6 @@
 #include "app/ExitChain.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,7 +63,13 @@ bool IsControl(char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }
 constexpr std::string_view kCut = "...";
 
 // _exit skips the leak check a sanitized build makes at exit; it is made here.
+// Nothing may land in the middle of it: the checker stops the process under a
+// tracer of its own, and a signal taken then can leave the two waiting on each
+// other for good (the program spinning, deaf to SIGTERM, which the poller holds).
 [[noreturn]] void EndNow(int code) {
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, nullptr);
 #ifdef TALVOR_LEAK_CHECK
   __lsan_do_leak_check();
 #endif

@@ -33,7 +33,15 @@ bool Poller::InstallSignals() {
   if (signalFd_ >= 0) return true;
   sigset_t mask;
   sigemptyset(&mask);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) sigaddset(&mask, sig);
+  // Every signal whose default would end the process comes here, so that the
+  // program ends through its own way out and leaves no transmitter keyed. Left
+  // out: the program's own faults and aborts (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+  // SIGTRAP, SIGSYS, SIGABRT), which must end it where they happen, and SIGPIPE
+  // and SIGXFSZ, which the program turns into writes that fail.
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGWINCH})
+    sigaddset(&mask, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&mask, sig);
   sigset_t before;
   if (::sigprocmask(SIG_BLOCK, &mask, &before) != 0) return false;
   // A second try after a failed signalfd must not take our own mask for the first.

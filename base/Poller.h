@@ -34,8 +34,11 @@ class Poller {
   Poller(const Poller&) = delete;
   Poller& operator=(const Poller&) = delete;
 
-  // Blocks SIGTERM, SIGHUP, SIGINT and SIGWINCH and receives them through a
-  // signalfd that every Wait() watches. Returns false when that fails.
+  // Blocks SIGWINCH and every signal from outside whose default would end the
+  // process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+  // SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and the real-time
+  // signals) and receives them through a signalfd that every Wait() watches.
+  // Returns false when that fails.
   bool InstallSignals();
   // The signal mask the process had before InstallSignals blocked its own
   // signals: programs started from here begin with it. Empty until then.

@@ -1,7 +1,5 @@
 // MEMORY PUT: every channel of the transceiver into a memory file, written
 // beside the file it replaces and renamed over it only when complete.
-#include <unistd.h>
-
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -108,20 +106,22 @@ void MemoryPut(Channels& channels, const CommandLine& cmd) {
     return;
   }
 
-  // The earlier file is replaced, not written into; one its owner may not
-  // write is still a file that cannot be opened for writing.
-  if (::access(name.c_str(), F_OK) == 0 && ::access(name.c_str(), W_OK) != 0) {
-    con.FileFailed(errno, name);
-    return;
-  }
   ReplacingFile file(channels.files.temporaryFile);
   if (const int error = file.Open(name)) {
-    // A directory that takes no new file is the user's to fix, not a reason to
-    // end the program; nothing has been sent yet.
-    if (error == EACCES || error == EPERM || error == EROFS) {
-      con.ShowWarning(std::string(kCannotWriteIn) + ShownName(file.Directory()));
-      con.WriteLn(kPutTerminated);
-      return;
+    // A place that takes no file, or a link that is not followed, is the
+    // user's to fix, not a reason to end the program: nothing has been sent
+    // yet and nothing is lost.
+    switch (file.Refused()) {
+      case ReplacingFile::Refusal::Link:
+        con.ShowWarning(std::string(kForeignLink) + ShownName(file.RefusedLink()));
+        con.WriteLn(kPutTerminated);
+        return;
+      case ReplacingFile::Refusal::Directory:
+        con.ShowWarning(std::string(kCannotWriteIn) + ShownName(file.Directory()));
+        con.WriteLn(kPutTerminated);
+        return;
+      case ReplacingFile::Refusal::None:
+        break;
     }
     con.FileFailed(error, name);
     return;

@@ -15,6 +15,11 @@ namespace talvor {
 // The exit code of a rig that stops answering during a transfer.
 inline constexpr int kNoResponseExit = 1111;
 
+// PUT's refusal of a symbolic link that somebody else made in a directory
+// that others may write in and that is sticky (ReplacingFile), before the name
+// of the link.
+inline constexpr std::string_view kForeignLink = "Not following another user's link in a shared directory: ";
+
 // A name whose extension is .CSV, in any case: GET and PUT read and write
 // CHIRP's generic CSV for it instead of the memory-file layout.
 bool IsCsvName(std::string_view name);
