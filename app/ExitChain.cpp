@@ -15,6 +15,7 @@
 #include "memory/MemoryFileState.h"
 #include "link/Exchange.h"
 #include "link/SerialPort.h"
+#include "rig/Cat.h"
 #include "rig/Rig.h"
 #include "screen/Terminal.h"
 
@@ -133,10 +134,10 @@ void ExitChain::Exit(int code, int /*signal*/) {
       const bool keyed = std::exchange(rig->status.transmitting, false);
       const bool keyedOutside = keyedFromOutside && std::exchange(keyedFromOutside, nullptr)();
       if (keyed || keyedOutside) {
-        link->SendCommand("RX");
+        link->SendCommand(cat::Receive());
         lineMoves = !link->LinkFailed();
       }
-      if (std::exchange(rig->transferLocked, false) && lineMoves) link->SendCommand("LK0");
+      if (std::exchange(rig->transferLocked, false) && lineMoves) link->SendCommand(cat::Lock(false));
     }
     std::exchange(port, nullptr)->Release();
   }

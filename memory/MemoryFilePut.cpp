@@ -24,21 +24,19 @@ constexpr std::string_view kAbortedKeeping = " MEMORY PUT aborted by ^C, keeping
 // command is out. A rig that stops answering ends the program (the hidden file
 // goes first); an answer too short for the layout (a channel the model does
 // not have) reads as an empty channel.
-std::optional<MrAnswer> ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
-                                    const std::function<void()>& meanwhile) {
+std::optional<cat::MrAnswer> ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
+                                         const std::function<void()>& meanwhile) {
   std::string answer;
-  if (!rig.link.Query(std::string("MR") + half + ChannelText(index, rig.limits), answer, meanwhile)) {
+  const int perBank = rig.limits.ChannelsPerBank();
+  if (!rig.link.Query(cat::ReadMemory(half, index, perBank), answer, meanwhile)) {
     file.Discard();
     if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
     return std::nullopt;
   }
   rig.lastAnswer = answer;
-  if (std::optional<MrAnswer> mr = DecodeMr(answer)) return mr;
-  MrAnswer empty{};
-  empty.dataKind = half;
-  empty.hzText = std::string(11, '0');
-  empty.mode = '0';
-  empty.extra = "00000";
+  if (std::optional<cat::MrAnswer> mr = cat::DecodeMr(answer, perBank)) return mr;
+  cat::MrAnswer empty;
+  empty.half = half;
   return empty;
 }
 
@@ -48,7 +46,7 @@ class MemoryPutLayout : public PutLayout {
  public:
   std::vector<std::string> Header() override { return {std::string(kHeader)}; }
   void Skip() override { gapDue_ = true; }
-  std::vector<std::string> Channel(int index, const MrAnswer& rx, const MrAnswer* tx) override {
+  std::vector<std::string> Channel(int index, const cat::MrAnswer& rx, const cat::MrAnswer* tx) override {
     std::vector<std::string> lines;
     if (gapDue_) {
       lines.push_back("");
@@ -152,15 +150,15 @@ void MemoryPut(Channels& channels, const CommandLine& cmd) {
   for (int index = 0; index <= rig.limits.memCh && !aborted; ++index) {
     if (con.PollKey() == PollResult::KeyAbort) aborted = true;
     const std::string label = TwoDigits(index);
-    const std::optional<MrAnswer> rx = ReadChannel(rig, file, '0', index, flush);
+    const std::optional<cat::MrAnswer> rx = ReadChannel(rig, file, '0', index, flush);
     if (!rx || writeFailed) return;
     if (EmptyForPut(*rx)) {
       layout->Skip();
       continue;
     }
     progress = " Puting Ch. " + label + "       \r";
-    std::optional<MrAnswer> tx;
-    if (index >= kFirstSplitChannel) {
+    std::optional<cat::MrAnswer> tx;
+    if (index >= rig.limits.firstSplitChannel) {
       tx = ReadChannel(rig, file, '1', index, flush);
       if (!tx || writeFailed) return;
       progress = " Puting Ch. " + label + " TX VFO\r";

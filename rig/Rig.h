@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "console/Console.h"
@@ -21,7 +22,7 @@ struct Rig {
   RigStatus status;
   // The current frequency when VFO A, VFO B and the memory frequency were
   // last read; empty when they are to be read at the next poll.
-  FreqText storedReadFor;
+  std::optional<int64_t> storedReadFor;
   std::string lastAnswer;
   uint16_t tuningStep = 0;  // Hz
   bool autoRange = true;

@@ -1,46 +1,45 @@
 #include "rig/Status.h"
 
+#include "rig/Cat.h"
 
 namespace talvor {
 
 namespace {
 
 constexpr int kNoResponseExit = 1111;
-// The answers' lengths with their ";": the IF fields, and FA/FB's 11 digits.
-constexpr std::size_t kIfAnswerBytes = 37 + 1;
-constexpr std::size_t kFrequencyAnswerBytes = 13 + 1;
 
 // The stored frequencies change only with the current one, so they are re-read
 // only then; an unchanged rig thus costs one exchange per poll.
 void ReadStoredFrequencies(Rig& rig) {
   std::string answer;
-  if (rig.link.QueryFixed("FA", answer, kFrequencyAnswerBytes))
-    if (const auto f = DecodeFrequencyAnswer(answer)) rig.status.vfoA = *f;
+  const int perBank = rig.limits.ChannelsPerBank();
+  if (rig.link.QueryFixed(cat::ReadVfoFrequency('A'), answer, cat::kFrequencyAnswerBytes))
+    if (const auto hz = cat::DecodeFrequencyAnswer(answer)) rig.status.vfoA = *hz;
   answer.clear();
-  if (rig.link.QueryFixed("FB", answer, kFrequencyAnswerBytes))
-    if (const auto f = DecodeFrequencyAnswer(answer)) rig.status.vfoB = *f;
+  if (rig.link.QueryFixed(cat::ReadVfoFrequency('B'), answer, cat::kFrequencyAnswerBytes))
+    if (const auto hz = cat::DecodeFrequencyAnswer(answer)) rig.status.vfoB = *hz;
   answer.clear();
-  if (rig.link.Query("MR0" + ChannelText(rig.status.channel, rig.limits), answer))
-    if (const auto mr = DecodeMr(answer)) rig.status.memoryFreq = mr->frequency;
+  if (rig.link.Query(cat::ReadMemory('0', rig.status.channel, perBank), answer))
+    if (const auto mr = cat::DecodeMr(answer, perBank)) rig.status.memoryFreq = mr->hz;
 }
 
 }  // namespace
 
 void PollStatus(Rig& rig) {
   std::string answer;
-  if (!rig.link.QueryFixed("IF", answer, kIfAnswerBytes)) {
+  if (!rig.link.QueryFixed(cat::ReadStatus(), answer, cat::kIfAnswerBytes)) {
     if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
     return;
   }
   rig.lastAnswer = answer;
-  if (const auto a = DecodeIf(answer)) {
+  if (const auto a = cat::DecodeIf(answer, rig.limits.ChannelsPerBank())) {
     RigStatus& s = rig.status;
-    s.frequency = a->frequency;
+    s.frequency = a->hz;
     s.offset = a->offset;
     s.offsetHz = a->offsetHz;
     s.ritEnabled = a->ritEnabled;
     s.xitEnabled = a->xitEnabled;
-    s.channel = ChannelIndex(a->channelText, rig.limits);
+    s.channel = a->channel;
     s.transmitting = a->transmitting;
     s.mode = a->mode;
     s.vfoFunction = a->vfoFunction;
@@ -57,12 +56,12 @@ void PollStatus(Rig& rig) {
 
 void QueryLock(Rig& rig) {
   std::string answer;
-  const bool answered = rig.link.Query("LK", answer);
+  const bool answered = rig.link.Query(cat::ReadLock(), answer);
   if (answered) rig.lastAnswer = answer;
-  rig.status.locked = answered && answer == "LK1";
+  rig.status.locked = answered && cat::DecodeLock(answer);
 }
 
-void InvalidateStatus(Rig& rig) { rig.storedReadFor = FreqText{}; }
+void InvalidateStatus(Rig& rig) { rig.storedReadFor.reset(); }
 
 void ResetStatus(Rig& rig) {
   InvalidateStatus(rig);

@@ -32,7 +32,7 @@ class StatusView final : public Panel {
   // Something outside the panel changed the transceiver: the next refresh
   // reads every stored frequency again and rewrites every field.
   void ForgetSnapshot() {
-    rig_.storedReadFor = FreqText{};
+    rig_.storedReadFor.reset();
     snapshot_ = RigStatus{};
   }
 

@@ -50,7 +50,7 @@ TEST(MemoryDataLine, KilohertzWithoutLeadingZerosTwoDecimalsAtMostAndTheModeName
       {"00007050000", '9', "7050\t   \t"},     // a mode digit without a name
   };
   for (const auto& c : table) {
-    const std::optional<MrAnswer> mr = DecodeMr(std::string("MR0001") + c.hz + c.mode + "00000");
+    const std::optional<cat::MrAnswer> mr = cat::DecodeMr(std::string("MR0001") + c.hz + c.mode + "00000", 100);
     ASSERT_TRUE(mr) << c.hz;
     EXPECT_EQ(MemoryDataLine(*mr), c.line) << c.hz << " mode " << c.mode;
   }
@@ -70,7 +70,7 @@ TEST(MemoryDataLine, AChannelIsEmptyOnlyWithFrequencyModeAndFirstExtraDigitAllZe
       {"00007050000", '0', "00000", false},  // a frequency without a mode
   };
   for (const auto& c : table) {
-    const std::optional<MrAnswer> mr = DecodeMr(std::string("MR0001") + c.hz + c.mode + c.extra);
+    const std::optional<cat::MrAnswer> mr = cat::DecodeMr(std::string("MR0001") + c.hz + c.mode + c.extra, 100);
     ASSERT_TRUE(mr) << c.hz;
     EXPECT_EQ(EmptyForPut(*mr), c.empty) << c.hz << " " << c.mode << " " << c.extra;
   }

@@ -232,7 +232,7 @@ TEST_F(StatusViewTest, DrawStatusFrameTakesTheScaleFromTheLimits) {
   EXPECT_EQ(panel.Scale().scaleStart, 0);
   EXPECT_EQ(panel.Scale().scaleEnd, 10002);
   EXPECT_EQ(panel.Scale().kHzPerCell, 166700);
-  EXPECT_TRUE(panel.Snapshot().frequency.Empty()) << "the snapshot is invalidated";
+  EXPECT_TRUE(panel.Snapshot() == RigStatus{}) << "the snapshot is invalidated";
   panel.Refresh();
   EXPECT_EQ(screen.At(10, 5).ch, 219);
   EXPECT_EQ(screen.At(11, 5).ch, ' ') << "14 250 kHz is only the first column";
