@@ -192,11 +192,11 @@ deb:
 	  echo "debian/changelog is at $$changelog, VERSION at $(VERSION): add a changelog entry"; exit 1; \
 	fi
 	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/talvor-$(VERSION)
-	tar -c --exclude-vcs --exclude='./build' --exclude='./build-*' --exclude='./$(DEB_BUILD)' -f - . | \
+	tar -c --exclude-vcs --exclude='./build' --exclude='./build-*' $(if $(filter /%,$(DEB_BUILD)),,--exclude='./$(DEB_BUILD)') -f - . | \
 	  tar -x -C $(DEB_BUILD)/talvor-$(VERSION)
 	cd $(DEB_BUILD)/talvor-$(VERSION) && \
 	  DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -us -uc -b
-	lintian --info --display-level '>=pedantic' --fail-on error $(DEB_FILE)
+	lintian --info --display-level '>=pedantic' --show-overrides --fail-on error $(DEB_FILE)
 	@echo "Built $(DEB_FILE)"
 
 # The package as a user gets it: unpacked with dpkg-deb -x, its programs run
