@@ -66,7 +66,7 @@ constexpr const char* kStartOnLinux[] = {
     "   TALVOR_SERVE              TCP port on 127.0.0.1 for hamlib's network rig",
     "   TALVOR                    the one directory of the data files",
     " Without TALVOR, TALVOR.RUN, TALVOR.ID and TALVOR.HLP are looked for first in",
-    " $XDG_CONFIG_HOME/talvor/ (~/.config/talvor/), then beside the program;",
+    " $XDG_CONFIG_HOME/talvor/ (~/.config/talvor/), then in the program's directory;",
     " talvor --version says where each was found.",
     "",
     " talvor --help: this text; talvor --version: version and data files.",
