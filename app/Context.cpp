@@ -1,6 +1,7 @@
 #include "app/Context.h"
 
 #include "app/CommandTable.h"
+#include "app/DataFiles.h"
 #include "app/DescriptionFile.h"
 #include "app/ExitChain.h"
 #include "console/FilePicker.h"
@@ -103,7 +104,7 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
 void Context::RunStartupScript() {
   CommandLine script;
   script.command = "RUN";
-  script.param1 = con.programDir + "TALVOR";
+  script.param1 = DataFileDir(con, "TALVOR.RUN") + "TALVOR";
   script.typed = "RUN " + script.param1;
   script.line = UpperCase(script.typed);
   dispatcher.Dispatch(script);

@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/Version.h"
+
 namespace talvor {
 
-// The program's version, shown in the banner, the usage text and the panel.
-inline constexpr std::string_view kVersion = "V1.47";
 // The model name until the description file names one.
 inline constexpr std::string_view kUnknownModel = "Uknown";
 

@@ -56,6 +56,9 @@ class Console {
   bool quitRequested = false;
   bool hiResEnabled = false;
   std::string programDir;  // empty, or an absolute directory ending in "/"
+  // The user's own directory of data files, looked in before programDir for
+  // each of them (app/DataFiles.h); empty, or absolute ending in "/".
+  std::string userDir;
   // The scripts running now (console/Scripts.cpp).
   ScriptNesting scripts;
   // Every Ctrl-C PollKey has handed out: a script stops after a line in which
