@@ -150,6 +150,13 @@ std::optional<MrAnswer> DecodeMr(std::string_view a) {
   return r;
 }
 
+bool ReadsChannel(const MrAnswer& mr, char half, int index, const RigSpec& limits) {
+  std::string named = mr.channelText;
+  if (!named.empty() && (named[0] == '0' || named[0] == ' ')) named[0] = '1';
+  return mr.dataKind == half && named == ChannelText(index, limits) && mr.hzText.size() == mrl::kHz.width &&
+         mr.hzText.find_first_not_of("0123456789") == std::string::npos;
+}
+
 std::string MrAnswer::ShownFrequency() const {
   return std::string(Cut(hzText, mrl::kShownMHz)) + "." + std::string(Cut(hzText, mrl::kShownKHz)) +
          "." + std::string(Cut(hzText, mrl::kShownHz));

@@ -72,6 +72,10 @@ struct MrAnswer {
   std::string ShownFrequency() const;  // "07.050.00"
 };
 std::optional<MrAnswer> DecodeMr(std::string_view answer);
+// Whether `mr` is the record that "MR" + `half` + ChannelText(index) asked
+// for: that half of that channel, with a frequency of digits only. A rig
+// without banks names its channels with the bank digit "0" or a blank.
+bool ReadsChannel(const MrAnswer& mr, char half, int index, const RigSpec& limits);
 
 // The model digits of an identity answer ("ID004" gives "004"; fewer when short).
 std::string IdentityDigits(std::string_view idAnswer);
