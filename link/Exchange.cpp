@@ -25,9 +25,11 @@ std::string_view AnswerLetters(std::string_view command) {
 }
 
 std::size_t Exchange::AnswerStart(std::string_view piece, std::string_view letters) {
-  if (const std::size_t at = piece.find(letters); at != std::string_view::npos) return at;
+  if (!letters.empty())
+    if (const std::size_t at = piece.find(letters); at != std::string_view::npos) return at;
   if (piece.ends_with(kRigError)) return piece.size() - kRigError.size();
-  return std::string_view::npos;
+  // Without letters to know it by, whatever came is the answer.
+  return letters.empty() ? 0 : std::string_view::npos;
 }
 
 void Exchange::CheckVanished(Failure during) {

@@ -36,7 +36,9 @@ class Exchange {
   // came: what stands in front of them (noise on the line, the tail of an
   // earlier answer) is thrown away and traced as discarded, and so is a whole
   // piece up to a ";" without them (a stray answer), within the same time-out.
-  // The rig's own error, a piece ending in "?", is an answer all the same.
+  // The rig's own error, a piece ending in "?", is an answer all the same,
+  // without what stands in front of it. Without `letters` any piece is the
+  // answer.
   bool ReceiveAnswer(std::string& answer, std::string_view letters = {});
   // SendCommand followed by ReceiveAnswer, the answer recognised by the
   // command's letters (AnswerLetters); true when an answer came.
