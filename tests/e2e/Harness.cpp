@@ -75,8 +75,15 @@ void OwnGroupDyingWithParent(pid_t parent) {
 // State letter and session of a process from /proc/PID/stat; false when
 // there is no such process.
 bool ProcStat(pid_t pid, char& state, pid_t& session, pid_t* group = nullptr) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read with read(): a process that ends between the open and the read makes
+  // it fail (ESRCH), which a stream would throw for.
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[1024];
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  const std::string stat(buf, static_cast<std::size_t>(n));
   // The fields after the command name, which may hold blanks, in parentheses:
   // state, ppid, pgrp, session.
   const auto close = stat.rfind(')');
