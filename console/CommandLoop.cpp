@@ -25,8 +25,9 @@ void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
     do {
       // A terminal that became too short for a tall screen showed the
       // small-terminal notice until now; here, between commands, the screen can
-      // safely go back to 25 rows. A line begun at the prompt is kept.
-      if (TerminalBelowScreenLines(con)) LeaveHiRes(con);
+      // safely take the terminal's new height, or go back to 25 rows when the
+      // terminal has fewer than 43. A line begun at the prompt is kept.
+      if (TerminalBelowScreenLines(con)) FitHiResToTerminal(con);
       if (con.PanelShown()) con.panel->Refresh();
       // Output that left its line open must not run into the prompt; a finished
       // line is not followed by an empty one.

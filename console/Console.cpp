@@ -82,6 +82,13 @@ PollResult Console::PollKey() {
   return PollResult::KeyAbort;
 }
 
+bool Console::TakeAbortKey() {
+  if (serveWaiting) serveWaiting();
+  if (!keys.TakeWaiting(Key::Char(keys::kCtrlC))) return false;
+  ++abortKeysPolled;
+  return true;
+}
+
 Key Console::WaitForKey() { return keys.ReadKey(); }
 
 void Console::SleepMs(uint32_t ms) {

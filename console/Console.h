@@ -114,6 +114,10 @@ class Console {
   void PauseAndRedraw();
   bool Confirm(std::string_view text);
   PollResult PollKey();
+  // Looks for a Ctrl-C among the waiting keys, wherever it stands, and takes
+  // that one alone: the keys typed before and behind it stay for the prompt.
+  // Counted with those PollKey hands out. Never waits.
+  bool TakeAbortKey();
   // Reads one key, blocking.
   Key WaitForKey();
   // Pause of ms milliseconds.

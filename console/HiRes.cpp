@@ -52,4 +52,9 @@ void LeaveHiRes(Console& con) {
   SetScreenLines(con, kNormalScreenLines);
 }
 
+void FitHiResToTerminal(Console& con) {
+  if (!HiResCapable(con)) return LeaveHiRes(con);
+  SetScreenLines(con, TerminalRows(con));
+}
+
 }  // namespace talvor

@@ -65,10 +65,10 @@ void ClearAll(Channels& channels) {
     channels.notes.RemoveChannel(static_cast<uint8_t>(index));
     abort.Poll();
   }
-  if (abort.aborted) {
-    con.WriteLn();
-    con.WriteLn(" MEMORY CLEAR aborted by ^C");
-  }
+  // The last progress line stays on the screen: the prompt, or the next
+  // script line's echo, starts on the line below it.
+  con.WriteLn();
+  if (abort.aborted) con.WriteLn(" MEMORY CLEAR aborted by ^C");
   // The station line shows the note of the channel in use, which may just have gone.
   if (con.PanelShown()) con.panel->ForceRefresh();
 }

@@ -240,6 +240,10 @@ TEST_F(MemoryCommandTest, ClearConfirmedEmptiesEveryChannelAndEveryNote) {
     EXPECT_TRUE(channels.notes.Empty());
     // Each progress line overwrites the one before; a complete run adds nothing.
     EXPECT_EQ(Lines(), (Strings{kConfirmClear, " Ok, clearing all Memories", " Clearing Ch. 99"}));
+    // It stays: the prompt that follows is written on the line below.
+    EXPECT_EQ(screen.WhereX(), 1);
+    con.Write("TS440 CI > ");
+    EXPECT_EQ(Lines(), (Strings{kConfirmClear, " Ok, clearing all Memories", " Clearing Ch. 99", "TS440 CI >"}));
   }
 }
 
