@@ -22,8 +22,8 @@ constexpr std::string_view kEmptyChannelData = "00000000000000000";
 
 void ReportMemoryMode(Rig& rig) {
   PollStatus(rig);
-  rig.con.WriteLn(std::string(" MEMORY-Mode is ") + (rig.status.vfoFunction == 'M' ? "ON" : "OFF") +
-                  ". Selected Memorychannel is " + std::to_string(rig.status.channel));
+  rig.con.WriteLn(std::string(" MEMORY-Mode is ") + (rig.state.Status().vfoFunction == 'M' ? "ON" : "OFF") +
+                  ". Selected Memorychannel is " + std::to_string(rig.state.Status().channel));
 }
 
 void MemoryModeOn(Rig& rig) {
@@ -40,7 +40,7 @@ void SelectChannel(Rig& rig, int channel, std::string_view typed) {
   rig.link.SendCommand("MC" + ChannelText(channel, rig.limits));
   con.WriteLn(" Ok, switched to Memorychannel " + std::string(typed));
   PollStatus(rig);
-  if (rig.status.vfoFunction != 'M') con.ShowWarning("MEMORY-Mode currently not active");
+  if (rig.state.Status().vfoFunction != 'M') con.ShowWarning("MEMORY-Mode currently not active");
   UpdateStatus(rig);
 }
 

@@ -40,7 +40,7 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   const std::string& p = cmd.param1;
   if (!p.empty() && IsPrefixOf(p, "TOGGLE")) {
     const int top = std::clamp<int>(rig.limits.maxModes, 1, kModesWithWord);
-    int next = ModeValue(rig.status.mode) + 1;
+    int next = ModeValue(rig.state.Status().mode) + 1;
     if (next > top) next = 1;
     if (con.dispatch) con.dispatch("MODE " + std::string(ModeNames[next]));
     return;
@@ -48,7 +48,7 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   const char d = ParseMode(p);
   if (d == '0') {
     PollStatus(rig);
-    con.WriteLn(con.Msg(30) + std::string(ModeName(rig.status.mode)));
+    con.WriteLn(con.Msg(30) + std::string(ModeName(rig.state.Status().mode)));
     con.WriteLn(con.Msg(31));
     return;
   }
@@ -59,7 +59,7 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
 
 bool TransmitAllowed(Rig& rig) {
   const int64_t f = CurrentHz(rig);
-  const RigStatus& s = rig.status;
+  const RigStatus& s = rig.state.Status();
   const int64_t minTx = rig.limits.minTxFreq;
   if (s.split) {
     // With split the transmitter takes the other side's frequency.
@@ -99,7 +99,7 @@ void CmdRx(Rig& rig, const CommandLine&) {
 
 void CmdPtt(Rig& rig, const CommandLine& cmd) {
   if (!rig.con.PanelShown()) PollStatus(rig);
-  if (rig.status.transmitting)
+  if (rig.state.Status().transmitting)
     CmdRx(rig, cmd);
   else
     CmdTx(rig, cmd);

@@ -275,13 +275,13 @@ TEST(StationInProcess, ALateAnswerIsTakenUpToItsTimeOutAndNotAfter) {
     const std::optional<int64_t> poll = s.HeardAt("IF");
     ASSERT_TRUE(poll) << c.what;
     if (c.code == 0) {
-      EXPECT_EQ(s.ctx.rig.status.frequency.hz, s.port.core().state().vfoHz[0]) << c.what;
-      EXPECT_NE(s.ctx.rig.status.frequency.hz, 0) << c.what;
+      EXPECT_EQ(s.ctx.rig.state.Status().frequency.hz, s.port.core().state().vfoHz[0]) << c.what;
+      EXPECT_NE(s.ctx.rig.state.Status().frequency.hz, 0) << c.what;
       EXPECT_EQ(s.finalLines, Strings{" TALVOR terminated by user"}) << c.what;
     } else {
       EXPECT_EQ(s.endedAt - *poll, kReceiveLimit) << c.what;
       EXPECT_EQ(s.finalLines, Strings{kNoResponse}) << c.what;
-      EXPECT_EQ(s.ctx.rig.status, RigStatus{}) << c.what << ": nothing of the late answer was taken";
+      EXPECT_EQ(s.ctx.rig.state.Status(), RigStatus{}) << c.what << ": nothing of the late answer was taken";
     }
     s.ExpectGivenBack();
   }
@@ -315,7 +315,7 @@ TEST(StationInProcess, StrayBytesMakeTheAnswerTheyFallIntoABadOne) {
     s.StrayBytesBefore(c.command, c.bytes);
     ASSERT_TRUE(s.StartUp()) << c.what;
     PollStatus(s.ctx.rig);
-    const RigStatus& st = s.ctx.rig.status;
+    const RigStatus& st = s.ctx.rig.state.Status();
     EXPECT_EQ(st.frequency.hz, c.ifTaken ? 14'250'000 : 0) << c.what;
     EXPECT_EQ(st.vfoA.hz, c.faTaken ? 14'250'000 : 0) << c.what;
     EXPECT_EQ(st.vfoB.hz, c.fbTaken ? 7'050'000 : 0) << c.what;
@@ -324,7 +324,7 @@ TEST(StationInProcess, StrayBytesMakeTheAnswerTheyFallIntoABadOne) {
                                  : (Strings{"", "ID", "AI0", "IF"}))
         << c.what;
     // The next poll hears a clean line.
-    InvalidateStatus(s.ctx.rig);
+    s.ctx.rig.state.Forget();
     PollStatus(s.ctx.rig);
     EXPECT_EQ(st.frequency.hz, 14'250'000) << c.what;
     EXPECT_EQ(st.vfoA.hz, 14'250'000) << c.what;

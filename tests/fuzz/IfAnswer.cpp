@@ -71,11 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rig rig(link, con);
   rig.exitProgram = [](int) { throw PollEnded{}; };
   // A status that no decoded answer gives, to see any change.
-  rig.status.mode = 'x';
-  rig.status.offset = "?";
-  rig.status.channel = 200;
-  rig.status.vfoA = FormatFreqText("FA12345678901");
-  const RigStatus before = rig.status;
+  RigStatus odd;
+  odd.mode = 'x';
+  odd.offset = "?";
+  odd.channel = 200;
+  odd.vfoA = FormatFreqText("FA12345678901");
+  rig.state.Suppose(odd);
+  const RigStatus before = rig.state.Status();
 
   // What reaches the receive ring (it holds 1024 bytes), up to the first ";".
   const size_t end = (std::string(bytes) + ";").substr(0, kRingSize).find(';');
@@ -91,17 +93,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(ended == !answered, what());
   FUZZ_CHECK(rig.lastAnswer.size() <= kMaxAnswer, what());
   if (!answered) {
-    FUZZ_CHECK(rig.status == before, what());
+    FUZZ_CHECK(rig.state.Status() == before, what());
     return 0;
   }
   FUZZ_CHECK(rig.lastAnswer == answer, what() + " collected as \"" + Shown(rig.lastAnswer) + "\"");
   if (answer.size() != 37) {
-    FUZZ_CHECK(rig.status == before, what());
+    FUZZ_CHECK(rig.state.Status() == before, what());
   } else {
     const IfAnswer a = *DecodeIf(answer);
-    FUZZ_CHECK(rig.status.frequency == a.frequency && rig.status.mode == a.mode, what());
-    FUZZ_CHECK(rig.status.channel == ChannelIndex(a.channelText, rig.limits), what());
-    FUZZ_CHECK(rig.status.vfoA == *DecodeFrequencyAnswer("FA00007050000"), what());
+    FUZZ_CHECK(rig.state.Status().frequency == a.frequency && rig.state.Status().mode == a.mode, what());
+    FUZZ_CHECK(rig.state.Status().channel == ChannelIndex(a.channelText, rig.limits), what());
+    FUZZ_CHECK(rig.state.Status().vfoA == *DecodeFrequencyAnswer("FA00007050000"), what());
   }
   return 0;
 }
