@@ -41,7 +41,7 @@ void SelectChannel(Rig& rig, int channel, std::string_view typed) {
   con.WriteLn(" Ok, switched to Memorychannel " + std::string(typed));
   PollStatus(rig);
   if (rig.state.Status().vfoFunction != 'M') con.ShowWarning("MEMORY-Mode currently not active");
-  UpdateStatus(rig);
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 // Every channel written empty, its notes with it. The channels are not read, so
@@ -70,7 +70,7 @@ void ClearAll(Channels& channels) {
     con.WriteLn(" MEMORY CLEAR aborted by ^C");
   }
   // The station line shows the note of the channel in use, which may just have gone.
-  if (con.PanelShown()) con.panel->ForceRefresh();
+  con.Tell(Reaction::PanelStale);
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ void CmdVfo(Rig& rig, const CommandLine& cmd) {
       con.WriteLn(con.Msg(15) + con.Msg(34) + vfo);
     }
   }
-  UpdateStatus(rig);
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 void CmdVfoMemory(Rig& rig, const CommandLine&) {

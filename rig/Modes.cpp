@@ -54,7 +54,7 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   }
   con.WriteLn(con.Msg(15) + con.Msg(29) + std::string(ModeName(d)));
   rig.link.SendCommand(std::string("MD") + d);
-  UpdateStatus(rig);
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 bool TransmitAllowed(Rig& rig) {
@@ -88,13 +88,13 @@ void CmdTx(Rig& rig, const CommandLine&) {
   } else {
     con.ShowWarning(con.Msg(55));
   }
-  UpdateStatus(rig);
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 void CmdRx(Rig& rig, const CommandLine&) {
   rig.link.SendCommand("RX");
   rig.con.WriteLn(rig.con.Msg(15) + rig.con.Msg(53));
-  UpdateStatus(rig);
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 void CmdPtt(Rig& rig, const CommandLine& cmd) {

@@ -29,15 +29,4 @@ void ResetStatus(Rig& rig) {
   if (rig.con.panel) rig.con.panel->IdleTimer().StartTimer();
 }
 
-void UpdateStatus(Rig& rig) {
-  if (rig.con.PanelShown())
-    rig.con.panel->ForceRefresh();
-  else
-    PollStatus(rig);
-}
-
-void RedrawStatus(Rig& rig) {
-  if (rig.con.PanelShown()) rig.con.panel->Redraw();
-}
-
 }  // namespace talvor

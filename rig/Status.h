@@ -12,10 +12,5 @@ void PollStatus(Rig& rig);
 void QueryLock(Rig& rig);
 // The state forgotten, then the panel's idle timer restarted.
 void ResetStatus(Rig& rig);
-// After a command changed the transceiver: ForceRefresh when the panel is
-// shown, else PollStatus.
-void UpdateStatus(Rig& rig);
-// After a command used the whole screen: the panel drawn anew when it is shown.
-void RedrawStatus(Rig& rig);
 
 }  // namespace talvor

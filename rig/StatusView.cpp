@@ -113,6 +113,15 @@ void StatusView::ForceRefresh() {
   Refresh();
 }
 
+void StatusView::Follow(Reaction reaction) {
+  // The commands that read the status without polling find the change.
+  if (reaction == Reaction::RigChanged && !shown_) {
+    PollStatus(rig_);
+    return;
+  }
+  Panel::Follow(reaction);
+}
+
 void StatusView::Redraw() {
   DrawFrame();
   // The command area starts empty with the cursor at its top left, however
@@ -158,7 +167,7 @@ void CmdInformation(StatusView& view, const CommandLine& cmd) {
                  [&](bool on) {
                    view.SetShown(on);
                    if (on)
-                     view.Redraw();
+                     con.Tell(Reaction::ScreenUsed);
                    else
                      con.UseWholeScreen();
                  },

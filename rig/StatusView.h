@@ -29,6 +29,9 @@ class StatusView final : public Panel {
   void ShowLastStatus() override;
   int64_t TickClock() override;
   TickTimer& IdleTimer() override { return idleTimer_; }
+  // The panel's way with each reaction, and for a changed rig behind a hidden
+  // panel the status poll.
+  void Follow(Reaction reaction) override;
 
   // Shown or hidden; nothing is drawn or cleared.
   void SetShown(bool shown) { shown_ = shown; }

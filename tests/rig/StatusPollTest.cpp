@@ -114,14 +114,14 @@ TEST_F(StatusPollTest, QueryLock) {
 
 TEST_F(StatusPollTest, UpdateStatusPollsWhenThePanelIsHidden) {
   Settle();
-  UpdateStatus(rig);
+  panel.Follow(Reaction::RigChanged);
   EXPECT_EQ(Sent(), (Strings{"IF"}));
 }
 
 TEST_F(StatusPollTest, UpdateStatusRedrawsThePanelWhenShown) {
   Settle();
   panel.SetShown(true);
-  UpdateStatus(rig);
+  panel.Follow(Reaction::RigChanged);
   // ForceRefresh invalidates first, so everything is read again.
   EXPECT_EQ(Sent(), (Strings{"IF", "FA", "FB", "MR0100"}));
 }
@@ -208,6 +208,7 @@ TEST_F(OddAnswersTest, FrequencyEntryWithoutAKnownFunctionSendsNothing) {
   PollStatus(rig);
   const std::size_t before = port.received().size();
   CmdVfo(rig, ParseCommandLine("VFO 14250"));
+  con.FollowReactions();
   // Only the two polls: "F", a blank and digits would be no command for the rig.
   ASSERT_EQ(port.received().size(), before + 2);
   EXPECT_EQ(port.received()[before].text, "IF");

@@ -211,13 +211,13 @@ TEST_F(StatusViewTest, TransmitBlinksRedAndMonochromeBright) {
 
 TEST_F(StatusViewTest, RedrawStatusOnlyWhenShown) {
   screen.Write("command output");
-  RedrawStatus(rig);
+  panel.Follow(Reaction::ScreenUsed);
   EXPECT_EQ(Sent(), std::vector<std::string>{});
   EXPECT_EQ(Row(1), "command output");
 
   panel.SetShown(true);
   con.scheme.Set(static_cast<int>(Element::InfoBack), 4);
-  RedrawStatus(rig);
+  panel.Follow(Reaction::ScreenUsed);
   EXPECT_EQ(screen.At(1, 1).ch, 201) << "the frame is drawn";
   EXPECT_EQ(screen.At(1, 1).attr, Attr(7, 4)) << "in the scheme as it is now";
   EXPECT_EQ(Cells(9, 8, 12), "   14.250.00") << "and the fields";
