@@ -6,7 +6,7 @@
 #include "console/FilePicker.h"
 #include "rig/FrequencyCommands.h"
 #include "rig/Modes.h"
-#include "rig/RigStatus.h"
+#include "rig/Cat.h"
 #include "rig/StatusView.h"
 
 namespace talvor {
@@ -77,7 +77,7 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
 
   // The identity; a failure keeps the connection test's answer, and the
   // description file is searched for that.
-  link.Query("ID", rig.lastAnswer);
+  link.Query(cat::ReadIdentity(), rig.lastAnswer);
   // A missing description file is only reported: no picker before the loop.
   con.pickerAllowed = false;
   if (LoadRigSpec(rig.lastAnswer, con, rig.limits)) {
@@ -93,10 +93,10 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
     }
   }
   link.SetDelay(rig.limits.delay);
-  rig.limits.idDigits = IdentityDigits(rig.lastAnswer);
+  rig.limits.LearnIdentity(cat::IdentityDigits(rig.lastAnswer));
   // The status is polled; reports the rig sends by itself would only get in
   // the way of the answers.
-  link.SendCommand("AI0");
+  link.SendCommand(cat::AutoInformationOff());
   return StartupResult::Connected;
 }
 

@@ -20,11 +20,16 @@ struct Reader {
   bool inside = false;
   bool printed = false;
 
-  // A value in any unit (kHz without one) as a whole number of kHz.
+  // A value in any unit (kHz without one) as a whole number of kHz; one of
+  // 32 bits or more counts as 0.
   int32_t Number(const std::string& value, const std::string& extra) {
-    const std::string hz = ParseFrequency(value + extra, false, limits, con);
-    if (hz.empty()) printed = true;  // message 62
-    return ParseNumber(hz).value_or(0) / 1000;
+    const std::optional<int64_t> hz = ParseFrequency(value + extra, false, limits);
+    if (!hz) {
+      con.WriteLn(con.Msg(62));
+      printed = true;
+      return 0;
+    }
+    return *hz > INT32_MAX ? 0 : static_cast<int32_t>(*hz / 1000);
   }
 
   LineResult Take(std::string_view raw, const std::string& identity) {

@@ -1,5 +1,6 @@
 #include "app/ExitChain.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "memory/MemoryFileState.h"
 #include "link/Exchange.h"
 #include "link/SerialPort.h"
+#include "rig/Cat.h"
 #include "rig/Rig.h"
 #include "screen/Terminal.h"
 
@@ -61,7 +63,13 @@ bool IsControl(char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }
 constexpr std::string_view kCut = "...";
 
 // _exit skips the leak check a sanitized build makes at exit; it is made here.
+// Nothing may land in the middle of it: the checker stops the process under a
+// tracer of its own, and a signal taken then can leave the two waiting on each
+// other for good (the program spinning, deaf to SIGTERM, which the poller holds).
 [[noreturn]] void EndNow(int code) {
+  sigset_t all;
+  sigfillset(&all);
+  ::sigprocmask(SIG_BLOCK, &all, nullptr);
 #ifdef TALVOR_LEAK_CHECK
   __lsan_do_leak_check();
 #endif
@@ -127,10 +135,10 @@ void ExitChain::Exit(int code, int /*signal*/) {
       rig->state.LearnTransmitting(false);
       const bool keyedOutside = keyedFromOutside && std::exchange(keyedFromOutside, nullptr)();
       if (keyed || keyedOutside) {
-        link->SendCommand("RX");
+        link->SendCommand(cat::Receive());
         lineMoves = !link->LinkFailed();
       }
-      if (std::exchange(rig->transferLocked, false) && lineMoves) link->SendCommand("LK0");
+      if (std::exchange(rig->transferLocked, false) && lineMoves) link->SendCommand(cat::Lock(false));
     }
     std::exchange(port, nullptr)->Release();
   }

@@ -74,16 +74,18 @@ void EnsureStandardDescriptors() {
 
 // A reader of standard output that goes away (TALVOR's output piped into
 // "head") must not kill the program with the device still in its settings: the
-// write fails instead. A handler, not SIG_IGN, so that programs started from
-// here get the default again.
-void NoteBrokenPipe(int) {}
+// write fails instead (EPIPE). So must a write beyond the file-size limit
+// (ulimit -f): it fails with EFBIG and takes the way of every failed write.
+// A handler, not SIG_IGN, so that programs started from here get the default
+// again.
+void NoteFailedWrite(int) {}
 
-void SurviveBrokenPipe() {
+void SurviveFailedWrites() {
   struct sigaction action {};
-  action.sa_handler = NoteBrokenPipe;
+  action.sa_handler = NoteFailedWrite;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGPIPE, &action, nullptr);
+  for (int sig : {SIGPIPE, SIGXFSZ}) ::sigaction(sig, &action, nullptr);
 }
 
 // TALVOR_TRACE names a file that every exchange is appended to. Neither a file
@@ -120,7 +122,7 @@ int PortNumber(int argc, char** argv) {
 
 void RunProgram(int argc, char** argv) {
   EnsureStandardDescriptors();
-  SurviveBrokenPipe();
+  SurviveFailedWrites();
   int portNumber = PortNumber(argc, argv);
   if (portNumber == 0) {
     PrintLine(" TALVOR  " + std::string(kVersion));
@@ -148,6 +150,10 @@ void RunProgram(int argc, char** argv) {
   MonotonicClock clock;
   Poller poller(clock);
   NcursesTerminal* terminal = nullptr;
+  // While a connection is being made, a signal only ends the wait: the end
+  // comes once the attempt has said what it gave up.
+  bool connecting = false;
+  int signalWhileConnecting = 0;
   poller.onSignal = [&](int sig) {
     if (sig == SIGWINCH) {
       if (terminal) {
@@ -157,6 +163,11 @@ void RunProgram(int argc, char** argv) {
       return;
     }
     if (chain.Exiting()) return;
+    if (connecting) {
+      if (signalWhileConnecting == 0) signalWhileConnecting = sig;
+      poller.EndWait();
+      return;
+    }
     chain.Exit(128 + sig, sig);
   };
   poller.InstallSignals();
@@ -169,7 +180,17 @@ void RunProgram(int argc, char** argv) {
   // A network link has no handshake lines, so there is no hint about them.
   bool handshake = false;
   if (IsNetworkName(device)) {
+    connecting = true;
     port = NetworkPort::Open(device, line, poller, &why);
+    connecting = false;
+    if (const int sig = signalWhileConnecting; sig != 0) {
+      if (port) {
+        chain.port = port.get();
+      } else {
+        PrintLine(" " + TerminalName(device, kShownNameLength) + ": " + why);
+      }
+      chain.Exit(128 + sig, sig);
+    }
   } else {
     handshake = HandshakeFromEnv();
     port = TermiosPort::Open(device, handshake, line, poller, &why);
@@ -270,6 +291,7 @@ void RunProgram(int argc, char** argv) {
     chain.Exit(ENOTTY);
   }
   terminal = term.get();
+  poller.WatchOutput(term.get());  // what the terminal has not taken yet goes out from every wait
   chain.display = term.get();
   ctx.con.terminalRows = [t = term.get()] { return t->TerminalRows(); };
   // SHELL and DIR lend it to their programs, and wait for them in the poller.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "rig/Cat.h"
 #include "rig/Frequency.h"
 #include "rig/Modes.h"
 #include "rig/Status.h"
@@ -88,12 +89,6 @@ constexpr ModeRow kModesSet[] = {{"LSB", '1', 0},    {"USB", '2', 0},    {"CW", 
                                  {"FM", '4', 0},     {"AM", '5', 0},     {"RTTY", '6', 0},
                                  {"PKTLSB", '1', 0}, {"PKTUSB", '2', 0}, {"PKTFM", '4', 0}};
 
-std::string HzDigits(int64_t hz) {
-  std::string digits = std::to_string(hz);
-  if (digits.size() < 11) digits.insert(0, 11 - digits.size(), '0');
-  return digits;
-}
-
 bool ReadsAsInteger(std::string_view text) {
   long long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -123,12 +118,10 @@ char RigctlProtocol::VfoInUseWithoutAsking() const {
 void RigctlProtocol::Changed() { rig_.state.Forget(); }
 
 std::optional<int64_t> RigctlProtocol::ReadVfo(char vfo) {
-  if (rig_.transferLocked) return (vfo == 'A' ? rig_.state.Status().vfoA : rig_.state.Status().vfoB).hz;
+  if (rig_.transferLocked) return (vfo == 'A' ? rig_.state.Status().vfoA : rig_.state.Status().vfoB).value_or(0);
   std::string answer;
-  if (!rig_.link.Query(std::string("F") + vfo, answer)) return std::nullopt;
-  const std::optional<FreqText> f = DecodeFrequencyAnswer(answer);
-  if (!f) return std::nullopt;
-  return f->hz;
+  if (!rig_.link.Query(cat::ReadVfoFrequency(vfo), answer)) return std::nullopt;
+  return cat::DecodeFrequencyAnswer(answer);
 }
 
 void RigctlProtocol::SetKeyed(RigctlClient& client, bool keyed) {
@@ -143,7 +136,7 @@ void RigctlProtocol::Disconnected(RigctlClient& client) {
   // Nobody is left to unkey the transmitter that client keyed; not even a
   // memory transfer holds that back (a going client is noticed between its
   // channels, never inside an exchange).
-  rig_.link.SendCommand("RX");
+  rig_.link.SendCommand(cat::Receive());
   Changed();
   rig_.state.LearnTransmitting(false);
 }
@@ -163,14 +156,12 @@ std::string RigctlProtocol::GetFrequency(std::string_view vfoName) {
   const std::optional<RigStatus> s = Status();
   if (!s) return Report(kTimedOut);
   if (SameWord(vfoName, "MEM") && s->vfoFunction != 'M') return Report(kNotAvailable);
-  return std::to_string(s->frequency.hz) + "\n";
+  return std::to_string(s->frequency) + "\n";
 }
 
 std::string RigctlProtocol::SetFrequency(std::string_view vfoName, std::string_view value) {
   const std::optional<int64_t> hz = ParseRigctlFrequency(value);
-  if (!hz) return Report(kBadArgument);
-  if (*hz < int64_t{rig_.limits.minRxFreq} * 1000 || *hz > int64_t{rig_.limits.maxRxFreq} * 1000)
-    return Report(kBadArgument);
+  if (!hz || !rig_.limits.Receives(*hz)) return Report(kBadArgument);
   char vfo = 0;
   if (SameWord(vfoName, "VFOA") || SameWord(vfoName, "VFOB")) {
     vfo = static_cast<char>(UpperChar(static_cast<uint8_t>(vfoName[3])));
@@ -191,7 +182,7 @@ std::string RigctlProtocol::SetFrequency(std::string_view vfoName, std::string_v
   if (inUse == 'M') return Report(kRefused);
   if (vfo == 0) vfo = inUse;
   if (vfo != 'A' && vfo != 'B') return Report(kRefused);
-  rig_.link.SendCommand(std::string("F") + vfo + HzDigits(*hz));
+  rig_.link.SendCommand(cat::SetVfoFrequency(vfo, *hz));
   Changed();
   if (!rig_.link.LinkFailed()) rig_.state.LearnFrequency(vfo, *hz);
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
@@ -213,7 +204,7 @@ std::string RigctlProtocol::SetMode(std::string_view mode, std::string_view widt
   // The passband is the rig's own; it only has to read.
   if (!width.empty() && !ReadsAsInteger(width)) return Report(kBadArgument);
   if (rig_.transferLocked) return Report(kRefused);
-  rig_.link.SendCommand(std::string("MD") + digit);
+  rig_.link.SendCommand(cat::SetMode(digit));
   Changed();
   if (!rig_.link.LinkFailed()) rig_.state.LearnMode(digit);
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
@@ -265,7 +256,7 @@ std::string RigctlProtocol::SetSplit(std::string_view on, std::string_view txVfo
     SelectVfo(rig_, rx == 'A' ? '0' : '1');
     if (!rig_.link.LinkFailed()) rig_.state.LearnVfo(rx);
   }
-  if (!rig_.link.LinkFailed()) rig_.link.SendCommand(std::string("SP") + std::string(on));
+  if (!rig_.link.LinkFailed()) rig_.link.SendCommand(cat::Split(on == "1"));
   Changed();
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
@@ -286,9 +277,7 @@ std::string RigctlProtocol::GetSplitFrequency() {
 
 std::string RigctlProtocol::SetSplitFrequency(std::string_view value) {
   const std::optional<int64_t> hz = ParseRigctlFrequency(value);
-  if (!hz) return Report(kBadArgument);
-  if (*hz < int64_t{rig_.limits.minRxFreq} * 1000 || *hz > int64_t{rig_.limits.maxRxFreq} * 1000)
-    return Report(kBadArgument);
+  if (!hz || !rig_.limits.Receives(*hz)) return Report(kBadArgument);
   if (rig_.transferLocked) return Report(kRefused);
   char inUse = KnownVfo();
   if (inUse != 'A' && inUse != 'B' && inUse != 'M') {
@@ -297,7 +286,7 @@ std::string RigctlProtocol::SetSplitFrequency(std::string_view value) {
     inUse = s->vfoFunction;
   }
   if (inUse != 'A' && inUse != 'B') return Report(kRefused);
-  rig_.link.SendCommand(std::string("F") + OtherVfo(inUse) + HzDigits(*hz));
+  rig_.link.SendCommand(cat::SetVfoFrequency(OtherVfo(inUse), *hz));
   Changed();
   if (!rig_.link.LinkFailed()) rig_.state.LearnFrequency(OtherVfo(inUse), *hz);
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
@@ -313,7 +302,7 @@ std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client)
   if (value.size() != 1 || value[0] < '0' || value[0] > '3') return Report(kBadArgument);
   if (rig_.transferLocked) return Report(kRefused);
   if (value[0] == '0') {
-    rig_.link.SendCommand("RX");
+    rig_.link.SendCommand(cat::Receive());
     rig_.state.LearnTransmitting(false);
     SetKeyed(client, false);
   } else {
@@ -322,7 +311,7 @@ std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client)
       Changed();
       return Report(kRefused);
     }
-    rig_.link.SendCommand("TX");
+    rig_.link.SendCommand(cat::Transmit());
     if (!rig_.link.LinkFailed()) {
       // The way out unkeys a transmitter last seen keyed.
       rig_.state.LearnTransmitting(true);
@@ -357,58 +346,79 @@ std::string RigctlProtocol::DumpState() const {
   return out;
 }
 
+// The protocol's requests, one entry each: the names a client may use, the
+// arguments it takes and the handler that answers it. Answer only finds the
+// entry and checks the arguments; adding a request never touches it.
+struct RigctlProtocol::Request {
+  std::string_view shortName, longName;  // either may be empty
+  // Whether a VFO name may stand before the arguments (and is then taken off).
+  bool vfoFirst;
+  // How many arguments it takes, the VFO name not counted; a request whose
+  // arguments are not looked at takes any number.
+  std::size_t least, most;
+  std::string (*handler)(RigctlProtocol& p, const Call& call);
+};
+
+const RigctlProtocol::Request* RigctlProtocol::FindRequest(std::string_view command) {
+  constexpr std::size_t kAny = SIZE_MAX;
+  static const Request kRequests[] = {
+      {"q", "", false, 0, kAny,
+       [](RigctlProtocol&, const Call& c) {
+         c.client.quit = true;
+         return Report(kOk);
+       }},
+      {"Q", "", false, 0, kAny,
+       [](RigctlProtocol&, const Call& c) {
+         c.client.quit = true;
+         return Report(kOk);
+       }},
+      {"", "\\chk_vfo", false, 0, kAny, [](RigctlProtocol&, const Call&) { return std::string("1\n"); }},
+      {"", "\\dump_state", false, 0, kAny, [](RigctlProtocol& p, const Call&) { return p.DumpState(); }},
+      {"", "\\get_powerstat", false, 0, kAny, [](RigctlProtocol&, const Call&) { return std::string("1\n"); }},
+      {"", "\\get_lock_mode", false, 0, kAny, [](RigctlProtocol&, const Call&) { return std::string("0\n"); }},
+      {"", "\\set_lock_mode", false, 0, kAny, [](RigctlProtocol&, const Call&) { return Report(kOk); }},
+      {"", "\\set_vfo_opt", false, 0, kAny, [](RigctlProtocol&, const Call&) { return Report(kOk); }},
+      // The VFO to select is its argument, not a VFO name before it.
+      {"V", "\\set_vfo", false, 1, 1, [](RigctlProtocol& p, const Call& c) { return p.SetVfo(c.Arg(0)); }},
+      {"f", "\\get_freq", true, 0, 0, [](RigctlProtocol& p, const Call& c) { return p.GetFrequency(c.vfo); }},
+      {"F", "\\set_freq", true, 1, 1,
+       [](RigctlProtocol& p, const Call& c) { return p.SetFrequency(c.vfo, c.Arg(0)); }},
+      {"m", "\\get_mode", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetMode(); }},
+      {"x", "\\get_split_mode", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetMode(); }},
+      {"M", "\\set_mode", true, 1, 2,
+       [](RigctlProtocol& p, const Call& c) { return p.SetMode(c.Arg(0), c.Arg(1)); }},
+      {"X", "\\set_split_mode", true, 1, 2,
+       [](RigctlProtocol& p, const Call& c) { return p.SetMode(c.Arg(0), c.Arg(1)); }},
+      {"v", "\\get_vfo", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetVfo(); }},
+      {"s", "\\get_split_vfo", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetSplit(); }},
+      {"S", "\\set_split_vfo", true, 1, 2,
+       [](RigctlProtocol& p, const Call& c) { return p.SetSplit(c.Arg(0), c.Arg(1)); }},
+      {"i", "\\get_split_freq", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetSplitFrequency(); }},
+      {"I", "\\set_split_freq", true, 1, 1,
+       [](RigctlProtocol& p, const Call& c) { return p.SetSplitFrequency(c.Arg(0)); }},
+      {"t", "\\get_ptt", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetPtt(); }},
+      {"T", "\\set_ptt", true, 1, 1, [](RigctlProtocol& p, const Call& c) { return p.SetPtt(c.Arg(0), c.client); }},
+  };
+  for (const Request& r : kRequests)
+    if ((!r.shortName.empty() && command == r.shortName) || (!r.longName.empty() && command == r.longName))
+      return &r;
+  return nullptr;
+}
+
 std::string RigctlProtocol::Answer(std::string_view line, RigctlClient& client) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   std::vector<std::string_view> words = Words(line);
   if (words.empty()) return Report(kNotAvailable);
-  const std::string_view command = words.front();
+  const Request* request = FindRequest(words.front());
   words.erase(words.begin());
-
-  // Requests that take no VFO name.
-  if (command == "q" || command == "Q") {
-    client.quit = true;
-    return Report(kOk);
+  Call call{{}, std::move(words), client};
+  if (request && request->vfoFirst && !call.args.empty() && IsVfoName(call.args.front())) {
+    call.vfo = call.args.front();
+    call.args.erase(call.args.begin());
   }
-  if (command == "\\chk_vfo") return "1\n";
-  if (command == "\\dump_state") return DumpState();
-  if (command == "\\get_powerstat") return "1\n";
-  if (command == "\\get_lock_mode") return "0\n";
-  if (command == "\\set_lock_mode" || command == "\\set_vfo_opt") return Report(kOk);
-  if (command == "V" || command == "\\set_vfo") {
-    if (words.size() != 1) return Report(kBadArgument);
-    return SetVfo(words[0]);
-  }
-
-  // The rest take a VFO name first, or none. Only f, F, m and M look at it.
-  std::string_view vfo;
-  if (!words.empty() && IsVfoName(words.front())) {
-    vfo = words.front();
-    words.erase(words.begin());
-  }
-  auto takes = [&](std::size_t least, std::size_t most) {
-    return words.size() >= least && words.size() <= most;
-  };
-  auto arg = [&](std::size_t i) { return i < words.size() ? words[i] : std::string_view{}; };
-  if (command == "f" || command == "\\get_freq") return takes(0, 0) ? GetFrequency(vfo) : Report(kBadArgument);
-  if (command == "F" || command == "\\set_freq")
-    return takes(1, 1) ? SetFrequency(vfo, arg(0)) : Report(kBadArgument);
-  if (command == "m" || command == "\\get_mode" || command == "x" || command == "\\get_split_mode") {
-    return takes(0, 0) ? GetMode() : Report(kBadArgument);
-  }
-  if (command == "M" || command == "\\set_mode" || command == "X" || command == "\\set_split_mode")
-    return takes(1, 2) ? SetMode(arg(0), arg(1)) : Report(kBadArgument);
-  if (command == "v" || command == "\\get_vfo") return takes(0, 0) ? GetVfo() : Report(kBadArgument);
-  if (command == "s" || command == "\\get_split_vfo") return takes(0, 0) ? GetSplit() : Report(kBadArgument);
-  if (command == "S" || command == "\\set_split_vfo")
-    return takes(1, 2) ? SetSplit(arg(0), arg(1)) : Report(kBadArgument);
-  if (command == "i" || command == "\\get_split_freq")
-    return takes(0, 0) ? GetSplitFrequency() : Report(kBadArgument);
-  if (command == "I" || command == "\\set_split_freq")
-    return takes(1, 1) ? SetSplitFrequency(arg(0)) : Report(kBadArgument);
-  if (command == "t" || command == "\\get_ptt") return takes(0, 0) ? GetPtt() : Report(kBadArgument);
-  if (command == "T" || command == "\\set_ptt")
-    return takes(1, 1) ? SetPtt(arg(0), client) : Report(kBadArgument);
-  return Report(kNotAvailable);
+  if (!request) return Report(kNotAvailable);
+  if (call.args.size() < request->least || call.args.size() > request->most) return Report(kBadArgument);
+  return request->handler(*this, call);
 }
 
 }  // namespace talvor

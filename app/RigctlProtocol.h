@@ -7,9 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rig/Rig.h"
-#include "rig/RigStatus.h"
+#include "rig/Cat.h"
 
 namespace talvor {
 
@@ -40,6 +41,18 @@ class RigctlProtocol {
   bool ClientKeyed() const { return keyedClients_ > 0; }
 
  private:
+  // One request of the protocol as the table holds it (RigctlProtocol.cpp).
+  struct Request;
+  // What a request line gave its handler.
+  struct Call {
+    std::string_view vfo;  // the VFO name before the arguments; empty for none
+    std::vector<std::string_view> args;
+    RigctlClient& client;
+    std::string_view Arg(std::size_t i) const { return i < args.size() ? args[i] : std::string_view{}; }
+  };
+  // The request a command word names, by its short or its long name; null for none.
+  static const Request* FindRequest(std::string_view command);
+
   // The rig's state from an IF answer younger than half a second, or a fresh
   // one; during a memory transfer what is known, without an exchange. Nothing
   // when IF is not answered.

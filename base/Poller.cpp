@@ -33,7 +33,15 @@ bool Poller::InstallSignals() {
   if (signalFd_ >= 0) return true;
   sigset_t mask;
   sigemptyset(&mask);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGWINCH}) sigaddset(&mask, sig);
+  // Every signal whose default would end the process comes here, so that the
+  // program ends through its own way out and leaves no transmitter keyed. Left
+  // out: the program's own faults and aborts (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+  // SIGTRAP, SIGSYS, SIGABRT), which must end it where they happen, and SIGPIPE
+  // and SIGXFSZ, which the program turns into writes that fail.
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                  SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGWINCH})
+    sigaddset(&mask, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&mask, sig);
   sigset_t before;
   if (::sigprocmask(SIG_BLOCK, &mask, &before) != 0) return false;
   // A second try after a failed signalfd must not take our own mask for the first.
@@ -73,6 +81,9 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
     if (beforeWait) beforeWait();
     // Each wait has its own list: a wait inside the service must not reuse it.
     std::vector<pollfd> fds{{fd, events, 0}, {signalFd_, POLLIN, 0}};
+    const int outputFd = output_ ? output_->WaitingFd() : -1;
+    if (outputFd >= 0) fds.push_back({outputFd, POLLOUT, 0});
+    const std::size_t watcherFirst = fds.size();
     const bool serve = watcher_ && mayServe_ > 0 && !serving_;
     if (serve) watcher_->Collect(fds);
     const timespec timeout = Timeout(deadlineNs - clock_.NowNs());
@@ -87,7 +98,8 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
         if (onSignal) onSignal(static_cast<int>(info.ssi_signo));
       }
     }
-    if (serve) ServeReady(fds, 2);
+    if (outputFd >= 0 && fds[2].revents != 0) output_->Writable(fds[2].revents);
+    if (serve) ServeReady(fds, watcherFirst);
     if (fd >= 0 && fds[0].revents != 0) return fds[0].revents;
     if (endWait_ || clock_.NowNs() >= deadlineNs) {
       endWait_ = false;

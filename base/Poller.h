@@ -27,6 +27,18 @@ class PollWatcher {
   virtual void Ready(const std::vector<pollfd>& fds) = 0;
 };
 
+// A descriptor with output queued for it (the terminal's). Every wait also
+// watches it while something waits there and lets it write on when it takes
+// more; writing there never waits, so any wait may do it, a service's too.
+class PollOutput {
+ public:
+  virtual ~PollOutput() = default;
+  // The descriptor to watch for room now; -1 while nothing is queued.
+  virtual int WaitingFd() = 0;
+  // It reported room (or an error, in `revents`).
+  virtual void Writable(short revents) = 0;
+};
+
 class Poller {
  public:
   explicit Poller(Clock& clock);
@@ -34,8 +46,11 @@ class Poller {
   Poller(const Poller&) = delete;
   Poller& operator=(const Poller&) = delete;
 
-  // Blocks SIGTERM, SIGHUP, SIGINT and SIGWINCH and receives them through a
-  // signalfd that every Wait() watches. Returns false when that fails.
+  // Blocks SIGWINCH and every signal from outside whose default would end the
+  // process (SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+  // SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT and the real-time
+  // signals) and receives them through a signalfd that every Wait() watches.
+  // Returns false when that fails.
   bool InstallSignals();
   // The signal mask the process had before InstallSignals blocked its own
   // signals: programs started from here begin with it. Empty until then.
@@ -77,6 +92,8 @@ class Poller {
    private:
     Poller* poller_;
   };
+  // The output every wait keeps going; null for none.
+  void WatchOutput(PollOutput* output) { output_ = output; }
   // Serves what the watcher has ready without waiting, between the steps of
   // a long operation that only looks at the keyboard. Nothing while serving.
   void ServeNow();
@@ -88,6 +105,7 @@ class Poller {
   void ServeReady(std::vector<pollfd>& fds, std::size_t first);
 
   PollWatcher* watcher_ = nullptr;
+  PollOutput* output_ = nullptr;
   int mayServe_ = 0;
   bool serving_ = false;
   Clock& clock_;

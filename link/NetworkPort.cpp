@@ -23,6 +23,10 @@ namespace {
 constexpr const char kPrefix[] = "tcp:";
 constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
 constexpr const char kForm[] = "the address must be tcp:HOST:PORT";
+// A wait that a signal ended: the program is ending, and says which attempt it
+// gave up.
+constexpr const char kLookupGivenUp[] = "name lookup given up";
+constexpr const char kConnectGivenUp[] = "connection given up";
 
 bool Fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -179,9 +183,7 @@ bool ResolveAddress(const NetworkAddress& address, Poller& poller, int64_t deadl
   if (!started) return Fail(error, "the name lookup could not be started");
 
   if (poller.Wait(pending->ready, POLLIN, deadlineNs) == 0) {
-    // Only a signal's handler ends a wait early; the program is ending then.
-    return Fail(error, poller.clock().NowNs() >= deadlineNs ? "Name lookup timed out"
-                                                            : "interrupted");
+    return Fail(error, poller.clock().NowNs() >= deadlineNs ? "Name lookup timed out" : kLookupGivenUp);
   }
   std::lock_guard<std::mutex> hold(pending->mutex);
   if (!pending->ok) return Fail(error, pending->error.empty() ? "Name lookup failed" : pending->error);
@@ -209,7 +211,7 @@ int ConnectFirst(const std::vector<SocketAddress>& addresses, Poller& poller, in
     if (rc != 0) {
       if (poller.Wait(fd, POLLOUT, deadlineNs) == 0) {
         ::close(fd);
-        Fail(error, poller.clock().NowNs() >= deadlineNs ? std::strerror(ETIMEDOUT) : "interrupted");
+        Fail(error, poller.clock().NowNs() >= deadlineNs ? std::strerror(ETIMEDOUT) : kConnectGivenUp);
         return -1;
       }
       int soError = 0;

@@ -8,6 +8,7 @@
 #include "memory/ChannelNumber.h"
 #include "memory/MemoryFile.h"
 #include "memory/MemoryListing.h"
+#include "rig/Cat.h"
 #include "rig/Frequency.h"
 #include "rig/Status.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 constexpr std::string_view kUsage =
     " use MEMORY with : CLEAR, ON, DUMP, LIST, ## (Mem.ch.), GET, PUT";
-// Frequency, mode and the five further digits of an empty channel.
-constexpr std::string_view kEmptyChannelData = "00000000000000000";
 
 void ReportMemoryMode(Rig& rig) {
   PollStatus(rig);
@@ -37,7 +36,7 @@ void SelectChannel(Rig& rig, int channel, std::string_view typed) {
     con.WriteLn(" Error, numeric value out of range [00-" + std::to_string(rig.limits.memCh) + "]");
     return;
   }
-  rig.link.SendCommand("MC" + ChannelText(channel, rig.limits));
+  rig.link.SendCommand(cat::SelectChannel(channel, rig.limits.ChannelsPerBank()));
   con.WriteLn(" Ok, switched to Memorychannel " + std::string(typed));
   PollStatus(rig);
   if (rig.state.Status().vfoFunction != 'M') con.ShowWarning("MEMORY-Mode currently not active");
@@ -61,7 +60,8 @@ void ClearAll(Channels& channels) {
     if (shown.size() < 2) shown.insert(0, 1, ' ');
     // A carriage return alone: the next channel's line overwrites this one.
     con.Write(" Clearing Ch. " + shown + "\r");
-    rig.link.SendCommand("MW0" + ChannelText(index, rig.limits) + std::string(kEmptyChannelData));
+    // No frequency and no mode: an empty channel.
+    rig.link.SendCommand(cat::WriteMemory('0', index, 0, '0', rig.limits.ChannelsPerBank()));
     channels.notes.RemoveChannel(static_cast<uint8_t>(index));
     abort.Poll();
   }

@@ -57,12 +57,6 @@ std::string Megahertz(int64_t hz) {
   return text;
 }
 
-std::string HzDigits(int64_t hz) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%011lld", static_cast<long long>(hz));
-  return text;
-}
-
 std::string_view CsvModeName(char digit) {
   for (const CsvMode& m : kCsvModes)
     if (m.digit == digit) return m.name;
@@ -76,15 +70,10 @@ char CsvModeDigit(std::string_view upperName) {
 }
 
 // The description file counts the modes MODE TOGGLE steps through, which leaves
-// out the narrow CW filter; only the rigs that select their functions with FR
-// and FT have it.
+// out the narrow CW filter; the model's identity tells whether it has one.
 bool ModeHeld(const RigSpec& limits, char digit) {
-  if (digit == kNarrowCw) return limits.idDigits == "008" || limits.idDigits == "009";
+  if (digit == kNarrowCw) return limits.narrowCw;
   return digit >= '1' && digit - '0' <= limits.maxModes;
-}
-
-bool InReceiveRange(const RigSpec& limits, int64_t hz) {
-  return hz >= int64_t{limits.minRxFreq} * 1000 && hz <= int64_t{limits.maxRxFreq} * 1000;
 }
 
 // The lines of a note as a field holds them, empty lines left out.
@@ -104,7 +93,7 @@ class CsvPutLayout : public PutLayout {
  public:
   explicit CsvPutLayout(ChannelNotes& notes) : notes_(notes) {}
   std::vector<std::string> Header() override { return {std::string(kCsvHeader)}; }
-  std::vector<std::string> Channel(int index, const MrAnswer& rx, const MrAnswer* tx) override {
+  std::vector<std::string> Channel(int index, const cat::MrAnswer& rx, const cat::MrAnswer* tx) override {
     std::vector<std::string> lines;
     const uint8_t channel = static_cast<uint8_t>(index);
     for (std::string note = notes_.FirstNote(channel); !note.empty(); note = notes_.NextNote()) lines.push_back(note);
@@ -125,12 +114,13 @@ bool IsCsvName(std::string_view name) {
 
 std::unique_ptr<PutLayout> CsvLayout(ChannelNotes& notes) { return std::make_unique<CsvPutLayout>(notes); }
 
-std::string CsvChannelRow(int index, const MrAnswer& rx, const MrAnswer* tx, const std::vector<std::string>& notes) {
-  const int64_t rxHz = rx.frequency.hz;
-  const bool split = tx != nullptr && tx->frequency.hz != 0 && tx->frequency.hz != rxHz;
+std::string CsvChannelRow(int index, const cat::MrAnswer& rx, const cat::MrAnswer* tx,
+                          const std::vector<std::string>& notes) {
+  const int64_t rxHz = rx.hz;
+  const bool split = tx != nullptr && tx->hz != 0 && tx->hz != rxHz;
   std::string_view mode = CsvModeName(rx.mode);
   // A mode digit without a name: the one GET would take for an empty Mode.
-  if (mode.empty()) mode = CsvModeName(DefaultMode(rx.hzText));
+  if (mode.empty()) mode = CsvModeName(DefaultMode(rxHz));
 
   std::string name;
   std::string comment;
@@ -140,7 +130,7 @@ std::string CsvChannelRow(int index, const MrAnswer& rx, const MrAnswer* tx, con
     comment += notes[i];
   }
   return CsvLine({std::to_string(index), Cp437ToUtf8(name), Megahertz(rxHz), split ? "split" : "",
-                  Megahertz(split ? tx->frequency.hz : 0), "", "88.5", "88.5", "023", "NN", std::string(mode),
+                  Megahertz(split ? tx->hz : 0), "", "88.5", "88.5", "023", "NN", std::string(mode),
                   "5.00", "", Cp437ToUtf8(comment), "", "", "", ""});
 }
 
@@ -267,7 +257,7 @@ bool CsvGet::Row(const CsvRecord& record) {
     con_.ShowWarning(con_.Msg(66) + shown(locationText));
     return true;
   }
-  if (!InReceiveRange(limits, *hz)) {
+  if (!limits.Receives(*hz)) {
     std::string line = Text(record.text.substr(0, kMaxText));
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     con_.WriteLn(con_.Msg(62));
@@ -275,10 +265,9 @@ bool CsvGet::Row(const CsvRecord& record) {
     return true;
   }
   const int channel = *location;
-  const std::string rxDigits = HzDigits(*hz);
 
   const std::string_view modeText = TrimBlanks(Field(record, columns_.mode));
-  char mode = DefaultMode(rxDigits);
+  char mode = DefaultMode(*hz);
   if (!modeText.empty()) {
     const char named = CsvModeDigit(AsciiUpper(modeText));
     if (named != '0' && ModeHeld(limits, named)) {
@@ -291,7 +280,7 @@ bool CsvGet::Row(const CsvRecord& record) {
 
   // Receive and transmit frequency; a transmit frequency of its own only on a
   // channel that keeps one.
-  const bool splitChannel = channel >= kFirstSplitChannel;
+  const bool splitChannel = channel >= limits.firstSplitChannel;
   std::optional<int64_t> txHz;
   const std::string_view duplexText = TrimBlanks(Field(record, columns_.duplex));
   const std::string duplex = AsciiUpper(duplexText);
@@ -306,7 +295,7 @@ bool CsvGet::Row(const CsvRecord& record) {
       RowWarning(record, "channel " + std::to_string(channel) + " holds no split, receive frequency stored");
     } else if (!offset) {
       RowWarning(record, "Offset " + shown(offsetText) + " is no number, receive frequency stored");
-    } else if (!InReceiveRange(limits, *tx)) {
+    } else if (!limits.Receives(*tx)) {
       RowWarning(record, "transmit frequency out of range, receive frequency stored");
     } else {
       txHz = tx;
@@ -325,10 +314,10 @@ bool CsvGet::Row(const CsvRecord& record) {
   channels_.notes.RemoveChannel(index);
   for (const std::string_view line : NoteLines(note)) channels_.notes.Append(index, TabsToBlanks(Text(line)));
 
-  if (!WriteChannelHalf(rig_, '0', channel, rxDigits, mode)) return false;
+  if (!WriteChannelHalf(rig_, '0', channel, *hz, mode)) return false;
   // A channel that keeps transmit data gets it always, so that no earlier
   // transmit frequency outlives a row that names none.
-  if (splitChannel && !WriteChannelHalf(rig_, '1', channel, txHz ? HzDigits(*txHz) : rxDigits, mode)) return false;
+  if (splitChannel && !WriteChannelHalf(rig_, '1', channel, txHz.value_or(*hz), mode)) return false;
   ++stored_;
   highest_ = std::max(highest_, channel);
   return true;

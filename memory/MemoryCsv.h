@@ -8,7 +8,7 @@
 
 #include "base/Csv.h"
 #include "memory/Channels.h"
-#include "rig/RigStatus.h"
+#include "rig/Cat.h"
 
 namespace talvor {
 
@@ -21,7 +21,8 @@ inline constexpr std::string_view kCsvHeader =
 // transmit half of a channel that keeps one; the channel is a split channel
 // when it is filled and differs from the receive half in its frequency.
 // `notes` are the channel's note lines in code page 437.
-std::string CsvChannelRow(int index, const MrAnswer& rx, const MrAnswer* tx, const std::vector<std::string>& notes);
+std::string CsvChannelRow(int index, const cat::MrAnswer& rx, const cat::MrAnswer* tx,
+                          const std::vector<std::string>& notes);
 
 // Hertz of a CSV frequency in MHz: digits, optionally "." and more digits, blanks
 // around it allowed; digits below the hertz are dropped. Nothing for any other text.

@@ -4,30 +4,34 @@
 
 namespace talvor {
 
-std::string MemoryDataLine(const MrAnswer& mr) {
-  const std::string& hz = mr.hzText;  // 11 digits: GHz down to Hz
+namespace {
+
+// `value` in at least `width` digits, leading zeros filled in.
+std::string Digits(int64_t value, std::size_t width) {
+  std::string text = std::to_string(value);
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+}  // namespace
+
+std::string MemoryDataLine(const cat::MrAnswer& mr) {
   // kHz without leading zeros, but never fewer than the two digits of tens and
   // units of kHz.
-  std::size_t first = 6;
-  for (std::size_t i = 0; i < 6; ++i) {
-    if (hz[i] != '0') {
-      first = i;
-      break;
-    }
-  }
-  std::string text = hz.substr(first, 8 - first);
+  std::string text = Digits(mr.hz / 1000, 2);
   // Hundreds and tens of Hz; the unit of the Hz is not written.
-  if (hz[8] != '0' || hz[9] != '0') {
-    text += ',';
-    text += hz[8];
-    if (hz[9] != '0') text += hz[9];
+  const int64_t hundreds = mr.hz / 100 % 10, tens = mr.hz / 10 % 10;
+  if (hundreds != 0 || tens != 0) {
+    text += ',' + std::to_string(hundreds);
+    if (tens != 0) text += std::to_string(tens);
   }
   return text + '\t' + std::string(ModeName(mr.mode)) + '\t';
 }
 
-bool EmptyForPut(const MrAnswer& mr) {
-  return mr.hzText.find_first_not_of('0') == std::string::npos && mr.mode == '0' &&
-         !mr.extra.empty() && mr.extra[0] == '0';
+bool EmptyForPut(const cat::MrAnswer& mr) { return mr.hz == 0 && mr.mode == '0' && mr.firstExtra == '0'; }
+
+std::string ShownFrequency(int64_t hz) {
+  return Digits(hz / 1'000'000 % 100, 2) + "." + Digits(hz / 1000 % 1000, 3) + "." + Digits(hz / 10 % 100, 2);
 }
 
 }  // namespace talvor

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "memory/Channels.h"
-#include "rig/RigStatus.h"
+#include "rig/Cat.h"
 
 namespace talvor {
 
@@ -16,9 +16,12 @@ void MemoryPut(Channels& channels, const CommandLine& cmd);
 // The line PUT writes for one channel's MR record, without its line end: the
 // frequency in kHz without leading zeros (at least two digits) and up to two
 // decimals after ",", a TAB, the three-character mode name, a TAB.
-std::string MemoryDataLine(const MrAnswer& mr);
+std::string MemoryDataLine(const cat::MrAnswer& mr);
 // PUT's empty channel: frequency all zeros, mode "0" and first extra digit "0".
-bool EmptyForPut(const MrAnswer& mr);
+bool EmptyForPut(const cat::MrAnswer& mr);
+// A channel's frequency as DUMP and LIST show it: tens and units of MHz, kHz,
+// hundreds and tens of Hz ("07.050.00").
+std::string ShownFrequency(int64_t hz);
 
 // Completes the name given to PUT (".MEM" for an empty extension, "*" for an
 // empty name), lets the picker choose when it holds wildcards, and asks before

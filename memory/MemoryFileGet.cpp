@@ -210,8 +210,9 @@ bool GetFile::Include(const std::string& line) {
 }
 
 bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate) {
-  const std::string hz = ParseFrequency(WordOf(line, 1, kBlankTab), true, rig_.limits, con_);
-  if (hz.empty()) {
+  const std::optional<int64_t> hz = ParseFrequency(WordOf(line, 1, kBlankTab), true, rig_.limits);
+  if (!hz) {
+    con_.WriteLn(con_.Msg(62));
     con_.WriteLn(con_.Msg(67) + line);
     // A transmit half that cannot be read (PUT writes an empty one as such a
     // line) still ends its pair: the channel keeps its receive data, and the
@@ -245,9 +246,9 @@ bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate
   }
 
   char mode = ParseMode(WordOf(line, 2, kBlankTab));
-  if (mode == '0') mode = DefaultMode(hz);
-  if (!WriteChannelHalf(rig_, splitTxNext_ ? '1' : '0', channel, hz, mode)) return false;
-  if (channel >= kFirstSplitChannel) splitTxNext_ = !splitTxNext_;
+  if (mode == '0') mode = DefaultMode(*hz);
+  if (!WriteChannelHalf(rig_, splitTxNext_ ? '1' : '0', channel, *hz, mode)) return false;
+  if (channel >= rig_.limits.firstSplitChannel) splitTxNext_ = !splitTxNext_;
   if (!splitTxNext_) {
     ++state_.currentChannel;
     ++stored_;
@@ -257,9 +258,8 @@ bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate
 
 }  // namespace
 
-bool WriteChannelHalf(Rig& rig, char half, int channel, std::string_view hzDigits, char mode) {
-  rig.link.SendCommand(std::string("MW") + half + ChannelText(channel, rig.limits) + std::string(hzDigits) + mode +
-                       "00000");
+bool WriteChannelHalf(Rig& rig, char half, int channel, int64_t hz, char mode) {
+  rig.link.SendCommand(cat::WriteMemory(half, channel, hz, mode, rig.limits.ChannelsPerBank()));
   // Only settings go out: a send that does not get out (the line held off)
   // would cost its time-out on every channel that follows.
   if (rig.link.LinkFailed()) {

@@ -1,7 +1,5 @@
 // MEMORY PUT: every channel of the transceiver into a memory file, written
 // beside the file it replaces and renamed over it only when complete.
-#include <unistd.h>
-
 #include <cerrno>
 #include <functional>
 #include <optional>
@@ -26,21 +24,19 @@ constexpr std::string_view kAbortedKeeping = " MEMORY PUT aborted by ^C, keeping
 // command is out. A rig that stops answering ends the program (the hidden file
 // goes first); an answer too short for the layout (a channel the model does
 // not have) reads as an empty channel.
-std::optional<MrAnswer> ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
-                                    const std::function<void()>& meanwhile) {
+std::optional<cat::MrAnswer> ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
+                                         const std::function<void()>& meanwhile) {
   std::string answer;
-  if (!rig.link.Query(std::string("MR") + half + ChannelText(index, rig.limits), answer, meanwhile)) {
+  const int perBank = rig.limits.ChannelsPerBank();
+  if (!rig.link.Query(cat::ReadMemory(half, index, perBank), answer, meanwhile)) {
     file.Discard();
     if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
     return std::nullopt;
   }
   rig.lastAnswer = answer;
-  if (std::optional<MrAnswer> mr = DecodeMr(answer)) return mr;
-  MrAnswer empty{};
-  empty.dataKind = half;
-  empty.hzText = std::string(11, '0');
-  empty.mode = '0';
-  empty.extra = "00000";
+  if (std::optional<cat::MrAnswer> mr = cat::DecodeMr(answer, perBank)) return mr;
+  cat::MrAnswer empty;
+  empty.half = half;
   return empty;
 }
 
@@ -50,7 +46,7 @@ class MemoryPutLayout : public PutLayout {
  public:
   std::vector<std::string> Header() override { return {std::string(kHeader)}; }
   void Skip() override { gapDue_ = true; }
-  std::vector<std::string> Channel(int index, const MrAnswer& rx, const MrAnswer* tx) override {
+  std::vector<std::string> Channel(int index, const cat::MrAnswer& rx, const cat::MrAnswer* tx) override {
     std::vector<std::string> lines;
     if (gapDue_) {
       lines.push_back("");
@@ -110,20 +106,22 @@ void MemoryPut(Channels& channels, const CommandLine& cmd) {
     return;
   }
 
-  // The earlier file is replaced, not written into; one its owner may not
-  // write is still a file that cannot be opened for writing.
-  if (::access(name.c_str(), F_OK) == 0 && ::access(name.c_str(), W_OK) != 0) {
-    con.FileFailed(errno, name);
-    return;
-  }
   ReplacingFile file(channels.files.temporaryFile);
   if (const int error = file.Open(name)) {
-    // A directory that takes no new file is the user's to fix, not a reason to
-    // end the program; nothing has been sent yet.
-    if (error == EACCES || error == EPERM || error == EROFS) {
-      con.ShowWarning(std::string(kCannotWriteIn) + ShownName(file.Directory()));
-      con.WriteLn(kPutTerminated);
-      return;
+    // A place that takes no file, or a link that is not followed, is the
+    // user's to fix, not a reason to end the program: nothing has been sent
+    // yet and nothing is lost.
+    switch (file.Refused()) {
+      case ReplacingFile::Refusal::Link:
+        con.ShowWarning(std::string(kForeignLink) + ShownName(file.RefusedLink()));
+        con.WriteLn(kPutTerminated);
+        return;
+      case ReplacingFile::Refusal::Directory:
+        con.ShowWarning(std::string(kCannotWriteIn) + ShownName(file.Directory()));
+        con.WriteLn(kPutTerminated);
+        return;
+      case ReplacingFile::Refusal::None:
+        break;
     }
     con.FileFailed(error, name);
     return;
@@ -152,15 +150,15 @@ void MemoryPut(Channels& channels, const CommandLine& cmd) {
   for (int index = 0; index <= rig.limits.memCh && !aborted; ++index) {
     if (con.PollKey() == PollResult::KeyAbort) aborted = true;
     const std::string label = TwoDigits(index);
-    const std::optional<MrAnswer> rx = ReadChannel(rig, file, '0', index, flush);
+    const std::optional<cat::MrAnswer> rx = ReadChannel(rig, file, '0', index, flush);
     if (!rx || writeFailed) return;
     if (EmptyForPut(*rx)) {
       layout->Skip();
       continue;
     }
     progress = " Puting Ch. " + label + "       \r";
-    std::optional<MrAnswer> tx;
-    if (index >= kFirstSplitChannel) {
+    std::optional<cat::MrAnswer> tx;
+    if (index >= rig.limits.firstSplitChannel) {
       tx = ReadChannel(rig, file, '1', index, flush);
       if (!tx || writeFailed) return;
       progress = " Puting Ch. " + label + " TX VFO\r";

@@ -6,6 +6,8 @@
 
 #include "console/Files.h"
 #include "memory/MemoryFile.h"
+#include "memory/MemoryFileSteps.h"
+#include "base/ReplacingFile.h"
 
 namespace talvor {
 namespace {
@@ -51,6 +53,11 @@ bool ChooseTargetFile(Console& con, std::string& name) {
   }
 
   if (const std::optional<std::string> found = FindPath(name)) {
+    // Asked before the question, and again when the file is opened.
+    if (const std::string link = RefusedLinkOn(*found); !link.empty()) {
+      con.ShowWarning(std::string(kForeignLink) + ShownName(link));
+      return false;
+    }
     struct stat st {};
     if (::stat(found->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       name = *found;

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "memory/MemoryFile.h"
 #include "memory/MemoryTransfer.h"
+#include "rig/Cat.h"
 #include "rig/Modes.h"
 #include "rig/Status.h"
 
@@ -26,30 +28,31 @@ constexpr std::size_t kListWidth = 79;
 // while the command is out: empty when the answer is no MR record (a channel
 // the model does not have answers "?"), which shows as an empty channel.
 // False when the rig did not answer: the program is ending.
-bool ReadChannel(Rig& rig, int index, std::optional<MrAnswer>& record,
+bool ReadChannel(Rig& rig, int index, std::optional<cat::MrAnswer>& record,
                  const std::function<void()>& meanwhile) {
   std::string answer;
-  if (!rig.link.Query("MR0" + ChannelText(index, rig.limits), answer, meanwhile)) {
+  const int perBank = rig.limits.ChannelsPerBank();
+  if (!rig.link.Query(cat::ReadMemory('0', index, perBank), answer, meanwhile)) {
     if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
     return false;
   }
   rig.lastAnswer = answer;
-  record = DecodeMr(answer);
+  record = cat::DecodeMr(answer, perBank);
   return true;
 }
 
-bool Filled(const std::optional<MrAnswer>& record) { return record && !record->Empty(); }
+bool Filled(const std::optional<cat::MrAnswer>& record) { return record && !record->Empty(); }
 
 // The label is the channel the rig says it answered for; an answer that names
 // none takes the index that was asked for.
-std::string Label(const Rig& rig, int index, const std::optional<MrAnswer>& record) {
-  const int shown = record ? ChannelIndex(record->channelText, rig.limits) : index;
+std::string Label(int index, const std::optional<cat::MrAnswer>& record) {
+  const int shown = record ? record->channel : index;
   return TwoDigits(shown) + ": ";
 }
 
 // Frequency and mode of a filled channel: "14.250.00 USB".
-std::string ChannelData(const MrAnswer& record) {
-  return record.ShownFrequency() + " " + std::string(ModeName(record.mode));
+std::string ChannelData(const cat::MrAnswer& record) {
+  return ShownFrequency(record.hz) + " " + std::string(ModeName(record.mode));
 }
 
 // LIST's pages: a page holds one line less than the text window, so that the
@@ -131,10 +134,10 @@ void DumpChannels(Rig& rig) {
   for (int row = 0; row < kDumpRows && !abort.aborted; ++row) {
     for (int column = 0; column < kDumpColumns; ++column) {
       const int index = row + kDumpRows * column;
-      std::optional<MrAnswer> record;
+      std::optional<cat::MrAnswer> record;
       // Above the model's last channel there is nothing to ask for.
       if (index <= rig.limits.memCh && !ReadChannel(rig, index, record, held.flush())) return;
-      std::string cell = Label(rig, index, record);
+      std::string cell = Label(index, record);
       if (Filled(record)) cell += ChannelData(*record);
       held.Write(PadOrCut(cell, kDumpCell));
       abort.Poll();
@@ -162,9 +165,9 @@ void ListChannels(Channels& channels) {
   HeldScreen held(con, &page);
   // An int, not the index's own width: with MemCh 255 an 8-bit counter never ends.
   for (int index = 0; index <= rig.limits.memCh && !abort.aborted; ++index) {
-    std::optional<MrAnswer> record;
+    std::optional<cat::MrAnswer> record;
     if (!ReadChannel(rig, index, record, held.flush())) return;
-    const std::string label = Label(rig, index, record);
+    const std::string label = Label(index, record);
     if (!Filled(record)) {
       held.WriteLn(PadOrCut(label, kListWidth));
     } else {

@@ -1,21 +1,22 @@
 #include "memory/MemoryTransfer.h"
 
+#include "rig/Cat.h"
 #include "rig/Frequency.h"
 
 namespace talvor {
 
 void BeginMemoryTransfer(Rig& rig) {
   rig.transferLocked = true;
-  if (rig.limits.idDigits == "003") {
+  if (rig.limits.transferOnVfoA) {
     SelectVfo(rig, '0');
-    rig.link.SendCommand("LK0");
+    rig.link.SendCommand(cat::Lock(false));
   } else {
-    rig.link.SendCommand("LK1");
+    rig.link.SendCommand(cat::Lock(true));
   }
 }
 
 void EndMemoryTransfer(Rig& rig) {
-  rig.link.SendCommand("LK0");
+  rig.link.SendCommand(cat::Lock(false));
   rig.transferLocked = false;
 }
 

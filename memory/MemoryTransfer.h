@@ -4,7 +4,8 @@
 
 namespace talvor {
 
-// Identity 003: VFO A selected, then "LK0"; every other identity: "LK1". The
+// VFO A selected, then "LK0", on the model that transfers on VFO A; "LK1" on
+// every other. The
 // lock is noted before it goes out, so that any end of the program meanwhile
 // unlocks the front panel.
 void BeginMemoryTransfer(Rig& rig);

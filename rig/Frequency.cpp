@@ -3,13 +3,14 @@
 #include <array>
 #include <cctype>
 
+#include "rig/Cat.h"
 #include "rig/Status.h"
 
 namespace talvor {
 
 namespace {
 
-constexpr std::size_t kHzDigits = 11;
+constexpr std::size_t kHzDigits = cat::kHzDigits;
 
 struct Unit {
   std::string_view name;
@@ -59,8 +60,7 @@ std::optional<int64_t> WrapIntoRange(int64_t raw, int64_t minHz, int64_t maxHz) 
 
 }  // namespace
 
-std::string ParseFrequency(std::string_view text, bool checkRange, const RigSpec& limits,
-                           Console& con) {
+std::optional<int64_t> ParseFrequency(std::string_view text, bool checkRange, const RigSpec& limits) {
   const std::string t = UpperCase(text);
   std::string whole, fraction;
   std::size_t unit = kKhzUnit;
@@ -86,24 +86,20 @@ std::string ParseFrequency(std::string_view text, bool checkRange, const RigSpec
   const std::size_t significant = digits.find_first_not_of('0');
   digits.erase(0, significant == std::string::npos ? digits.size() : significant);
   if (digits.size() < kHzDigits) digits.insert(0, kHzDigits - digits.size(), '0');
-  std::string result = digits.substr(0, kHzDigits);
-  if (!checkRange && unitFound) return result;
+  const int64_t hz = std::stoll(digits.substr(0, kHzDigits));
+  if (!checkRange && unitFound) return hz;
 
-  // A value that does not read as a 32-bit number is out of every range. Read
-  // as 0 it would pass limits that start at 0 kHz (what a MINRXFREQ that does
-  // not read leaves), and "14250X" would go out as 14.25 GHz.
-  const std::optional<int32_t> hz = ParseNumber(result);
-  if (!hz || *hz > int64_t{limits.maxRxFreq} * 1000 || *hz < int64_t{limits.minRxFreq} * 1000) {
-    con.WriteLn(con.Msg(62));
-    return {};
-  }
-  return result;
+  // A value beyond 32 bits is out of every range. Read as 0 it would pass
+  // limits that start at 0 kHz (what a MINRXFREQ that does not read leaves),
+  // and "14250X" would go out as 14.25 GHz.
+  if (hz > INT32_MAX || !limits.Receives(hz)) return std::nullopt;
+  return hz;
 }
 
-char DefaultMode(std::string_view hzText) {
-  const int32_t kHz = ParseNumber(hzText.substr(0, 8)).value_or(0);
+char DefaultMode(int64_t hz) {
+  const int64_t kHz = hz / 1000;
   if (kHz > kHfTopKHz) {
-    const int32_t u = kHz / 10;
+    const int64_t u = kHz / 10;
     for (const BandRow& r : kVhfPlan)
       if (u >= r.fromKHz && u <= r.toKHz) return r.mode;
     return kFm;
@@ -114,19 +110,17 @@ char DefaultMode(std::string_view hzText) {
 }
 
 void SelectVfo(Rig& rig, char function) {
-  const std::string d(1, function);
-  // These two models keep receive and transmit function apart.
-  if (rig.limits.idDigits == "008" || rig.limits.idDigits == "009") {
-    rig.link.SendCommand("FR" + d);
-    rig.link.SendCommand("FT" + d);
+  if (rig.limits.functionSelect == FunctionSelect::Apart) {
+    rig.link.SendCommand(cat::SelectReceiveFunction(function));
+    rig.link.SendCommand(cat::SelectTransmitFunction(function));
   } else {
-    rig.link.SendCommand("FN" + d);
+    rig.link.SendCommand(cat::SelectFunction(function));
   }
 }
 
 int32_t CurrentHz(Rig& rig) {
   PollStatus(rig);
-  const int64_t hz = rig.state.Status().frequency.hz;
+  const int64_t hz = rig.state.Status().frequency;
   return hz > INT32_MAX ? 0 : static_cast<int32_t>(hz);
 }
 
@@ -134,9 +128,7 @@ void SendFrequency(Rig& rig, int64_t hz) {
   const char vfo = rig.state.Status().vfoFunction;
   // In memory mode (or an unknown function) "F" and a letter would be garbage.
   if (vfo != 'A' && vfo != 'B') return;
-  std::string digits = std::to_string(hz < 0 ? 0 : hz);
-  if (digits.size() < kHzDigits) digits.insert(0, kHzDigits - digits.size(), '0');
-  rig.link.SendCommand(std::string("F") + vfo + digits);
+  rig.link.SendCommand(cat::SetVfoFrequency(vfo, hz));
 }
 
 void TuneAuto(Rig& rig, Direction dir) {
@@ -153,9 +145,7 @@ void TuneAuto(Rig& rig, Direction dir) {
   const int64_t nearest = (f + step / 2) / step * step;
   const int64_t target = dir == Direction::Up ? nearest + step : nearest - step;
   // The rig ignores a frequency it cannot receive; the step stops at the edge.
-  if (target < int64_t{rig.limits.minRxFreq} * 1000 ||
-      target > int64_t{rig.limits.maxRxFreq} * 1000)
-    return;
+  if (!rig.limits.Receives(target)) return;
   SendFrequency(rig, target);
 }
 
@@ -174,7 +164,7 @@ void TuneBy(Rig& rig, Direction dir, int32_t amount) {
     constexpr int64_t kWrap = 29'000'000;
     target = target < 0 ? f + kWrap : target + kWrap;
   }
-  if (target < minHz || target > maxHz) {
+  if (!rig.limits.Receives(target)) {
     const auto wrapped = WrapIntoRange(raw, minHz, maxHz);
     if (!wrapped) return;
     target = *wrapped;
@@ -187,7 +177,7 @@ void StepMemory(Rig& rig, Direction dir) {
   int n = rig.state.Status().channel + (dir == Direction::Up ? 1 : -1);
   if (n < 0) n = rig.limits.memCh;
   if (n > rig.limits.memCh) n = 0;
-  rig.link.SendCommand("MC" + ChannelText(n, rig.limits));
+  rig.link.SendCommand(cat::SelectChannel(n, rig.limits.ChannelsPerBank()));
 }
 
 void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countWord, bool quiet) {
@@ -206,7 +196,7 @@ void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countW
     if (rig.state.Status().vfoFunction == 'M')
       StepMemory(rig, dir);
     else
-      rig.link.SendCommand(dir == Direction::Up ? "UP" : "DN");
+      rig.link.SendCommand(cat::Step(dir == Direction::Up));
     ++made;
     if (con.PollKey() == PollResult::KeyAbort) break;
   }

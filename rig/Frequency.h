@@ -1,6 +1,7 @@
 #pragma once
 // Reading typed frequencies, the band plan, and moving the transceiver's frequency.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,18 +13,15 @@ namespace talvor {
 
 enum class Direction : uint8_t { Up, Down };
 
-// The 11-digit hertz text of `text` (digits, optional "." or "," decimals, optional
-// unit HZ, KHZ, MHZ, GHZ or a beginning of one; kHz without a unit). Empty, after
-// printing message 62, when the value falls outside the receive range of `limits`;
-// the range is checked when `checkRange` is set or when no unit fitted.
-std::string ParseFrequency(std::string_view text, bool checkRange, const RigSpec& limits,
-                           Console& con);
-inline std::string ParseFrequency(Rig& rig, std::string_view text, bool checkRange) {
-  return ParseFrequency(text, checkRange, rig.limits, rig.con);
-}
+// The hertz of `text` (digits, optional "." or "," decimals, optional unit HZ,
+// KHZ, MHZ, GHZ or a beginning of one; kHz without a unit), cut to the 11
+// digits a command carries. Nothing when the value falls outside the receive
+// range of `limits` (the caller reports message 62); the range is checked when
+// `checkRange` is set or when no unit fitted.
+std::optional<int64_t> ParseFrequency(std::string_view text, bool checkRange, const RigSpec& limits);
 
-// The band plan's mode digit ('1'-'5') for an 11-digit hertz text.
-char DefaultMode(std::string_view hzText);
+// The band plan's mode digit ('1'-'5') for a frequency.
+char DefaultMode(int64_t hz);
 
 // '0' VFO A, '1' VFO B, '2' memory.
 void SelectVfo(Rig& rig, char function);

@@ -1,15 +1,25 @@
 #include "rig/FrequencyCommands.h"
 
+#include "rig/Cat.h"
 #include "rig/Frequency.h"
 #include "rig/Modes.h"
 #include "rig/Status.h"
+#include "screen/StatusPanel.h"
 
 namespace talvor {
 
 namespace {
 
-std::string ShownVfo(const FreqText& f) {
-  return f.groups[1] + "." + f.groups[2] + "." + f.groups[3];
+std::string ShownVfo(const std::optional<int64_t>& hz) {
+  const FreqGroups g = FrequencyGroups(hz);
+  return g[1] + "." + g[2] + "." + g[3];
+}
+
+// ParseFrequency with the range check, message 62 when it fails.
+std::optional<int64_t> TypedFrequency(Rig& rig, std::string_view text) {
+  const std::optional<int64_t> hz = ParseFrequency(text, true, rig.limits);
+  if (!hz) rig.con.WriteLn(rig.con.Msg(62));
+  return hz;
 }
 
 // MODE with `word` as its parameter, as the VFO command's fourth word asks for.
@@ -35,9 +45,8 @@ void CmdVfo(Rig& rig, const CommandLine& cmd) {
       SelectVfo(rig, cmd.param1 == "A" ? '0' : '1');
       con.WriteLn(con.Msg(15) + con.Msg(33) + cmd.param1);
     } else {
-      const std::string f = ParseFrequency(rig, cmd.param2, true);
-      if (!f.empty()) {
-        rig.link.SendCommand("F" + cmd.param1 + f);
+      if (const std::optional<int64_t> hz = TypedFrequency(rig, cmd.param2)) {
+        rig.link.SendCommand(cat::SetVfoFrequency(cmd.param1[0], *hz));
         con.WriteLn(con.Msg(15) + con.Msg(34) + cmd.param1);
         // The VFO that was loaded may not be the one the rig is on, so the current
         // frequency need not change: re-read both, or VFO would show the old value.
@@ -45,16 +54,16 @@ void CmdVfo(Rig& rig, const CommandLine& cmd) {
       }
     }
   } else {
-    const std::string f = ParseFrequency(rig, cmd.param1, true);
+    const std::optional<int64_t> hz = TypedFrequency(rig, cmd.param1);
     if (vfo != 'A' && vfo != 'B') {
       // Also when the rig reported no known function: "F" and a blank is no command.
       con.WriteLn(con.Msg(35));
-    } else if (!f.empty()) {
-      rig.link.SendCommand(std::string("F") + vfo + f);
+    } else if (hz) {
+      rig.link.SendCommand(cat::SetVfoFrequency(vfo, *hz));
       if (!cmd.param2.empty())
         RunMode(rig, cmd.param2);
       else
-        rig.link.SendCommand(std::string("MD") + DefaultMode(f));
+        rig.link.SendCommand(cat::SetMode(DefaultMode(*hz)));
       con.WriteLn(con.Msg(15) + con.Msg(34) + vfo);
     }
   }
@@ -112,7 +121,7 @@ void TuningKey(Rig& rig, uint8_t scan) {
     case keys::kLeft: {
       const Direction dir = scan == keys::kRight ? Direction::Up : Direction::Down;
       if (s.ritEnabled || s.xitEnabled)
-        rig.link.SendCommand(dir == Direction::Up ? "RU" : "RD");
+        rig.link.SendCommand(cat::RitStep(dir == Direction::Up));
       else if (memory)
         StepUpDown(rig, dir, 1, {}, true);
       else if (rig.autoRange)

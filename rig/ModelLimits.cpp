@@ -7,7 +7,21 @@ namespace talvor {
 namespace {
 constexpr int kMaxBanks = 9;            // one bank digit in the channel text
 constexpr int kMaxChannelsPerBank = 100;  // two channel digits
+
+// The models that keep receive and transmit function apart, and have the
+// narrow CW filter.
+bool FunctionsApart(std::string_view digits) { return digits == "008" || digits == "009"; }
+// The model whose memory transfer runs on VFO A with the panel unlocked.
+bool TransfersOnVfoA(std::string_view digits) { return digits == "003"; }
 }  // namespace
+
+bool RigSpec::Receives(int64_t hz) const {
+  return hz >= int64_t{minRxFreq} * 1000 && hz <= int64_t{maxRxFreq} * 1000;
+}
+
+bool RigSpec::Transmits(int64_t hz, bool split) const {
+  return split ? hz / 1000 >= minTxFreq : hz > int64_t{minTxFreq} * 1000;
+}
 
 int RigSpec::ChannelsPerBank() const {
   const int banks = std::max<int>(memBanks, 1);
@@ -20,6 +34,13 @@ void RigSpec::FitMemoryLayout() {
   const int perBank = std::min(channels / banks, kMaxChannelsPerBank);
   memBanks = static_cast<uint8_t>(banks);
   memCh = static_cast<uint8_t>(perBank * banks - 1);
+}
+
+void RigSpec::LearnIdentity(std::string_view digits) {
+  idDigits = std::string(digits);
+  functionSelect = FunctionsApart(digits) ? FunctionSelect::Apart : FunctionSelect::Together;
+  narrowCw = FunctionsApart(digits);
+  transferOnVfoA = TransfersOnVfoA(digits);
 }
 
 }  // namespace talvor

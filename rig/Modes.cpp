@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rig/Cat.h"
 #include "rig/Frequency.h"
 #include "rig/Status.h"
 
@@ -53,37 +54,37 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
     return;
   }
   con.WriteLn(con.Msg(15) + con.Msg(29) + std::string(ModeName(d)));
-  rig.link.SendCommand(std::string("MD") + d);
+  rig.link.SendCommand(cat::SetMode(d));
   rig.con.Tell(Reaction::RigChanged);
 }
 
 bool TransmitAllowed(Rig& rig) {
   const int64_t f = CurrentHz(rig);
   const RigStatus& s = rig.state.Status();
-  const int64_t minTx = rig.limits.minTxFreq;
   if (s.split) {
     // With split the transmitter takes the other side's frequency.
-    int64_t t = 0;  // kHz, the limit's unit
+    int64_t t = 0;
     if (s.vfoFunction == 'M') {
       std::string answer;
-      if (rig.link.Query("MR1" + ChannelText(s.channel, rig.limits), answer)) {
+      const int perBank = rig.limits.ChannelsPerBank();
+      if (rig.link.Query(cat::ReadMemory('1', s.channel, perBank), answer)) {
         rig.lastAnswer = answer;
-        if (const auto mr = DecodeMr(answer)) t = mr->frequency.hz / 1000;
+        if (const auto mr = cat::DecodeMr(answer, perBank)) t = mr->hz;
       }
     } else if (s.vfoFunction == 'A') {
-      t = s.vfoB.hz / 1000;
+      t = s.vfoB.value_or(0);
     } else {
-      t = s.vfoA.hz / 1000;
+      t = s.vfoA.value_or(0);
     }
-    return t >= minTx;
+    return rig.limits.Transmits(t, true);
   }
-  return f > minTx * 1000;
+  return rig.limits.Transmits(f, false);
 }
 
 void CmdTx(Rig& rig, const CommandLine&) {
   Console& con = rig.con;
   if (TransmitAllowed(rig)) {
-    rig.link.SendCommand("TX");
+    rig.link.SendCommand(cat::Transmit());
     con.WriteLn(con.Msg(15) + con.Msg(54));
   } else {
     con.ShowWarning(con.Msg(55));
@@ -92,7 +93,7 @@ void CmdTx(Rig& rig, const CommandLine&) {
 }
 
 void CmdRx(Rig& rig, const CommandLine&) {
-  rig.link.SendCommand("RX");
+  rig.link.SendCommand(cat::Receive());
   rig.con.WriteLn(rig.con.Msg(15) + rig.con.Msg(53));
   rig.con.Tell(Reaction::RigChanged);
 }
@@ -105,6 +106,6 @@ void CmdPtt(Rig& rig, const CommandLine& cmd) {
     CmdTx(rig, cmd);
 }
 
-void SendVoice(Rig& rig) { rig.link.SendCommand("VR"); }
+void SendVoice(Rig& rig) { rig.link.SendCommand(cat::Voice()); }
 
 }  // namespace talvor

@@ -1,34 +1,19 @@
 #include "rig/RigState.h"
 
+#include "rig/Cat.h"
+
 namespace talvor {
 
-namespace {
-
-// The answers' lengths with their ";": the IF fields, and FA/FB's 11 digits.
-constexpr std::size_t kIfAnswerBytes = 37 + 1;
-constexpr std::size_t kFrequencyAnswerBytes = 13 + 1;
-constexpr std::size_t kHzDigits = 11;
-
-// A frequency in hertz as the panel's digit groups keep it.
-FreqText GroupsOf(int64_t hz) {
-  std::string digits = std::to_string(hz < 0 ? 0 : hz);
-  if (digits.size() < kHzDigits) digits.insert(0, kHzDigits - digits.size(), '0');
-  // FormatFreqText cuts after two leading characters.
-  return FormatFreqText("  " + digits);
-}
-
-}  // namespace
-
 bool RigState::TakeIf(const std::string& answer) {
-  const auto a = DecodeIf(answer);
+  const auto a = cat::DecodeIf(answer, limits_.ChannelsPerBank());
   if (!a) return false;
   RigStatus& s = status_;
-  s.frequency = a->frequency;
+  s.frequency = a->hz;
   s.offset = a->offset;
   s.offsetHz = a->offsetHz;
   s.ritEnabled = a->ritEnabled;
   s.xitEnabled = a->xitEnabled;
-  s.channel = ChannelIndex(a->channelText, limits_);
+  s.channel = a->channel;
   s.transmitting = a->transmitting;
   s.mode = a->mode;
   s.vfoFunction = a->vfoFunction;
@@ -41,21 +26,22 @@ bool RigState::TakeIf(const std::string& answer) {
 // only then; an unchanged rig thus costs one exchange per poll.
 void RigState::ReadStoredFrequencies() {
   std::string answer;
-  if (link_.QueryFixed("FA", answer, kFrequencyAnswerBytes))
-    if (const auto f = DecodeFrequencyAnswer(answer)) status_.vfoA = *f;
+  const int perBank = limits_.ChannelsPerBank();
+  if (link_.QueryFixed(cat::ReadVfoFrequency('A'), answer, cat::kFrequencyAnswerBytes))
+    if (const auto hz = cat::DecodeFrequencyAnswer(answer)) status_.vfoA = *hz;
   answer.clear();
-  if (link_.QueryFixed("FB", answer, kFrequencyAnswerBytes))
-    if (const auto f = DecodeFrequencyAnswer(answer)) status_.vfoB = *f;
+  if (link_.QueryFixed(cat::ReadVfoFrequency('B'), answer, cat::kFrequencyAnswerBytes))
+    if (const auto hz = cat::DecodeFrequencyAnswer(answer)) status_.vfoB = *hz;
   answer.clear();
-  if (link_.Query("MR0" + ChannelText(status_.channel, limits_), answer))
-    if (const auto mr = DecodeMr(answer)) status_.memoryFreq = mr->frequency;
+  if (link_.Query(cat::ReadMemory('0', status_.channel, perBank), answer))
+    if (const auto mr = cat::DecodeMr(answer, perBank)) status_.memoryFreq = mr->hz;
 }
 
 bool RigState::Poll(std::string& answer) {
   std::string received;
-  if (!link_.QueryFixed("IF", received, kIfAnswerBytes)) return false;
+  if (!link_.QueryFixed(cat::ReadStatus(), received, cat::kIfAnswerBytes)) return false;
   answer = received;
-  if (TakeIf(received) && !(status_.frequency == storedReadFor_)) {
+  if (TakeIf(received) && status_.frequency != storedReadFor_) {
     storedReadFor_ = status_.frequency;
     ReadStoredFrequencies();
   }
@@ -71,14 +57,14 @@ std::optional<RigStatus> RigState::Fresh(int64_t maxAgeNs) {
   // The age counts from the question: the answer tells of the rig as it was then.
   const int64_t askedAtNs = clock_.NowNs();
   std::string answer;
-  if (!link_.Query("IF", answer) || !TakeIf(answer)) return std::nullopt;
+  if (!link_.Query(cat::ReadStatus(), answer) || !TakeIf(answer)) return std::nullopt;
   ifAtNs_ = askedAtNs;
   return status_;
 }
 
 void RigState::LearnFrequency(char vfo, int64_t hz) {
-  if (vfo == 'A') status_.vfoA = GroupsOf(hz);
-  if (vfo == 'B') status_.vfoB = GroupsOf(hz);
+  if (vfo == 'A') status_.vfoA = hz;
+  if (vfo == 'B') status_.vfoB = hz;
 }
 
 void RigState::LearnVfo(char function) { status_.vfoFunction = function; }
@@ -90,7 +76,7 @@ void RigState::LearnTransmitting(bool transmitting) { status_.transmitting = tra
 void RigState::LearnLock(bool locked) { status_.locked = locked; }
 
 void RigState::Forget() {
-  storedReadFor_ = FreqText{};
+  storedReadFor_.reset();
   ifAtNs_.reset();
   ++forgotten_;
 }

@@ -68,9 +68,9 @@ class RigState {
   Clock& clock_;
   const RigSpec& limits_;
   RigStatus status_;
-  // The current frequency when VFO A, VFO B and the memory frequency were last
-  // read; empty when they are to be read at the next poll.
-  FreqText storedReadFor_;
+  // The current frequency (hertz) when VFO A, VFO B and the memory frequency
+  // were last read; none when they are to be read at the next poll.
+  std::optional<int64_t> storedReadFor_;
   // When the IF answer Fresh last asked for came; none after Forget or before
   // the first.
   std::optional<int64_t> ifAtNs_;

@@ -1,5 +1,7 @@
 #include "rig/Status.h"
 
+#include "rig/Cat.h"
+
 namespace talvor {
 
 namespace {
@@ -19,9 +21,9 @@ void PollStatus(Rig& rig) {
 
 void QueryLock(Rig& rig) {
   std::string answer;
-  const bool answered = rig.link.Query("LK", answer);
+  const bool answered = rig.link.Query(cat::ReadLock(), answer);
   if (answered) rig.lastAnswer = answer;
-  rig.state.LearnLock(answered && answer == "LK1");
+  rig.state.LearnLock(answered && cat::DecodeLock(answer));
 }
 
 void ResetStatus(Rig& rig) {

@@ -31,10 +31,10 @@ PanelFields FieldsOf(const RigStatus& st, StationNotes& notes) {
   f.vfoFunction = st.vfoFunction;
   f.scanning = st.scanning;
   f.split = st.split;
-  f.vfoA = st.vfoA.groups;
-  f.vfoB = st.vfoB.groups;
-  f.memoryFreq = st.memoryFreq.groups;
-  f.frequencyKHz = st.frequency.hz / 1000;
+  f.vfoA = st.vfoA;
+  f.vfoB = st.vfoB;
+  f.memoryFreq = st.memoryFreq;
+  f.frequencyKHz = st.frequency / 1000;
   f.stationNote = notes.FirstNote(st.channel);
   return f;
 }

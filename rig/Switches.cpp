@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/SwitchGrammar.h"
+#include "rig/Cat.h"
 #include "rig/Status.h"
 
 namespace talvor {
@@ -18,7 +19,7 @@ constexpr int kMsgIsOn = 13, kMsgIsOff = 14, kMsgOk = 15, kMsgUse = 16,
 // One switch whose state lives in the transceiver.
 struct RigSwitch {
   bool RigStatus::*state;
-  std::string_view onCommand, offCommand;
+  std::string (*command)(bool on);
   int onText, offText;  // the switched report: " OK, " + keyword + text
   // LOCK: the panel does not show the lock, so its state is always asked with
   // "LK", and its reports name the transceiver instead of the keyword.
@@ -29,15 +30,15 @@ struct RigSwitch {
   bool pollsAfter;
 };
 
-constexpr RigSwitch kLock{&RigStatus::locked, "LK1", "LK0", kMsgLockOn, kMsgLockOff,
+constexpr RigSwitch kLock{&RigStatus::locked, cat::Lock, kMsgLockOn, kMsgLockOff,
                           true, false, 0, false};
-constexpr RigSwitch kScan{&RigStatus::scanning, "SC1", "SC0", kMsgIsOn, kMsgIsOff,
+constexpr RigSwitch kScan{&RigStatus::scanning, cat::Scan, kMsgIsOn, kMsgIsOff,
                           false, false, 0, false};
-constexpr RigSwitch kSplit{&RigStatus::split, "SP1", "SP0", kMsgIsOn, kMsgIsOff,
+constexpr RigSwitch kSplit{&RigStatus::split, cat::Split, kMsgIsOn, kMsgIsOff,
                            false, true, 0, false};
-constexpr RigSwitch kRit{&RigStatus::ritEnabled, "RT1", "RT0", kMsgSwitchedOn, kMsgSwitchedOff,
+constexpr RigSwitch kRit{&RigStatus::ritEnabled, cat::Rit, kMsgSwitchedOn, kMsgSwitchedOff,
                          false, false, 37, true};
-constexpr RigSwitch kXit{&RigStatus::xitEnabled, "XT1", "XT0", kMsgSwitchedOn, kMsgSwitchedOff,
+constexpr RigSwitch kXit{&RigStatus::xitEnabled, cat::Xit, kMsgSwitchedOn, kMsgSwitchedOff,
                          false, false, 61, true};
 
 void ReportSwitched(Rig& rig, const CommandLine& cmd, int message) {
@@ -76,7 +77,7 @@ SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) 
       con.WriteLn(con.Msg(kMsgOk) + con.Msg(on ? row.onText : row.offText));
     else
       ReportSwitched(rig, cmd, on ? row.onText : row.offText);
-    rig.link.SendCommand(on ? row.onCommand : row.offCommand);
+    rig.link.SendCommand(row.command(on));
   };
   if (row.refusedInMemory) {
     a.refused = [&rig, &con] {
@@ -118,7 +119,7 @@ void CmdRit(Rig& rig, const CommandLine& cmd) {
   a.other = [&rig, &con, &cmd, &p] {
     if (IsPrefixOf(p, "CLEAR")) {
       ReportSwitched(rig, cmd, kMsgCleared);
-      rig.link.SendCommand("RC");
+      rig.link.SendCommand(cat::ClearRit());
     } else if (IsPrefixOf(p, "UP") || IsPrefixOf(p, "DOWN")) {
       const bool up = IsPrefixOf(p, "UP");
       const uint16_t steps = RitSteps(cmd.param2);
@@ -126,7 +127,7 @@ void CmdRit(Rig& rig, const CommandLine& cmd) {
       // and DOWN do, and reports the steps made.
       uint16_t made = 0;
       while (made < steps) {
-        rig.link.SendCommand(up ? "RU" : "RD");
+        rig.link.SendCommand(cat::RitStep(up));
         ++made;
         if (con.PollKey() == PollResult::KeyAbort) break;
       }

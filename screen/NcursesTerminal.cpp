@@ -1,9 +1,12 @@
 #include "screen/NcursesTerminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
+#include <utility>
 
 #include "base/Cp437.h"
 #include "base/TextLines.h"
@@ -34,6 +39,11 @@ constexpr int64_t kNsPerMs = 1'000'000;
 // ReadKey sleeps in slices this long, so no deadline arithmetic anywhere overflows.
 constexpr int64_t kReadSliceNs = 60'000'000'000;
 constexpr size_t kReadChunk = 256;
+// A terminal being handed over (at the end, to another program) that takes
+// nothing for this long is taken for stopped, and what it has not taken is
+// dropped; one that takes bytes is waited for up to the longer time.
+constexpr int64_t kDrainPatienceNs = 1'000'000'000;
+constexpr int64_t kDrainMostNs = 5'000'000'000;
 
 // PC colour number to terminal colour: the ANSI order swaps blue and red, cyan and brown.
 constexpr std::array<short, 8> kAnsi{0, 4, 2, 6, 1, 5, 3, 7};
@@ -67,8 +77,29 @@ KeyDecoder::Text DecodeLocale(std::string_view bytes) {
 }
 
 // Where tputs puts the bytes of a capability while ncurses has given the
-// terminal back: straight into standard output, as the other plain text.
-int PutByte(int c) { return std::fputc(c, stdout); }
+// terminal back: into the text for the terminal's queue.
+std::string* putBytesInto = nullptr;
+int PutByte(int c) {
+  if (putBytesInto) putBytesInto->push_back(static_cast<char>(c));
+  return c;
+}
+
+// A description of the terminal on standard output of our own, opened anew:
+// its O_NONBLOCK is ours, while the one standard output shares with the shell
+// that started us (and with the programs SHELL starts) stays as it is. -1 when
+// the terminal cannot be opened by name, or the name is another device.
+int OpenOwnTerminal() {
+  const char* name = ttyname(STDOUT_FILENO);
+  if (!name) return -1;
+  const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat mine{}, theirs{};
+  if (fstat(fd, &mine) != 0 || fstat(STDOUT_FILENO, &theirs) != 0 || mine.st_rdev != theirs.st_rdev) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 }  // namespace
 
@@ -99,23 +130,47 @@ bool NcursesTerminal::Start(std::string* whyNot) {
   decoder_.SetTextDecoder(DecodeLocale);
   escDelayNs_ = EscDelayMs() * kNsPerMs;
 
-  screen_ = newterm(nullptr, stdout, stdin);
+  // ncurses writes its output with write() on the descriptor of its stream,
+  // and goes on trying while the terminal refuses (EAGAIN) or blocks with it;
+  // so it draws into a memory file, which always takes everything, and the
+  // bytes are passed on from there (Send). The screen that draws is given the
+  // terminal of a second screen, made on the real terminal and never drawn
+  // on: the modes (the start's, raw, the shell's at the end) and the size are
+  // the real terminal's, and ncurses never writes there.
+  drawnFd_ = memfd_create("talvor-screen", MFD_CLOEXEC);
+  drawnFile_ = drawnFd_ >= 0 ? fdopen(drawnFd_, "w") : nullptr;
+  if (!drawnFile_) {
+    *whyNot = std::string("no memory file for the screen: ") + std::strerror(errno);
+    return false;
+  }
+  modeScreen_ = newterm(nullptr, stdout, stdin);
+  if (modeScreen_) ttyTerm_ = cur_term;
+  screen_ = modeScreen_ ? newterm(nullptr, drawnFile_, stdin) : nullptr;
   if (!screen_) {
     *whyNot = std::string("unknown terminal type ") + term;
     return false;
   }
   set_term(screen_);
+  drawingTerm_ = cur_term;
+  set_curterm(ttyTerm_);
+  outFd_ = OpenOwnTerminal();
+  ownOutFd_ = outFd_ >= 0;
+  if (!ownOutFd_) outFd_ = STDOUT_FILENO;
   // A terminal that cannot put the cursor where it is told (TERM=dumb, an
   // editor's shell buffer) would show the screen as a stream of characters.
   const char* moveCursor = tigetstr(const_cast<char*>("cup"));
   if (moveCursor == nullptr || moveCursor == reinterpret_cast<char*>(-1)) {
     endwin();
+    set_curterm(drawingTerm_);
     delscreen(screen_);
     screen_ = nullptr;
+    delscreen(modeScreen_);
+    modeScreen_ = nullptr;
     *whyNot = std::string("the terminal type ") + term + " cannot move the cursor";
     return false;
   }
   if (!std::getenv("ESCDELAY")) set_escdelay(kDefaultEscDelayMs);
+  ReadSize();  // newterm asked the memory file, which has no size
   raw();
   noecho();
   nonl();
@@ -147,16 +202,129 @@ bool NcursesTerminal::Start(std::string* whyNot) {
   curs_set(1);
   cursorVisibility_ = 1;
   active_ = true;
+  Send();
   return true;
 }
 
 NcursesTerminal::~NcursesTerminal() {
   Restore();
-  if (screen_) delscreen(screen_);
+  if (savedStdout_ >= 0) {
+    dup2(savedStdout_, STDOUT_FILENO);
+    ::close(savedStdout_);
+  }
+  // Each screen goes with its own TERMINAL.
+  if (screen_) {
+    set_curterm(drawingTerm_);
+    delscreen(screen_);
+  }
+  if (modeScreen_) delscreen(modeScreen_);
+  if (drawnFile_)
+    std::fclose(drawnFile_);
+  else if (drawnFd_ >= 0)
+    ::close(drawnFd_);
+  if (ownOutFd_) ::close(outFd_);
 }
 
 int NcursesTerminal::TerminalRows() const { return LINES; }
 int NcursesTerminal::TerminalColumns() const { return COLS; }
+
+// ---------------------------------------------------------------- the queue
+
+void NcursesTerminal::TakeDrawn() {
+  if (drawnFd_ < 0) return;
+  const off_t size = ::lseek(drawnFd_, 0, SEEK_CUR);
+  if (size <= 0) return;
+  std::string drawn(static_cast<size_t>(size), '\0');
+  const ssize_t n = ::pread(drawnFd_, drawn.data(), drawn.size(), 0);
+  if (ftruncate(drawnFd_, 0) != 0) {
+  }
+  ::lseek(drawnFd_, 0, SEEK_SET);
+  if (n > 0) Queue(std::string_view(drawn.data(), static_cast<size_t>(n)));
+}
+
+void NcursesTerminal::Queue(std::string_view bytes) {
+  if (outputGone_ || bytes.empty()) return;
+  if (outSent_ == out_.size()) {
+    out_.clear();
+    outSent_ = 0;
+  }
+  if (QueuedOutput() + bytes.size() > kOutputLimit && QueuedOutput() > 0) {
+    // The newest bytes are kept: they are what the terminal needs to show
+    // now. A sequence cut short by the drop ends at the next escape.
+    out_.clear();
+    outSent_ = 0;
+    drawWhole_ = true;
+  }
+  out_.append(bytes);
+  mostQueued_ = std::max(mostQueued_, QueuedOutput());
+}
+
+ssize_t NcursesTerminal::WriteNow(const char* data, size_t size) {
+  if (ownOutFd_) return ::write(outFd_, data, size);
+  // No description of our own: the shared one is non-blocking for this one
+  // write only.
+  const int flags = fcntl(outFd_, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(outFd_, F_SETFL, flags | O_NONBLOCK);
+  const ssize_t n = ::write(outFd_, data, size);
+  const int error = errno;
+  if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(outFd_, F_SETFL, flags);
+  errno = error;
+  return n;
+}
+
+void NcursesTerminal::WriteQueued() {
+  while (Held()) {
+    const ssize_t n = WriteNow(out_.data() + outSent_, out_.size() - outSent_);
+    if (n > 0) {
+      outSent_ += static_cast<size_t>(n);
+      ++terminalWrites_;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // The terminal is gone (EIO after a hang-up): nothing more goes there,
+    // and no wait watches it. Its input side ends the program.
+    outputGone_ = true;
+  }
+  out_.clear();
+  outSent_ = 0;
+}
+
+void NcursesTerminal::Send() {
+  TakeDrawn();
+  WriteQueued();
+}
+
+int NcursesTerminal::WaitingFd() { return Held() ? outFd_ : -1; }
+
+void NcursesTerminal::Writable(short /*revents*/) { WriteQueued(); }
+
+bool NcursesTerminal::Drain() {
+  WriteQueued();
+  const int64_t start = clock_.NowNs();
+  int64_t moved = start;
+  while (Held()) {
+    const int64_t now = clock_.NowNs();
+    const int64_t giveUp = std::min(moved + kDrainPatienceNs, start + kDrainMostNs);
+    if (now >= giveUp) break;
+    // A plain poll, not the program's wait: while the terminal is handed
+    // over nothing else may happen (a served client keying the rig between
+    // the screen's end and the unkeying at exit); the wait is short.
+    pollfd p{outFd_, POLLOUT, 0};
+    const int64_t leftMs = (giveUp - now + kNsPerMs - 1) / kNsPerMs;
+    if (::poll(&p, 1, static_cast<int>(leftMs)) < 0 && errno != EINTR) break;
+    const size_t before = QueuedOutput();
+    WriteQueued();
+    if (QueuedOutput() < before) moved = clock_.NowNs();
+  }
+  gaveUp_ = Held();
+  if (gaveUp_) {
+    out_.clear();
+    outSent_ = 0;
+    drawWhole_ = true;
+  }
+  return !gaveUp_;
+}
 
 // ---------------------------------------------------------------- output
 
@@ -171,6 +339,7 @@ void NcursesTerminal::ShowNotice(const TextScreen& s) {
   mvaddnstr(0, 0, text, COLS);
   wnoutrefresh(stdscr);
   doupdate();
+  Send();
   tooSmall_ = true;
   noticeRows_ = s.Rows();
   shownValid_ = false;
@@ -248,6 +417,7 @@ void NcursesTerminal::Draw(const TextScreen& s, bool full) {
   wmove(stdscr, s.CursorRow() - 1, s.CursorColumn() - 1);
   wnoutrefresh(stdscr);
   doupdate();
+  Send();
   shownGeneration_ = s.Generation();
   shownValid_ = true;
   tooSmall_ = false;
@@ -257,11 +427,21 @@ void NcursesTerminal::SoundBells(const TextScreen& s) {
   const uint64_t rung = s.BellsRung();
   for (uint64_t i = bellsSeen_; i < rung; ++i) beep();
   bellsSeen_ = rung;
+  Send();
 }
 
 void NcursesTerminal::Present(const TextScreen& s) {
   last_ = &s;
   if (!active_) return;
+  // The terminal has not taken the last update yet: the model is kept, and
+  // the difference to it goes once the queue has gone (ncurses' idea of the
+  // terminal already counts what is queued). So at most one update waits.
+  if (Held()) return;
+  if (std::exchange(drawWhole_, false)) {
+    clearok(curscr, TRUE);
+    shownValid_ = false;
+    tooSmall_ = false;
+  }
   SoundBells(s);
   if (TooSmall(s)) {
     if (!tooSmall_ || noticeRows_ != s.Rows()) ShowNotice(s);
@@ -326,12 +506,38 @@ void NcursesTerminal::Restore() {
   if (!active_) return;
   active_ = false;
   foregroundWhenRestored_ = tcgetpgrp(STDIN_FILENO) == getpgrp();
-  endwin();  // shell mode, cursor and the screen the terminal had (rmcup)
+  // What is queued goes before the screen is given back, while the mode is
+  // still ours. endwin then sets the shell's mode on the terminal and puts
+  // the cursor and the terminal's own screen (rmcup) into the queue.
+  const bool took = Drain();
+  endwin();
+  TakeDrawn();
+  if (took) Drain();
+  if (gaveUp_ || !took) {
+    out_.clear();
+    outSent_ = 0;
+    gaveUp_ = true;
+    // A terminal that takes nothing would hold the next plain write to
+    // standard output for ever, the last words at the end among them: until
+    // Resume, standard output is our non-blocking description, and such a
+    // write fails at once instead.
+    if (ownOutFd_ && savedStdout_ < 0) {
+      std::fflush(stdout);
+      savedStdout_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+      if (savedStdout_ >= 0) dup2(outFd_, STDOUT_FILENO);
+    }
+  }
   std::fflush(stdout);
 }
 
 void NcursesTerminal::Resume() {
   if (active_ || !screen_) return;
+  if (savedStdout_ >= 0) {
+    dup2(savedStdout_, STDOUT_FILENO);
+    ::close(savedStdout_);
+    savedStdout_ = -1;
+  }
+  gaveUp_ = false;
   TakeForeground();
   active_ = true;
   reset_prog_mode();
@@ -340,21 +546,28 @@ void NcursesTerminal::Resume() {
   resizePending_ = false;
   shownValid_ = false;
   tooSmall_ = false;
-  if (last_)
+  drawWhole_ = false;  // drawn whole now
+  if (last_) {
     Repaint(*last_);
-  else
+  } else {
     doupdate();
+    Send();
+  }
 }
 
 void NcursesTerminal::ClearOutside() {
   if (active_ || !screen_) return;
   TakeForeground();
+  std::string out;
   const char* clear = tigetstr("clear");
-  if (clear && clear != reinterpret_cast<const char*>(-1))
+  if (clear && clear != reinterpret_cast<const char*>(-1)) {
+    putBytesInto = &out;
     tputs(clear, 1, PutByte);
-  else
-    std::fputs("\x1b[H\x1b[2J", stdout);
-  std::fflush(stdout);
+    putBytesInto = nullptr;
+  } else {
+    out = "\x1b[H\x1b[2J";
+  }
+  SendOutside(out);
 }
 
 void NcursesTerminal::WriteOutside(std::string_view text) {
@@ -366,8 +579,16 @@ void NcursesTerminal::WriteOutside(std::string_view text) {
     if (c == '\n') out += '\r';
     out += c;
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  SendOutside(out);
+}
+
+void NcursesTerminal::SendOutside(std::string_view bytes) {
+  // A terminal given up on at Restore gets nothing until Resume: what it has
+  // not taken would reach it in between what the other program writes.
+  if (gaveUp_) return;
+  // Before the program that is to come writes there: bounded, as at the end.
+  Queue(bytes);
+  Drain();
 }
 
 void NcursesTerminal::WaitKeyOutside() {
@@ -439,8 +660,10 @@ void NcursesTerminal::ReadAvailable(bool ready) {
 
 void NcursesTerminal::TakeDecoded() {
   while (const auto k = decoder_.Next()) keys_.push_back(Arrival{*k, batch_});
+  bool rang = false;
   for (int n = decoder_.TakeRefused(); n > 0; --n)
-    if (active_) beep();  // a character with no code page 437 form
+    if (active_) rang = beep() == OK;  // a character with no code page 437 form
+  if (rang) Send();
 }
 
 void NcursesTerminal::Pump(bool ready) {

@@ -2,7 +2,10 @@
 // The controlling terminal through ncurses (wide-character ncursesw): shows the
 // text screen model and reads the keyboard. The only part of the program that
 // talks to the terminal; no ncurses type leaks out of it.
+#include <sys/types.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -11,14 +14,20 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/Poller.h"
 #include "screen/KeyDecoder.h"
 #include "screen/Terminal.h"
 
 struct screen;  // ncurses' SCREEN
+struct term;    // its TERMINAL
 
 namespace talvor {
 
-class NcursesTerminal final : public LendableDisplay, public Keyboard {
+// Output never waits for the terminal: ncurses draws into memory, and what it
+// drew is queued here and written to the terminal as far as it takes it now;
+// the rest goes out from the program's waits (PollOutput), and while some is
+// still queued a new model is not drawn but kept, and drawn once it has gone.
+class NcursesTerminal final : public LendableDisplay, public Keyboard, public PollOutput {
  public:
   // Blocks until fd reports one of the events or the deadline (clock ns)
   // passes; returns the revents, 0 at the deadline. The program's Poller.
@@ -62,6 +71,18 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard {
   int TerminalColumns() const;
   bool Utf8() const { return utf8_; }
 
+  // --- PollOutput: the queue for the terminal ---
+  int WaitingFd() override;
+  void Writable(short revents) override;
+  // Bytes queued for the terminal now, and the most ever queued.
+  std::size_t QueuedOutput() const { return out_.size() - outSent_; }
+  std::size_t MostQueuedOutput() const { return mostQueued_; }
+  // The queue holds at most this much; what would go beyond it drops what has
+  // not gone yet, and the screen is drawn whole once the terminal takes again.
+  static constexpr std::size_t kOutputLimit = 256 * 1024;
+  // write() calls that gave the terminal bytes, ever.
+  uint64_t TerminalWrites() const { return terminalWrites_; }
+
   // --- Keyboard ---
   bool KeyPressed() override;
   Key ReadKey() override;
@@ -85,6 +106,18 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard {
   void ReadSize();
   void TakeForeground();
 
+  // The queue for the terminal.
+  void Send();          // takes what ncurses drew, and writes what the terminal takes
+  void TakeDrawn();
+  void Queue(std::string_view bytes);
+  void WriteQueued();
+  bool Held() const { return outSent_ < out_.size() && !outputGone_; }
+  // Waits, a bounded time, until the terminal has taken the queue: when the
+  // terminal is handed over. False when it gave up, the queue then dropped.
+  bool Drain();
+  ssize_t WriteNow(const char* data, std::size_t size);
+  void SendOutside(std::string_view bytes);  // while lent: queued and drained
+
   // Input.
   // `ready`: a wait has just reported input, which is read without a poll.
   void Pump(bool ready = false);
@@ -96,6 +129,21 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard {
   WaitFn wait_;
   Clock& clock_;
   struct screen* screen_ = nullptr;
+  struct screen* modeScreen_ = nullptr;  // on the real terminal; holds its modes
+  struct term* drawingTerm_ = nullptr;   // the TERMINAL newterm made for the memory file
+  struct term* ttyTerm_ = nullptr;       // modeScreen_'s, which screen_ uses
+  int drawnFd_ = -1;                    // the memory file ncurses writes into
+  std::FILE* drawnFile_ = nullptr;
+  int outFd_ = -1;                      // where the queue is written: see Start
+  bool ownOutFd_ = false;               // a description of our own, non-blocking
+  int savedStdout_ = -1;                // standard output while it is swapped for outFd_
+  std::string out_;
+  std::size_t outSent_ = 0;
+  std::size_t mostQueued_ = 0;
+  uint64_t terminalWrites_ = 0;
+  bool outputGone_ = false;
+  bool drawWhole_ = false;  // bytes were dropped: the terminal shows something unknown
+  bool gaveUp_ = false;     // the last Drain gave up: the terminal takes nothing
   bool active_ = false;
   bool utf8_ = false;
   int colorLevel_ = 0;  // 0, 8, 16 or 256 colours

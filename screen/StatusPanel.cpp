@@ -119,6 +119,28 @@ std::string ScaleLabel(int n) {
   return PadOrCut(n < 10 ? " " + digits : digits, 3);
 }
 
+FreqGroups FrequencyGroups(std::optional<int64_t> hz) {
+  FreqGroups g;
+  if (!hz) return g;
+  constexpr std::size_t kDigits = 11;
+  std::string digits = std::to_string(*hz < 0 ? 0 : *hz);
+  if (digits.size() < kDigits) digits.insert(0, kDigits - digits.size(), '0');
+  digits = digits.substr(digits.size() - kDigits);
+  constexpr std::size_t kStarts[] = {0, 2, 5, 8};
+  for (std::size_t i = 0; i < g.size(); ++i) g[i] = digits.substr(kStarts[i], i == 0 ? 2 : 3);
+  // Leading zeros go blank group by group; the hertz group is never blanked, so
+  // the line keeps at least its hertz digits.
+  for (std::size_t i = 0; i + 1 < g.size(); ++i) {
+    const std::size_t first = g[i].find_first_not_of('0');
+    if (first != std::string::npos) {
+      g[i].replace(0, first, first, ' ');
+      break;
+    }
+    g[i].assign(g[i].size(), ' ');
+  }
+  return g;
+}
+
 std::string FrequencyLine(const FreqGroups& g) {
   if (g[0].empty() && g[1].empty() && g[2].empty() && g[3].empty()) return Blanks(12);
   std::string g1 = PadOrCut(g[0], 2), g2 = PadOrCut(g[1], 3), g3 = PadOrCut(g[2], 3),
@@ -342,9 +364,9 @@ void WriteFields(TextScreen& s, const PanelStyle& style, const PanelScale& scale
   WriteMode(s, style, f.modeName, f.amfm);
   WriteScan(s, style, f.scanning);
   WriteSplit(s, style, f.split);
-  WriteFrequencyLine(s, style, 8, f.vfoA, f.vfoFunction == 'A');
-  WriteFrequencyLine(s, style, 10, f.vfoB, f.vfoFunction == 'B');
-  WriteFrequencyLine(s, style, 12, f.memoryFreq, f.vfoFunction == 'M');
+  WriteFrequencyLine(s, style, 8, FrequencyGroups(f.vfoA), f.vfoFunction == 'A');
+  WriteFrequencyLine(s, style, 10, FrequencyGroups(f.vfoB), f.vfoFunction == 'B');
+  WriteFrequencyLine(s, style, 12, FrequencyGroups(f.memoryFreq), f.vfoFunction == 'M');
   WriteBar(s, style, scale, f.frequencyKHz);
   WriteMarker(s, style, f.offsetHz);
   WriteStation(s, style, f.stationNote);

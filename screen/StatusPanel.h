@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,10 @@ inline constexpr int kPanelRows = 18;
 inline constexpr int kCommandAreaTop = 20;
 
 // The four digit groups of a frequency (2, 3, 3, 3 characters, leading zeros
-// blanked), as the transceiver side keeps them.
+// blanked): its 11 digits of hertz as the VFO lines show them.
 using FreqGroups = std::array<std::string, 4>;
+// The groups of `hz`; four empty groups (a blank line) for a frequency never read.
+FreqGroups FrequencyGroups(std::optional<int64_t> hz);
 
 struct PanelStyle {
   ColorScheme scheme;
@@ -45,7 +48,7 @@ struct PanelFields {
   char vfoFunction = ' ';
   bool scanning = false;
   bool split = false;
-  FreqGroups vfoA, vfoB, memoryFreq;
+  std::optional<int64_t> vfoA, vfoB, memoryFreq;  // hertz; nothing until read
   int64_t frequencyKHz = 0;  // where the bar stands
   std::string stationNote;  // first note of the channel, may be empty
   bool operator==(const PanelFields&) const = default;

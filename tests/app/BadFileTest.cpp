@@ -141,7 +141,7 @@ class Station {
     ctx.rig.limits.name = "TS-440";
     ctx.rig.limits.minRxFreq = 30;
     ctx.rig.limits.maxRxFreq = 30000;
-    ctx.rig.limits.idDigits = "004";
+    ctx.rig.limits.LearnIdentity("004");
   }
   ~Station() {
     fs::current_path(was);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mman.h>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +27,32 @@
 #include "base/Poller.h"
 #include "link/TermiosPort.h"
 #include "screen/Terminal.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TALVOR_TEST_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALVOR_TEST_LEAK_CHECK 1
+#endif
+#endif
+
+#ifdef TALVOR_TEST_LEAK_CHECK
+namespace {
+// Where the leak checker's first question notes the signals blocked then; -1
+// for nowhere.
+int gLeakCheckMaskFd = -1;
+}  // namespace
+
+// The leak checker asks this before it starts; the answer lets it go on.
+extern "C" int __lsan_is_turned_off() {
+  if (gLeakCheckMaskFd >= 0) {
+    sigset_t mask;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    [[maybe_unused]] const ssize_t n = ::write(gLeakCheckMaskFd, &mask, sizeof mask);
+  }
+  return 0;
+}
+#endif
 
 namespace talvor {
 namespace {
@@ -198,6 +227,38 @@ TEST_F(ExitChainTest, ASecondEndWhileTheChainRunsFinishesTheFirst) {
   EXPECT_EQ(got.wire, "RX;LK0;");
   EXPECT_EQ(got.status, 143);
   ExpectDeviceAsBefore(c.what);
+}
+
+// The sanitized build's leak check runs at the end of the chain, under a
+// tracer that stops the process; a signal taken meanwhile can leave both
+// waiting for good. Every signal is blocked by then.
+TEST_F(ExitChainTest, EverySignalIsBlockedWhenTheLeakCheckRuns) {
+#ifndef TALVOR_TEST_LEAK_CHECK
+  GTEST_SKIP() << "only the sanitized build (make check SANITIZE=1) makes a leak check";
+#else
+  const char* options = std::getenv("ASAN_OPTIONS");
+  if (options && std::string(options).find("detect_leaks=0") != std::string::npos)
+    GTEST_SKIP() << "ASAN_OPTIONS switches the leak check off";
+  const int noted = ::memfd_create("mask", 0);
+  ASSERT_GE(noted, 0);
+  gLeakCheckMaskFd = noted;
+  const Case c{"SIGTERM while transmitting", 128 + SIGTERM, SIGTERM, true, true, false, "", "", 0};
+  const Outcome got = Run(c);
+  gLeakCheckMaskFd = -1;
+  EXPECT_EQ(got.status, 143);
+  EXPECT_EQ(got.wire, "RX;");
+  sigset_t mask;
+  sigemptyset(&mask);
+  ASSERT_EQ(::pread(noted, &mask, sizeof mask, 0), static_cast<ssize_t>(sizeof mask))
+      << "the leak check never ran";
+  ::close(noted);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    // SIGKILL and SIGSTOP cannot be blocked; the C library keeps two of the
+    // real-time ones for itself.
+    if (sig == SIGKILL || sig == SIGSTOP || (sig > 31 && sig < SIGRTMIN)) continue;
+    EXPECT_EQ(sigismember(&mask, sig), 1) << strsignal(sig) << " open during the leak check";
+  }
+#endif
 }
 
 }  // namespace

@@ -88,6 +88,46 @@ TEST_F(RigctlTest, BadRequestsGetOneReportLineAndSendNothing) {
   }
 }
 
+// Every request answers to its short and its long name alike, with and without
+// a VFO name first, and takes no more and no fewer arguments than it has.
+TEST_F(RigctlTest, EveryRequestByEitherNameAndItsArgumentCounts) {
+  const std::pair<const char*, const char*> names[] = {
+      {"f", "\\get_freq"},       {"m", "\\get_mode"},      {"x", "\\get_split_mode"},
+      {"v", "\\get_vfo"},        {"s", "\\get_split_vfo"}, {"i", "\\get_split_freq"},
+      {"t", "\\get_ptt"},
+  };
+  for (const auto& [shortName, longName] : names) {
+    Forget();
+    const std::string byShort = Ask(shortName);
+    ASSERT_NE(byShort.substr(0, 4), "RPRT") << shortName;
+    Forget();
+    EXPECT_EQ(Ask(longName), byShort) << longName;
+    Forget();
+    EXPECT_EQ(Ask(std::string(longName) + " currVFO"), byShort) << longName;
+    Forget();
+    EXPECT_EQ(Ask(std::string(shortName) + " currVFO 1"), "RPRT -1\n") << shortName;
+    EXPECT_TRUE(Sent().empty()) << shortName;
+  }
+  const char* tooMany[] = {"\\set_freq VFOA 1 2", "\\set_mode USB 0 0", "\\set_split_mode USB 0 0",
+                           "\\set_split_vfo 1 VFOB 0", "\\set_split_freq 1 2", "\\set_ptt 0 0",
+                           "\\set_vfo VFOA VFOB", "I", "X", "S", "\\set_vfo"};
+  for (const char* line : tooMany) {
+    Forget();
+    EXPECT_EQ(Ask(line), "RPRT -1\n") << line;
+    EXPECT_TRUE(Sent().empty()) << line;
+  }
+  // The long names of the requests that set, at work.
+  Forget();
+  EXPECT_EQ(Ask("\\set_freq VFOB 7074000"), "RPRT 0\n");
+  EXPECT_EQ(Sent(), std::vector<std::string>{"FB00007074000"});
+  Forget();
+  EXPECT_EQ(Ask("\\set_split_mode USB 2400"), "RPRT 0\n");
+  EXPECT_EQ(Sent(), std::vector<std::string>{"MD2"});
+  // q and Q have no long name.
+  EXPECT_EQ(Ask("\\quit"), "RPRT -11\n");
+  EXPECT_FALSE(client.quit);
+}
+
 // The requests a hamlib 4.5 client makes while it opens the rig, and q.
 TEST_F(RigctlTest, ConnectingRequestsAndQuit) {
   EXPECT_EQ(Ask("\\chk_vfo"), "1\n");
@@ -205,7 +245,7 @@ TEST_F(RigctlTest, ASetInvalidatesThePanelsSnapshot) {
   Forget();
   panel.Refresh();
   EXPECT_EQ(Count("FB"), 1);
-  EXPECT_EQ(rig.state.Status().vfoB.hz, 7'074'000);
+  EXPECT_EQ(rig.state.Status().vfoB, 7'074'000);
 }
 
 TEST_F(RigctlTest, ModesReadWithTheirWidthsAndSetByTheirDigits) {

@@ -275,8 +275,8 @@ TEST(StationInProcess, ALateAnswerIsTakenUpToItsTimeOutAndNotAfter) {
     const std::optional<int64_t> poll = s.HeardAt("IF");
     ASSERT_TRUE(poll) << c.what;
     if (c.code == 0) {
-      EXPECT_EQ(s.ctx.rig.state.Status().frequency.hz, s.port.core().state().vfoHz[0]) << c.what;
-      EXPECT_NE(s.ctx.rig.state.Status().frequency.hz, 0) << c.what;
+      EXPECT_EQ(s.ctx.rig.state.Status().frequency, s.port.core().state().vfoHz[0]) << c.what;
+      EXPECT_NE(s.ctx.rig.state.Status().frequency, 0) << c.what;
       EXPECT_EQ(s.finalLines, Strings{" TALVOR terminated by user"}) << c.what;
     } else {
       EXPECT_EQ(s.endedAt - *poll, kReceiveLimit) << c.what;
@@ -316,9 +316,10 @@ TEST(StationInProcess, StrayBytesMakeTheAnswerTheyFallIntoABadOne) {
     ASSERT_TRUE(s.StartUp()) << c.what;
     PollStatus(s.ctx.rig);
     const RigStatus& st = s.ctx.rig.state.Status();
-    EXPECT_EQ(st.frequency.hz, c.ifTaken ? 14'250'000 : 0) << c.what;
-    EXPECT_EQ(st.vfoA.hz, c.faTaken ? 14'250'000 : 0) << c.what;
-    EXPECT_EQ(st.vfoB.hz, c.fbTaken ? 7'050'000 : 0) << c.what;
+    EXPECT_EQ(st.frequency, c.ifTaken ? 14'250'000 : 0) << c.what;
+    // A frequency not taken was never read.
+    EXPECT_EQ(st.vfoA, c.faTaken ? std::optional<int64_t>(14'250'000) : std::nullopt) << c.what;
+    EXPECT_EQ(st.vfoB, c.fbTaken ? std::optional<int64_t>(7'050'000) : std::nullopt) << c.what;
     // An IF answer that is no IF answer says nothing of the frequency: nothing more is read.
     EXPECT_EQ(s.Log(), c.ifTaken ? (Strings{"", "ID", "AI0", "IF", "FA", "FB", "MR0100"})
                                  : (Strings{"", "ID", "AI0", "IF"}))
@@ -326,9 +327,9 @@ TEST(StationInProcess, StrayBytesMakeTheAnswerTheyFallIntoABadOne) {
     // The next poll hears a clean line.
     s.ctx.rig.state.Forget();
     PollStatus(s.ctx.rig);
-    EXPECT_EQ(st.frequency.hz, 14'250'000) << c.what;
-    EXPECT_EQ(st.vfoA.hz, 14'250'000) << c.what;
-    EXPECT_EQ(st.vfoB.hz, 7'050'000) << c.what;
+    EXPECT_EQ(st.frequency, 14'250'000) << c.what;
+    EXPECT_EQ(st.vfoA, 14'250'000) << c.what;
+    EXPECT_EQ(st.vfoB, 7'050'000) << c.what;
   }
 }
 

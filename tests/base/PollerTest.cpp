@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "base/Clock.h"
@@ -77,6 +78,23 @@ TEST_F(PollerTest, SignalsAreDispatchedAndTheWaitGoesOn) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_NE(std::find(seen.begin(), seen.end(), SIGWINCH), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), SIGHUP), seen.end());
+}
+
+// Every signal from outside whose default would end the process reaches the
+// handler instead, so that the program can end in its own way.
+TEST_F(PollerTest, EverySignalThatWouldEndTheProcessReachesTheHandler) {
+  ASSERT_TRUE(poller.InstallSignals());
+  std::vector<int> table = {SIGTERM, SIGHUP, SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGWINCH};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) table.push_back(sig);
+  for (int sig : table) {
+    std::vector<int> seen;
+    poller.onSignal = [&](int s) { seen.push_back(s); };
+    ASSERT_EQ(::kill(::getpid(), sig), 0);
+    poller.Wait(readEnd(), POLLIN, clock.NowNs() + 10 * kMs);
+    EXPECT_EQ(seen, std::vector<int>{sig}) << strsignal(sig);
+  }
+  poller.onSignal = nullptr;
 }
 
 // A handler that asks for it ends the wait in progress, and that one only: the

@@ -8,7 +8,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -106,6 +108,30 @@ TEST_F(MemoryPutCutShort, ByARigThatGoesAwayKeepsTheEarlierFile) {
   EXPECT_NE(tmux.Capture().find(" *** Error: No response during timeout period !"), std::string::npos)
       << tmux.Capture();
   ExpectEarlierFileAlone();
+  ExpectTerminalGivenBack(tmux);
+}
+
+// Beyond the file-size limit (ulimit -f) a write fails with EFBIG and takes
+// the way of every failed write: the errno as the status, the file and the
+// reason named, the panel unlocked, the earlier file whole and no hidden file.
+TEST_F(MemoryPutCutShort, TheFileSizeLimitIsAFailedWrite) {
+  Simulator sim({"--state", dir_ + "/rig.state"});
+  Tmux tmux("cd '" + dir_ + "' && ulimit -f 1 && TALVOR_COM1='" + sim.Port() + "' '" + Talvor() +
+                "' 1; echo \"status=$?\"; sleep 60",
+            {{"TALVOR", dir_}});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  tmux.Type("MEMORY PUT KEEP");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor(" ? (Y/N)")) << tmux.Capture();
+  tmux.Type("Y");
+  ASSERT_TRUE(tmux.WaitFor("status=" + std::to_string(EFBIG))) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("Exitcode is : " + std::to_string(EFBIG)), std::string::npos) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("keep.mem: " + std::string(std::strerror(EFBIG))), std::string::npos)
+      << tmux.Capture();
+  ExpectEarlierFileAlone();
+  const std::vector<std::string> commands = sim.Commands();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.back(), "LK0");
   ExpectTerminalGivenBack(tmux);
 }
 

@@ -149,7 +149,7 @@ TEST(Network, AListenerWithAFullQueueEndsAtTheFiveSecondDeadline) {
 }
 
 // Ctrl-C while the connection is being made ends the program at once, as a
-// signal does anywhere else.
+// signal does anywhere else, and says which connection it gave up.
 TEST(Network, ASignalEndsTheWaitForTheConnection) {
   FullListener listener;
   ASSERT_TRUE(listener.full());
@@ -181,7 +181,7 @@ TEST(Network, ASignalEndsTheWaitForTheConnection) {
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_LT(seconds, 2.0);
-  EXPECT_EQ(printed, "");
+  EXPECT_EQ(printed, " " + listener.Name() + ": connection given up\n");
 }
 
 class NetworkSession : public ::testing::Test {

@@ -427,6 +427,87 @@ INSTANTIATE_TEST_SUITE_P(Everywhere, SignalFromOutside, ::testing::ValuesIn(Sign
                            return SignalName(info.param.signal) + "In" + where;
                          });
 
+// Every other signal from outside whose default would end the process ends it
+// through the exit chain as well: a transmitter keyed is unkeyed, a panel
+// locked for a transfer is unlocked, PUT's earlier file survives, the terminal
+// and the device are restored, and the status is 128 + the signal's number.
+struct EndingSignal {
+  int signal;
+  const char* name;
+  const char* line;  // "TX" or a transfer
+};
+
+void PrintTo(const EndingSignal& c, std::ostream* os) { *os << c.name << " in \"" << c.line << "\""; }
+
+class EndingSignalFromOutside : public Station, public ::testing::WithParamInterface<EndingSignal> {};
+
+TEST_P(EndingSignalFromOutside, EndsThroughTheExitChain) {
+  const EndingSignal c = GetParam();
+  const bool transfer = std::string(c.line) != "TX";
+  Start(transfer ? Strings{"--pace"} : Strings{});
+  WaitPrompt();
+  const pid_t talvor = tmux().ChildPid();
+  ASSERT_GT(talvor, 0);
+  Enter(c.line);
+  if (transfer) {
+    ASSERT_TRUE(tmux().WaitFor(" ? (Y/N)")) << tmux().Capture();
+    tmux().Type("Y");
+    ASSERT_TRUE(WaitCommands("MR0", 5)) << tmux().Capture();
+  } else {
+    ASSERT_TRUE(tmux().WaitFor("Transceiver switched to TX Mode ...")) << tmux().Capture();
+  }
+  kill(talvor, c.signal);
+  const Ending e = End();
+  EXPECT_EQ(e.status, (128 + c.signal) & 0xFF);
+  ExpectFinalMessageOnce("Exitcode is : " + std::to_string(128 + c.signal));
+  const Strings commands = Commands();
+  ASSERT_FALSE(commands.empty());
+  EXPECT_EQ(commands.back(), transfer ? "LK0" : "RX");
+  EXPECT_EQ(CountOf(commands, "LK0"), transfer ? 1 : 0);
+  ExpectFilesAsBefore();
+  ExpectTerminalRestored(e);
+  ExpectDeviceRestored();
+}
+
+std::vector<EndingSignal> EndingSignals() {
+  std::vector<EndingSignal> cases;
+  const EndingSignal transmitting[] = {
+      {SIGQUIT, "Quit", "TX"},     {SIGUSR1, "Usr1", "TX"},     {SIGUSR2, "Usr2", "TX"},
+      {SIGALRM, "Alrm", "TX"},     {SIGVTALRM, "Vtalrm", "TX"}, {SIGPROF, "Prof", "TX"},
+      {SIGXCPU, "Xcpu", "TX"},     {SIGIO, "Io", "TX"},         {SIGPWR, "Pwr", "TX"},
+      {SIGSTKFLT, "Stkflt", "TX"}, {SIGRTMIN, "Rtmin", "TX"},   {SIGRTMAX, "Rtmax", "TX"},
+  };
+  cases.assign(std::begin(transmitting), std::end(transmitting));
+  cases.push_back({SIGQUIT, "Quit", "MEMORY PUT KEEP"});
+  cases.push_back({SIGUSR1, "Usr1", "MEMORY PUT KEEP"});
+  cases.push_back({SIGXCPU, "Xcpu", "MEMORY PUT KEEP"});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Every, EndingSignalFromOutside, ::testing::ValuesIn(EndingSignals()),
+                         [](const auto& info) {
+                           return std::string(info.param.name) +
+                                  (std::string(info.param.line) == "TX" ? "WhileTransmitting" : "InMemoryPut");
+                         });
+
+// SIGPIPE and SIGXFSZ from outside end nothing: the program meets them only
+// as writes that fail, and goes on.
+TEST_F(Station, SigpipeAndSigxfszFromOutsideEndNothing) {
+  Start();
+  WaitPrompt();
+  const pid_t talvor = tmux().ChildPid();
+  ASSERT_GT(talvor, 0);
+  kill(talvor, SIGPIPE);
+  kill(talvor, SIGXFSZ);
+  Enter("IDENT");
+  ASSERT_TRUE(tmux().WaitFor(" Your unit is a TS-440")) << tmux().Capture();
+  EXPECT_FALSE(WaitForEnd(dir_, 0ms).ended) << tmux().Capture();
+  Enter("EXIT");
+  const Ending e = End();
+  EXPECT_EQ(e.status, 0);
+  ExpectTerminalRestored(e);
+}
+
 // The window closed (the pane and its terminal gone, as an ssh connection
 // dropped): the hang-up ends TALVOR within a second, the transmitter it keyed
 // is unkeyed and the device gets its settings back.

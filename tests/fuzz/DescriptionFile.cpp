@@ -7,6 +7,7 @@
 // 7: the file cannot be read), the rest is TALVOR.ID.
 #include <cerrno>
 
+#include "rig/Cat.h"
 #include "app/DescriptionFile.h"
 #include "base/Clock.h"
 #include "console/Console.h"
@@ -107,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(taken.memBanks >= 1 && taken.memBanks <= 9 && perBank >= 1 && perBank <= 100, limits());
   FUZZ_CHECK(taken.memCh + 1 == perBank * taken.memBanks, limits());
   for (int index = 0; index <= taken.memCh; ++index) {
-    const std::string text = ChannelText(index, taken);
-    FUZZ_CHECK(text.size() == 3 && ChannelIndex(text, taken) == index,
+    const std::string text = cat::ChannelText(index, taken.ChannelsPerBank());
+    FUZZ_CHECK(text.size() == 3 && cat::ChannelIndex(text, taken.ChannelsPerBank()) == index,
                limits() + " channel " + std::to_string(index));
   }
   return 0;

@@ -9,7 +9,7 @@
 #include "link/Exchange.h"
 #include "link/FakePort.h"
 #include "rig/Rig.h"
-#include "rig/RigStatus.h"
+#include "rig/Cat.h"
 #include "rig/Status.h"
 #include "screen/MemoryTerminal.h"
 
@@ -25,16 +25,14 @@ bool AllDigits(std::string_view t) {
 }
 
 void CheckDecoder(std::string_view answer) {
-  const std::optional<IfAnswer> a = DecodeIf(answer);
+  constexpr int kPerBank = 100;
+  const std::optional<cat::IfAnswer> a = cat::DecodeIf(answer, kPerBank);
   const auto what = [&] { return "\"" + Shown(answer) + "\""; };
   FUZZ_CHECK(a.has_value() == (answer.size() == 37), what());
   if (!a) return;
-  const FreqText& f = a->frequency;
-  FUZZ_CHECK(f.groups[0].size() == 2 && f.groups[1].size() == 3 && f.groups[2].size() == 3 &&
-                 f.groups[3].size() == 3,
-             what());
+  FUZZ_CHECK(a->hz >= 0 && a->hz <= 99'999'999'999, what());
   const std::string_view digits = answer.substr(2, 11);
-  if (AllDigits(digits)) FUZZ_CHECK(f.hz == std::stoll(std::string(digits)), what());
+  if (AllDigits(digits)) FUZZ_CHECK(a->hz == std::stoll(std::string(digits)), what());
   FUZZ_CHECK(
       a->offset == std::string(answer.substr(18, 2)) + "." + std::string(answer.substr(20, 2)),
       what());
@@ -44,7 +42,7 @@ void CheckDecoder(std::string_view answer) {
     FUZZ_CHECK(a->offsetHz == (offset[0] == '-' ? -hz : hz), what());
   }
   FUZZ_CHECK(a->offsetHz % 10 == 0 && a->offsetHz >= -99990 && a->offsetHz <= 99990, what());
-  FUZZ_CHECK(a->channelText == answer.substr(25, 3), what());
+  FUZZ_CHECK(a->channel == cat::ChannelIndex(answer.substr(25, 3), kPerBank), what());
   FUZZ_CHECK(a->ritEnabled == (answer[23] == '1') && a->xitEnabled == (answer[24] == '1'), what());
   FUZZ_CHECK(a->transmitting == (answer[28] == '1') && a->mode == answer[29], what());
   FUZZ_CHECK(std::string_view("ABM ").find(a->vfoFunction) != std::string_view::npos, what());
@@ -75,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   odd.mode = 'x';
   odd.offset = "?";
   odd.channel = 200;
-  odd.vfoA = FormatFreqText("FA12345678901");
+  odd.vfoA = 12'345'678'901;
   rig.state.Suppose(odd);
   const RigStatus before = rig.state.Status();
 
@@ -100,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (answer.size() != 37) {
     FUZZ_CHECK(rig.state.Status() == before, what());
   } else {
-    const IfAnswer a = *DecodeIf(answer);
-    FUZZ_CHECK(rig.state.Status().frequency == a.frequency && rig.state.Status().mode == a.mode, what());
-    FUZZ_CHECK(rig.state.Status().channel == ChannelIndex(a.channelText, rig.limits), what());
-    FUZZ_CHECK(rig.state.Status().vfoA == *DecodeFrequencyAnswer("FA00007050000"), what());
+    const cat::IfAnswer a = *cat::DecodeIf(answer, rig.limits.ChannelsPerBank());
+    FUZZ_CHECK(rig.state.Status().frequency == a.hz && rig.state.Status().mode == a.mode, what());
+    FUZZ_CHECK(rig.state.Status().channel == a.channel, what());
+    FUZZ_CHECK(rig.state.Status().vfoA == 7'050'000, what());
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "rig/Cat.h"
 #include "app/Context.h"
 #include "app/ExitChain.h"
 #include "base/Clock.h"
@@ -59,7 +60,7 @@ inline void RunGetAndCheck(const GetFiles& in) {
   limits.minTxFreq = 1800;
   limits.memCh = in.memCh;
   limits.maxModes = 6;
-  limits.idDigits = std::string(sim::DefaultModel().id);
+  limits.LearnIdentity(std::string(sim::DefaultModel().id));
   rig.limits = limits;
 
   MemoryFileReader files;
@@ -120,8 +121,8 @@ inline void RunGetAndCheck(const GetFiles& in) {
     FUZZ_CHECK(c.size() == 2 + 21, what + ": " + Shown(c));
     FUZZ_CHECK(c[2] == '0' || c[2] == '1', what + ": " + Shown(c));
     const std::string channel = c.substr(3, 3);
-    FUZZ_CHECK(ChannelText(ChannelIndex(channel, rig.limits), rig.limits) == channel &&
-                   ChannelIndex(channel, rig.limits) <= in.memCh,
+    FUZZ_CHECK(cat::ChannelText(cat::ChannelIndex(channel, rig.limits.ChannelsPerBank()), rig.limits.ChannelsPerBank()) == channel &&
+                   cat::ChannelIndex(channel, rig.limits.ChannelsPerBank()) <= in.memCh,
                what + ": " + Shown(c));
     FUZZ_CHECK(c.find_first_not_of("0123456789 ", 2) == std::string::npos, what + ": " + Shown(c));
   }

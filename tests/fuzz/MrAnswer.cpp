@@ -7,7 +7,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "rig/ModelLimits.h"
 #include "rig/Modes.h"
-#include "rig/RigStatus.h"
+#include "memory/MemoryFile.h"
+#include "rig/Cat.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ void CheckChannels(const RigSpec& limits, const What& what) {
              what());
   FUZZ_CHECK(limits.memCh + 1 == perBank * limits.memBanks, what());
   for (int index = 0; index <= limits.memCh; ++index) {
-    const std::string text = ChannelText(index, limits);
+    const std::string text = cat::ChannelText(index, perBank);
     FUZZ_CHECK(text.size() == 3 && text.find_first_not_of("0123456789") == std::string::npos,
                what() + " channel " + std::to_string(index) + " is \"" + Shown(text) + "\"");
-    FUZZ_CHECK(ChannelIndex(text, limits) == index, what() + " channel " + std::to_string(index));
+    FUZZ_CHECK(cat::ChannelIndex(text, perBank) == index, what() + " channel " + std::to_string(index));
   }
 }
 
@@ -42,33 +43,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.FitMemoryLayout();
   CheckChannels(limits, what);
 
-  const std::optional<MrAnswer> r = DecodeMr(answer);
+  const int perBank = limits.ChannelsPerBank();
+  const std::optional<cat::MrAnswer> r = cat::DecodeMr(answer, perBank);
   FUZZ_CHECK(r.has_value() == (answer.size() == 23), what());
   if (!r) return 0;
-  FUZZ_CHECK(r->dataKind == answer[2] && r->mode == answer[17] && r->raw == answer, what());
-  FUZZ_CHECK(r->channelText == answer.substr(3, 3) && r->hzText == answer.substr(6, 11), what());
-  FUZZ_CHECK(r->extra == answer.substr(18, 5), what());
+  FUZZ_CHECK(r->half == answer[2] && r->mode == answer[17] && r->firstExtra == answer[18], what());
+  FUZZ_CHECK(r->channel == cat::ChannelIndex(answer.substr(3, 3), perBank), what());
   FUZZ_CHECK(r->Empty() == (answer[17] == '0'), what());
-  const std::string shown = r->ShownFrequency();
+  FUZZ_CHECK(r->hz >= 0 && r->hz <= 99'999'999'999, what());
+  const std::string hzText(answer.substr(6, 11));
+  const bool hzDigits = hzText.find_first_not_of("0123456789") == std::string::npos;
+  if (hzDigits) FUZZ_CHECK(r->hz == std::stoll(hzText), what());
+  const std::string shown = ShownFrequency(r->hz);
   FUZZ_CHECK(shown.size() == 9 && shown[2] == '.' && shown[6] == '.',
              what() + " shows " + Shown(shown));
-  FUZZ_CHECK(shown.substr(0, 2) == answer.substr(9, 2) &&
-                 shown.substr(3, 3) == answer.substr(11, 3) &&
-                 shown.substr(7, 2) == answer.substr(14, 2),
-             what() + " shows " + Shown(shown));
-  if (r->hzText.find_first_not_of("0123456789") == std::string::npos)
-    FUZZ_CHECK(r->frequency.hz == std::stoll(r->hzText), what());
+  if (hzDigits)
+    FUZZ_CHECK(shown.substr(0, 2) == answer.substr(9, 2) &&
+                   shown.substr(3, 3) == answer.substr(11, 3) &&
+                   shown.substr(7, 2) == answer.substr(14, 2),
+               what() + " shows " + Shown(shown));
   FUZZ_CHECK(ModeName(r->mode).size() == 3, what());
 
   // A channel text the layout can hold reads as its index and is written back
   // the same way (a bank digit 0 stands for bank 1).
-  const uint8_t index = ChannelIndex(r->channelText, limits);
-  std::string text = r->channelText;
-  const int perBank = limits.ChannelsPerBank();
+  const uint8_t index = r->channel;
+  std::string text(answer.substr(3, 3));
   const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
   if (digits && text[0] == '0') text[0] = '1';
   if (digits && text[0] - '0' <= limits.memBanks && std::stoi(text.substr(1)) < perBank)
-    FUZZ_CHECK(index <= limits.memCh && ChannelText(index, limits) == text,
+    FUZZ_CHECK(index <= limits.memCh && cat::ChannelText(index, perBank) == text,
                what() + " reads as channel " + std::to_string(index));
   return 0;
 }

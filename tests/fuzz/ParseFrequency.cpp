@@ -1,7 +1,7 @@
-// ParseFrequency for every text and limits: an empty result or 11 digits; a
-// result inside the receive range whenever the range was checked (asked for,
-// or no unit fitted); message 62 exactly when the result is empty; and the
-// 11 digits read back as hertz give themselves.
+// ParseFrequency for every text and limits: nothing or at most 11 digits of
+// hertz; a result inside the receive range whenever the range was checked
+// (asked for, or no unit fitted); nothing printed; and the hertz read back
+// with their unit give themselves.
 #include <cstring>
 
 #include "base/Clock.h"
@@ -60,26 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.maxRxFreq = Int32(in);
   }
   const std::string_view text = in.Rest();
-  const std::string got = ParseFrequency(text, checkRange, limits, con);
+  const std::optional<int64_t> got = ParseFrequency(text, checkRange, limits);
   const auto what = [&] {
     return "\"" + Shown(text) + "\" check " + std::to_string(checkRange) + " limits " +
            std::to_string(limits.minRxFreq) + "-" + std::to_string(limits.maxRxFreq) +
-           " kHz gives \"" + Shown(got) + "\"";
+           " kHz gives " + (got ? std::to_string(*got) : std::string("nothing"));
   };
 
-  FUZZ_CHECK(
-      got.empty() || (got.size() == 11 && got.find_first_not_of("0123456789") == std::string::npos),
-      what());
+  FUZZ_CHECK(!got || (*got >= 0 && *got <= 99'999'999'999), what());
   const bool rangeChecked = checkRange || !UnitFits(text);
-  FUZZ_CHECK(!got.empty() || rangeChecked, what());
-  FUZZ_CHECK(got.empty() == Shows(screen, MessageText(62)), what());
-  if (!got.empty()) {
-    const int64_t hz = std::stoll(got);
-    if (rangeChecked)
-      FUZZ_CHECK(hz >= int64_t{limits.minRxFreq} * 1000 && hz <= int64_t{limits.maxRxFreq} * 1000,
-                 what());
-    screen.ClrScr();
-    FUZZ_CHECK(ParseFrequency(got + "HZ", false, limits, con) == got, what());
+  FUZZ_CHECK(got || rangeChecked, what());
+  FUZZ_CHECK(!Shows(screen, MessageText(62)), what());
+  if (got) {
+    if (rangeChecked) FUZZ_CHECK(limits.Receives(*got), what());
+    FUZZ_CHECK(ParseFrequency(std::to_string(*got) + "HZ", false, limits) == got, what());
   }
   fuzz::CheckScreen(screen);
   return 0;

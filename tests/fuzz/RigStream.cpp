@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "rig/Cat.h"
 #include "app/Context.h"
 #include "app/ExitChain.h"
 #include "base/Clock.h"
@@ -72,7 +73,7 @@ std::vector<Record> ReadRecords(fuzz::Input in) {
 
 void CheckChannels(const RigSpec& limits) {
   for (int index = 0; index <= limits.memCh; ++index)
-    FUZZ_CHECK(ChannelIndex(ChannelText(index, limits), limits) == index,
+    FUZZ_CHECK(cat::ChannelIndex(cat::ChannelText(index, limits.ChannelsPerBank()), limits.ChannelsPerBank()) == index,
                limits.name + " channel " + std::to_string(index));
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "rig/Cat.h"
 #include "app/Context.h"
 #include "app/ExitChain.h"
 #include "app/RigctlProtocol.h"
@@ -46,7 +47,7 @@ bool OfTheFamily(const std::string& c, const RigSpec& limits) {
   if (c.starts_with("FN")) return rest == "0" || rest == "1" || rest == "2";
   if (c.starts_with("MR0") || c.starts_with("MR1")) {
     const std::string channel = c.substr(3);
-    return ChannelText(ChannelIndex(channel, limits), limits) == channel;
+    return cat::ChannelText(cat::ChannelIndex(channel, limits.ChannelsPerBank()), limits.ChannelsPerBank()) == channel;
   }
   return false;
 }
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.minTxFreq = (scene & 1) ? 31000 : 1800;
   limits.memCh = 99;
   limits.maxModes = 6;
-  limits.idDigits = std::string(sim::DefaultModel().id);
+  limits.LearnIdentity(std::string(sim::DefaultModel().id));
   rig.limits = limits;
   MemoryTerminal display;
   ExitChain chain;

@@ -543,7 +543,7 @@ TEST_F(NetworkConnect, ASlowLookupEndsAtTheDeadlineOrBySignal) {
   EXPECT_FALSE(Open("tcp:rig.example:4000", error, kConnectTimeoutNs, hanging));
   took = clock.NowNs() - start;
   sender.join();
-  EXPECT_EQ(error, "interrupted");
+  EXPECT_EQ(error, "name lookup given up");
   EXPECT_LT(took, 1'000 * kMs);
   EXPECT_EQ(seen, std::vector<int>{SIGWINCH});
 

@@ -115,14 +115,14 @@ TEST(CsvMegahertz, HertzOfAFrequencyInMegahertz) {
   EXPECT_GT(*CsvMegahertz("99999999999999999999.9"), int64_t{10'000'000'000});
 }
 
-MrAnswer Mr(const char* hz, char mode) { return *DecodeMr(std::string("MR0095") + hz + mode + "00000"); }
+cat::MrAnswer Mr(const char* hz, char mode) { return *cat::DecodeMr(std::string("MR0095") + hz + mode + "00000", 100); }
 
 TEST(CsvChannelRow, ColumnsAsChirpReadsThem) {
   const std::string defaults = ",,88.5,88.5,023,NN,";  // Tone to DtcsPolarity
   const struct {
     int index;
-    MrAnswer rx;
-    std::optional<MrAnswer> tx;
+    cat::MrAnswer rx;
+    std::optional<cat::MrAnswer> tx;
     std::vector<std::string> notes;
     std::string row;
   } table[] = {

@@ -112,7 +112,7 @@ TEST_F(MemoryCommandTest, OnSelectsMemoryWithoutAnotherPoll) {
   EXPECT_EQ(Lines(), Strings{" Ok, Memory Mode active"});
   EXPECT_EQ(Sent(), Strings{"FN2"});
   EXPECT_EQ(State().rxFunction, sim::kMemory);
-  rig.limits.idDigits = "009";
+  rig.limits.LearnIdentity("009");
   Forget();
   Run("MEMORY O");
   EXPECT_EQ(Sent(), (Strings{"FR2", "FT2"}));
@@ -411,7 +411,7 @@ TEST_F(MemoryCommandTest, CtrlCStopsDumpAfterTheRowInProgress) {
 }
 
 TEST_F(MemoryCommandTest, ListAndDumpOnIdentity003SelectVfoAAndUnlock) {
-  rig.limits.idDigits = "003";
+  rig.limits.LearnIdentity("003");
   for (const char* line : {"MEMORY DUMP", "MEMORY LIST"}) {
     Settle();
     CtrlCNow();

@@ -42,7 +42,7 @@ inline RigSpec HfSpec(std::string_view idDigits) {
   s.minTxFreq = 1800;
   s.memCh = 99;
   s.maxModes = 6;
-  s.idDigits = std::string(idDigits);
+  s.LearnIdentity(std::string(idDigits));
   return s;
 }
 
@@ -168,9 +168,9 @@ class MemoryFileFixture : public ::testing::Test {
     return out;
   }
   // The read and the write of a channel as the program sends them.
-  std::string Mr(char half, int index) { return std::string("MR") + half + ChannelText(index, rig.limits); }
+  std::string Mr(char half, int index) { return std::string("MR") + half + cat::ChannelText(index, rig.limits.ChannelsPerBank()); }
   std::string Mw(char half, int index, std::string_view data) {
-    return std::string("MW") + half + ChannelText(index, rig.limits) + std::string(data) + "00000";
+    return std::string("MW") + half + cat::ChannelText(index, rig.limits.ChannelsPerBank()) + std::string(data) + "00000";
   }
   int Count(std::string_view command) {
     int n = 0;

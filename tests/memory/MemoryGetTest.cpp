@@ -35,7 +35,7 @@ class MemoryGet : public MemoryFileFixture {
   }
   std::string Hz(int64_t hz) { return Digits(hz); }
   // The receive write of a data line without a mode word.
-  std::string At(int index, int64_t hz) { return Mw('0', index, Hz(hz) + DefaultMode(Hz(hz))); }
+  std::string At(int index, int64_t hz) { return Mw('0', index, Hz(hz) + DefaultMode(hz)); }
 };
 
 // Everything PUT wrote comes back at the same index, to 10 Hz, in the same
@@ -111,7 +111,7 @@ TEST_F(MemoryGet, ChannelDirectivesMoveOnlyForwardAndWithinTheModel) {
   EXPECT_EQ(Writes(), (std::vector<std::string>{At(2, 7'000'000), At(3, 7'001'000), At(4, 7'002'000),
                                                 At(5, 7'003'000), At(6, 7'004'000), At(7, 7'007'000),
                                                 At(99, 7'099'000),
-                                                Mw('1', 99, Hz(7'100'000) + DefaultMode(Hz(7'100'000)))}))
+                                                Mw('1', 99, Hz(7'100'000) + DefaultMode(7'100'000))}))
       << "7101 comes after MemCh is stored and is not read";
   EXPECT_TRUE(Shows(" Warning: " + con.Msg(66) + ":03 !")) << Screen();
   EXPECT_TRUE(Shows(" Warning: " + con.Msg(66) + ":100 !")) << Screen();
@@ -128,8 +128,8 @@ TEST_F(MemoryGet, DataLinesReadFrequencyAndModeAndSkipWhatDoesNotRead) {
   EXPECT_EQ(Writes(), (std::vector<std::string>{
                           Mw('0', 0, Hz(14'250'500) + "3"),
                           Mw('0', 1, Hz(7'050'000) + "1"),
-                          Mw('0', 2, Hz(14'250'000) + DefaultMode(Hz(14'250'000))),
-                          Mw('0', 3, Hz(21'300'000) + DefaultMode(Hz(21'300'000))),
+                          Mw('0', 2, Hz(14'250'000) + DefaultMode(14'250'000)),
+                          Mw('0', 3, Hz(21'300'000) + DefaultMode(21'300'000)),
                           Mw('0', 4, Hz(3'700'000) + "1"),
                       }));
   for (const char* line : {"3.5", "14250X USB", "50000"}) {
@@ -356,8 +356,8 @@ TEST_F(CwnRoundTrip, ComesBackWithTheBandPlansMode) {
   ClearRigMemories();
   Get(dir + "CWN.MEM");
   EXPECT_EQ(Channel(4).rx.hz, 7'010'000);
-  EXPECT_EQ(Channel(4).rx.mode, DefaultMode(Digits(7'010'000)));
-  EXPECT_EQ(Channel(5).rx.mode, DefaultMode(Digits(14'020'000)));
+  EXPECT_EQ(Channel(4).rx.mode, DefaultMode(7'010'000));
+  EXPECT_EQ(Channel(5).rx.mode, DefaultMode(14'020'000));
   EXPECT_NE(Channel(4).rx.mode, '7');
 }
 

@@ -1,6 +1,9 @@
 // MEMORY PUT: the file it writes, which file that is, and that the user's
 // earlier file survives every PUT that does not complete.
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +14,7 @@
 #include <cstring>
 
 #include "memory/MemoryFileFixture.h"
+#include "memory/MemoryFileSteps.h"
 
 namespace talvor::test {
 namespace {
@@ -46,7 +50,7 @@ TEST(MemoryDataLine, KilohertzWithoutLeadingZerosTwoDecimalsAtMostAndTheModeName
       {"00007050000", '9', "7050\t   \t"},     // a mode digit without a name
   };
   for (const auto& c : table) {
-    const std::optional<MrAnswer> mr = DecodeMr(std::string("MR0001") + c.hz + c.mode + "00000");
+    const std::optional<cat::MrAnswer> mr = cat::DecodeMr(std::string("MR0001") + c.hz + c.mode + "00000", 100);
     ASSERT_TRUE(mr) << c.hz;
     EXPECT_EQ(MemoryDataLine(*mr), c.line) << c.hz << " mode " << c.mode;
   }
@@ -66,7 +70,7 @@ TEST(MemoryDataLine, AChannelIsEmptyOnlyWithFrequencyModeAndFirstExtraDigitAllZe
       {"00007050000", '0', "00000", false},  // a frequency without a mode
   };
   for (const auto& c : table) {
-    const std::optional<MrAnswer> mr = DecodeMr(std::string("MR0001") + c.hz + c.mode + c.extra);
+    const std::optional<cat::MrAnswer> mr = cat::DecodeMr(std::string("MR0001") + c.hz + c.mode + c.extra, 100);
     ASSERT_TRUE(mr) << c.hz;
     EXPECT_EQ(EmptyForPut(*mr), c.empty) << c.hz << " " << c.mode << " " << c.extra;
   }
@@ -356,29 +360,87 @@ bool AsUnprivileged(const std::function<bool()>& check) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A writable file in a directory that takes no new file: a warning that names
-// the directory, then "MEMORY PUT terminated", before anything is sent.
-TEST_F(MemoryPut, ADirectoryThatTakesNoHiddenFileIsAWarningNotAnEnd) {
+// A directory that takes no new file has no room for the hidden file. A file
+// there that may be written is rewritten in place (the same file, with the
+// new text); one that may not is a warning that names the directory, then
+// "MEMORY PUT terminated", before anything is sent, and the program goes on.
+TEST_F(MemoryPut, InADirectoryThatTakesNoNewFileAWritableFileIsRewrittenInPlaceAnotherIsAWarning) {
+  ASSERT_EQ(::mkdir((dir + "locked").c_str(), 0755), 0);
+  Store(0, 7'050'000, '1');
+  const std::string expectedText = std::string(kHeader) + "\r\n:00\r\n7050\tLSB\t\r\n" + kTrailer;
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool rewritten;
+  } cases[] = {
+      {"a file that may be written", 0666, true},
+      {"a file that may not be written", 0444, false},
+  };
+  for (const auto& c : cases) {
+    ::chmod((dir + "locked").c_str(), 0755);
+    const std::string file = dir + "locked/KEEP.MEM";
+    ::unlink(file.c_str());
+    WriteFile(file, "earlier\r\n");
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    ASSERT_EQ(::chmod((dir + "locked").c_str(), 0555), 0);
+    keys.Type("Y");
+    Forget();
+    const bool held = AsUnprivileged([&] {
+      const std::optional<int> code = Ends([&] { Put(file); });
+      struct stat after {};
+      const bool same = ::stat(file.c_str(), &after) == 0 && after.st_ino == before.st_ino &&
+                        (after.st_mode & 07777) == c.mode;
+      const bool alone = Entries(dir + "locked") == std::vector<std::string>{"KEEP.MEM"};
+      if (c.rewritten) {
+        return !code && same && alone && ReadFile(file) == expectedText &&
+               Shows(" Put memories to " + file) && !Sent().empty() && Sent().back() == "LK0";
+      }
+      const std::vector<std::string> expected = {
+          con.Msg(64) + file + " ? (Y/N)",
+          " Warning: Can't write a file in the directory " + dir + "locked/ !",
+          std::string(kPutTerminated)};
+      if (Written() != expected) std::fprintf(stderr, "%s", Screen().c_str());
+      return !code && Written() == expected && Sent().empty() && same && alone && ReadFile(file) == "earlier\r\n";
+    });
+    EXPECT_TRUE(held) << c.what;
+  }
+  ::chmod((dir + "locked").c_str(), 0755);
+}
+
+// Rewritten in place, the file stays as it was until the whole text is there:
+// a Ctrl-C keeps it, and so does a rig that stops answering.
+TEST_F(MemoryPut, InPlaceTheEarlierFileStaysUntilTheTransferIsComplete) {
+  for (int i = 0; i < 40; ++i) Store(i, 7'000'000 + i * 1000, '1');
   ASSERT_EQ(::mkdir((dir + "locked").c_str(), 0755), 0);
   const std::string file = dir + "locked/KEEP.MEM";
   WriteFile(file, "earlier\r\n");
   ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
   ASSERT_EQ(::chmod((dir + "locked").c_str(), 0555), 0);
-  Store(0, 7'050'000, '1');
+  port.SetAnswerDelay(10'000'000);
   keys.Type("Y");
+  keys.Push(Key::Char(keys::kCtrlC), clock.NowNs() + 100'000'000);
   Forget();
   const bool held = AsUnprivileged([&] {
+    bool ok = true;
+    std::string seenDuring;
+    Core().SetCommandObserver([&](std::string_view command) {
+      if (command == Mr('0', 3)) seenDuring = ReadFile(file);
+    });
+    Put(file);
+    ok = ok && seenDuring == "earlier\r\n" && ReadFile(file) == "earlier\r\n" &&
+         Shows(" MEMORY PUT aborted by ^C, keeping file " + file);
+    port.SetAnswerDelay(0);
+    port.SetMuteAfter(20);
+    keys.Type("Y");
     const std::optional<int> code = Ends([&] { Put(file); });
-    const std::vector<std::string> expected = {
-        con.Msg(64) + file + " ? (Y/N)",
-        " Warning: Can't write a file in the directory " + dir + "locked/ !",
-        std::string(kPutTerminated)};
-    if (Written() != expected) std::fprintf(stderr, "%s", Screen().c_str());
-    return !code && Written() == expected && Sent().empty() && ReadFile(file) == "earlier\r\n" &&
+    Core().SetCommandObserver(nullptr);
+    return ok && code == 1111 && ReadFile(file) == "earlier\r\n" &&
            Entries(dir + "locked") == std::vector<std::string>{"KEEP.MEM"};
   });
   ::chmod((dir + "locked").c_str(), 0755);
-  EXPECT_TRUE(held) << "warning, no exit, nothing sent, the file as it was";
+  EXPECT_TRUE(held) << "the earlier file kept through Ctrl-C and a silent rig";
 }
 
 // A file its owner may not write is not replaced behind the owner's back: it
@@ -417,6 +479,182 @@ TEST_F(MemoryPut, AsRootAReplacedFileKeepsItsOwner) {
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_NE(ReadFile(file), "earlier\r\n");
+}
+
+// While it is written, the hidden file is its writer's alone, whatever the
+// umask: a file kept from others does not show its channels through its copy.
+// Complete, it has the mode of the file it replaced, or of a new file.
+TEST_F(MemoryPut, TheHiddenFileIsTheWritersAloneUntilItIsComplete) {
+  for (int i = 0; i < 5; ++i) Store(i, 7'000'000 + i * 1000, '1');
+  WriteFile(dir + "KEPT.MEM", "earlier\r\n");
+  ASSERT_EQ(::chmod((dir + "KEPT.MEM").c_str(), 0600), 0);
+  WriteFile(dir + "SHARED.MEM", "earlier\r\n");
+  ASSERT_EQ(::chmod((dir + "SHARED.MEM").c_str(), 0644), 0);
+  const struct {
+    std::string name;
+    mode_t after;
+  } cases[] = {
+      {dir + "KEPT.MEM", 0600},
+      {dir + "SHARED.MEM", 0644},
+      {dir + "NEW", 0666 & ~022},
+  };
+  const mode_t saved = ::umask(022);
+  for (const auto& c : cases) {
+    mode_t during = 0;
+    std::string hidden;
+    Core().SetCommandObserver([&](std::string_view command) {
+      struct stat st {};
+      if (command == Mr('0', 2) && ::stat(channels.files.temporaryFile.c_str(), &st) == 0) {
+        during = st.st_mode & 07777;
+        hidden = channels.files.temporaryFile;
+      }
+    });
+    keys.Type("Y");
+    Put(c.name);
+    Core().SetCommandObserver(nullptr);
+    EXPECT_FALSE(hidden.empty()) << c.name;
+    EXPECT_EQ(during, 0600u) << c.name;
+    struct stat st {};
+    const std::string written = c.name.ends_with(".MEM") ? c.name : c.name + ".MEM";
+    ASSERT_EQ(::stat(written.c_str(), &st), 0) << written;
+    EXPECT_EQ(st.st_mode & 07777, c.after) << c.name;
+  }
+  ::umask(saved);
+  ExpectNoTemporary(dir);
+}
+
+// A symbolic link in a directory that others may write in and that is sticky
+// (as /tmp) is followed only when it is the user's own or the directory's
+// owner's, as the kernel's protected_symlinks has it, whatever the system sets.
+// Somebody else's link there, to the file itself or to a directory on the way,
+// is a warning that names it, before anything is sent, and the file it points
+// to stays as it was.
+TEST_F(MemoryPut, AnotherUsersLinkInASharedStickyDirectoryIsNotFollowed) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "a link owned by another user can be made only as root (lchown)";
+  constexpr uid_t kOther = 65534;
+  const std::string secret = dir + "secret.mem";
+  WriteFile(secret, "root only\r\n");
+  ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir((dir + "inner").c_str(), 0755), 0);
+  WriteFile(dir + "inner/X.MEM", "root only\r\n");
+  Store(0, 7'050'000, '1');
+  const std::string expectedText = std::string(kHeader) + "\r\n:00\r\n7050\tLSB\t\r\n" + kTrailer;
+
+  struct Case {
+    const char* what;
+    mode_t directoryMode;
+    uid_t directoryOwner;
+    uid_t linkOwner;
+    bool throughDirectory;  // the link names a directory on the way, not the file
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a shared sticky directory", 01777, 0, kOther, false, false},
+      {"another user's link to a directory on the way", 01777, 0, kOther, true, false},
+      {"the user's own link there", 01777, 0, 0, false, true},
+      {"the directory owner's link there", 01777, kOther, kOther, false, true},
+      {"another user's link in a directory that is not sticky", 0777, 0, kOther, false, true},
+      {"another user's link in a sticky directory others may not write", 01755, 0, kOther, false, true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string shared = dir + "shared" + std::to_string(n++) + "/";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(shared.c_str(), c.directoryOwner, c.directoryOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.directoryMode), 0);
+    const std::string link = shared + (c.throughDirectory ? "D" : "X.MEM");
+    ASSERT_EQ(::symlink(c.throughDirectory ? "../inner" : "../secret.mem", link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+    const std::string target = c.throughDirectory ? dir + "inner/X.MEM" : secret;
+    WriteFile(target, "root only\r\n");
+    const std::string name = c.throughDirectory ? shared + "D/X.MEM" : shared + "X.MEM";
+
+    keys.Type("Y");
+    Forget();
+    const std::optional<int> code = Ends([&] { Put(name); });
+    EXPECT_FALSE(code) << c.what;
+    if (c.followed) {
+      EXPECT_EQ(ReadFile(target), expectedText) << c.what;
+      EXPECT_TRUE(Shows(" Put memories to " + name)) << c.what << "\n" << Screen();
+    } else {
+      EXPECT_EQ(Written(), (std::vector<std::string>{
+                               " Warning: " + std::string(kForeignLink) + link + " !",
+                               std::string(kPutTerminated)}))
+          << c.what << "\n" << Screen();
+      EXPECT_TRUE(Sent().empty()) << c.what;
+      EXPECT_EQ(ReadFile(target), "root only\r\n") << c.what;
+      struct stat st {};
+      ASSERT_EQ(::stat(target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_uid, 0u) << c.what;
+    }
+    ExpectNoTemporary(shared);
+    ExpectNoTemporary(dir);
+    ExpectNoTemporary(dir + "inner");
+  }
+}
+
+// Runs `check` in a child with a mount namespace of its own (and a user
+// namespace when not root), where `where` is a tmpfs holding `name` with
+// `text` and then made read-only. 0 when the check held, 1 when it did not,
+// 2 when the namespace or the mount could not be had.
+int OnAReadOnlyFileSystem(const std::string& where, const std::string& name, const std::string& text,
+                          const std::function<bool()>& check) {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto write = [](const std::string& path, const std::string& line) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      const bool ok = fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+      if (fd >= 0) ::close(fd);
+      return ok;
+    };
+    if (uid == 0) {
+      if (::unshare(CLONE_NEWNS) != 0) ::_exit(2);
+    } else {
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(2);
+      // The same user inside: the file's owner stays the one who runs the check.
+      write("/proc/self/setgroups", "deny");
+      if (!write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+          !write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+        ::_exit(2);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(2);
+    if (::mount("tmpfs", where.c_str(), "tmpfs", 0, "mode=0777") != 0) ::_exit(2);
+    WriteFile(where + name, text);
+    if (::mount(nullptr, where.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) ::_exit(2);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// A file on a read-only file system cannot be replaced, nor written: PUT
+// warns as for a new file in a directory that takes none, and the program goes
+// on with the file untouched. Root is no exception: the file system refuses it.
+TEST_F(MemoryPut, AFileOnAReadOnlyFileSystemIsAWarningNotAnEnd) {
+  const std::string ro = dir + "ro/";
+  ASSERT_EQ(::mkdir(ro.c_str(), 0755), 0);
+  Store(0, 7'050'000, '1');
+  keys.Type("Y");
+  Forget();
+  const std::string file = ro + "KEEP.MEM";
+  const int result = OnAReadOnlyFileSystem(ro, "KEEP.MEM", "earlier\r\n", [&] {
+    const std::optional<int> code = Ends([&] { Put(file); });
+    const std::vector<std::string> expected = {con.Msg(64) + file + " ? (Y/N)",
+                                               " Warning: Can't write a file in the directory " + ro + " !",
+                                               std::string(kPutTerminated)};
+    if (code) std::fprintf(stderr, "ended with %d\n", *code);
+    if (Written() != expected) std::fprintf(stderr, "%s", Screen().c_str());
+    return !code && finalLines.empty() && Written() == expected && Sent().empty() &&
+           ReadFile(file) == "earlier\r\n" && Entries(ro) == std::vector<std::string>{"KEEP.MEM"};
+  });
+  if (result == 2)
+    GTEST_SKIP() << "no mount namespace to be had here (unshare and mount refused): "
+                    "a read-only file system cannot be made";
+  EXPECT_EQ(result, 0) << "a warning, no exit, nothing sent, the file as it was";
 }
 
 // A channel the model does not have answers too short for the layout: it

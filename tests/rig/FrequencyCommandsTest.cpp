@@ -73,7 +73,7 @@ TEST_F(FrequencyCommandsTest, VfoSelection) {
 
 TEST_F(FrequencyCommandsTest, VfoSelectionOnTheModelsWithSeparateFunctions) {
   for (const char* id : {"008", "009"}) {
-    rig.limits.idDigits = id;
+    rig.limits.LearnIdentity(id);
     Settle();
     Run("VFO A");
     EXPECT_EQ(Settings(), (Strings{"FR0", "FT0"})) << id;

@@ -9,13 +9,17 @@ namespace {
 
 using ParseFrequencyTest = RigFixture;
 
-constexpr const char* kRejected = " frequency out of range or not numerical !";
+// The hertz an 11-digit text stands for; nothing for an empty one (a rejection).
+std::optional<int64_t> Hz(const char* digits) {
+  if (*digits == '\0') return std::nullopt;
+  return std::stoll(digits);
+}
 
 TEST_F(ParseFrequencyTest, ReadsEveryUnitAndDecimalForm) {
   // Limits 30 kHz to 30 000 kHz.
   struct Case {
     const char* text;
-    const char* expected;  // empty: rejected with message 62
+    const char* expected;  // empty: rejected (the caller reports message 62)
   } cases[] = {
       {"14250", "00014250000"},   {"14250,5", "00014250500"}, {"14250.5", "00014250500"},
       {"14.25M", "00014250000"},  {"7MHZ", "00007000000"},    {"7MH", "00007000000"},
@@ -33,11 +37,8 @@ TEST_F(ParseFrequencyTest, ReadsEveryUnitAndDecimalForm) {
   };
   for (const Case& c : cases) {
     screen.ClrScr();
-    EXPECT_EQ(ParseFrequency(rig, c.text, true), c.expected) << '"' << c.text << '"';
-    // The message ends its line: what follows starts on the next one.
-    con.Write("#");
-    EXPECT_EQ(Row(1), *c.expected ? "#" : kRejected) << '"' << c.text << '"';
-    EXPECT_EQ(Row(2), *c.expected ? "" : "#") << '"' << c.text << '"';
+    EXPECT_EQ(ParseFrequency(c.text, true, rig.limits), Hz(c.expected)) << '"' << c.text << '"';
+    EXPECT_EQ(Row(1), "") << "the reader prints nothing: " << c.text;
   }
 }
 
@@ -45,33 +46,31 @@ TEST_F(ParseFrequencyTest, WithoutRangeCheckOnlyAnUnknownUnitIsChecked) {
   struct Case {
     const char* text;
     const char* expected;
-    bool printed;
   } cases[] = {
-      {"3.5", "00000003500", false},
-      {"50000", "00050000000", false},
-      {"2147484", "02147484000", false},  // the caller's number reading gives 0
-      {"", "00000000000", false},
-      {"14250X", "", true},
-      {"0.0001X", "00000100000", false},  // GHz: 100 kHz, inside the range, returned
+      {"3.5", "00000003500"},
+      {"50000", "00050000000"},
+      {"2147484", "02147484000"},  // the caller's number reading gives 0
+      {"", "00000000000"},
+      {"14250X", ""},
+      {"0.0001X", "00000100000"},  // GHz: 100 kHz, inside the range, returned
+      {"99999999999HZ", "99999999999"},
+      {"123456789012HZ", "12345678901"},  // cut to the 11 digits a command carries
   };
-  for (const Case& c : cases) {
-    screen.ClrScr();
-    EXPECT_EQ(ParseFrequency(rig, c.text, false), c.expected) << '"' << c.text << '"';
-    EXPECT_EQ(Row(1), c.printed ? kRejected : "") << '"' << c.text << '"';
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseFrequency(c.text, false, rig.limits), Hz(c.expected)) << '"' << c.text << '"';
 }
 
 TEST_F(ParseFrequencyTest, TheRangeComesFromTheLimitsGiven) {
   RigSpec vhf;
   vhf.minRxFreq = 144000;
   vhf.maxRxFreq = 148000;
-  EXPECT_EQ(ParseFrequency("145.5M", true, vhf, con), "00145500000");
-  EXPECT_EQ(ParseFrequency("143999.999", true, vhf, con), "");
-  EXPECT_EQ(ParseFrequency("148000", true, vhf, con), "00148000000");
+  EXPECT_EQ(ParseFrequency("145.5M", true, vhf), 145'500'000);
+  EXPECT_EQ(ParseFrequency("143999.999", true, vhf), std::nullopt);
+  EXPECT_EQ(ParseFrequency("148000", true, vhf), 148'000'000);
   // The default upper limit (9 999 999 kHz) lies beyond what 32 bits hold.
   RigSpec defaults;
-  EXPECT_EQ(ParseFrequency("1.2G", true, defaults, con), "01200000000");
-  EXPECT_EQ(ParseFrequency("2.2G", true, defaults, con), "");
+  EXPECT_EQ(ParseFrequency("1.2G", true, defaults), 1'200'000'000);
+  EXPECT_EQ(ParseFrequency("2.2G", true, defaults), std::nullopt);
 }
 
 // A MINRXFREQ that does not read leaves a lower limit of 0 kHz: a value too big
@@ -89,12 +88,8 @@ TEST_F(ParseFrequencyTest, AValueBeyond32BitsIsOutOfEveryRange) {
       {"99999999999HZ", true, ""}, {"0", true, "00000000000"}, {"", true, "00000000000"},
       {"14250", true, "00014250000"},
   };
-  for (const auto& c : cases) {
-    screen.ClrScr();
-    EXPECT_EQ(ParseFrequency(c.text, c.checkRange, fromZero, con), c.expected)
-        << '"' << c.text << '"';
-    EXPECT_EQ(Row(1), *c.expected ? "" : kRejected) << '"' << c.text << '"';
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseFrequency(c.text, c.checkRange, fromZero), Hz(c.expected)) << '"' << c.text << '"';
 }
 
 TEST(DefaultMode, BandPlanAndItsSharedEdges) {
@@ -114,12 +109,10 @@ TEST(DefaultMode, BandPlanAndItsSharedEdges) {
       {144'300'000, '2'}, {145'500'000, '4'}, {145'850'000, '4'}, {145'900'000, '2'},
       {146'000'000, '2'}, {146'010'000, '4'}, {432'000'000, '4'}, {50'100'000, '4'},
   };
-  for (auto [hz, mode] : table) {
-    std::string text = std::to_string(hz);
-    text.insert(0, 11 - text.size(), '0');
-    EXPECT_EQ(DefaultMode(text), mode) << hz;
-  }
-  EXPECT_EQ(DefaultMode("0001425x000"), '2');  // not numeric: 0 kHz
+  for (auto [hz, mode] : table) EXPECT_EQ(DefaultMode(hz), mode) << hz;
+  // Only whole kilohertz count: a shared edge is the earlier row's to its last hertz.
+  EXPECT_EQ(DefaultMode(1'840'999), '3');
+  EXPECT_EQ(DefaultMode(1'841'000), '1');
 }
 
 }  // namespace

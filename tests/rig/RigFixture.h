@@ -43,7 +43,7 @@ inline RigSpec ScenarioSpec(Console& con) {
   const bool printed = LoadRigSpec("ID004", con, s);
   con.programDir = savedDir;
   EXPECT_FALSE(printed) << "the scenario description file did not read cleanly";
-  s.idDigits = "004";
+  s.LearnIdentity("004");
   return s;
 }
 

@@ -40,7 +40,7 @@ TEST_F(RigStateTest, FreshAsksAgainOnlyOnceTheAnswerIsAsOldAsAllowed) {
     Core().ClearLog();
     const std::optional<RigStatus> s = rig.state.Fresh(kAge);
     ASSERT_TRUE(s) << step.advanceMs;
-    EXPECT_EQ(s->frequency.hz, 14'250'000) << step.advanceMs;
+    EXPECT_EQ(s->frequency, 14'250'000) << step.advanceMs;
     EXPECT_EQ(Sent(), step.sent) << "after " << step.advanceMs << " ms";
   }
   EXPECT_TRUE(rig.state.IsFresh(kAge));
@@ -58,7 +58,7 @@ TEST_F(RigStateTest, AFreshAnswerFeedsThePictureAndAYoungOneHidesAChange) {
   clock.Advance(kAge);
   EXPECT_EQ(rig.state.Fresh(kAge)->vfoFunction, 'B');
   EXPECT_EQ(rig.state.Status().vfoFunction, 'B');
-  EXPECT_EQ(rig.state.Status().frequency.hz, 7'050'000);
+  EXPECT_EQ(rig.state.Status().frequency, 7'050'000);
 }
 
 // The poll's answers go into the picture but leave Fresh's age alone, so that
@@ -68,7 +68,7 @@ TEST_F(RigStateTest, ThePollFeedsThePictureButDoesNotMakeFreshYoung) {
   ASSERT_TRUE(rig.state.Poll(answer));
   EXPECT_EQ(answer.substr(0, 2), "IF");
   EXPECT_EQ(Sent(), (Strings{"IF", "FA", "FB", "MR0100"}));
-  EXPECT_EQ(rig.state.Status().vfoB.hz, 7'000'000);
+  EXPECT_EQ(rig.state.Status().vfoB, 7'000'000);
   EXPECT_FALSE(rig.state.IsFresh(kAge));
   Core().ClearLog();
   ASSERT_TRUE(rig.state.Fresh(kAge));
@@ -87,9 +87,8 @@ TEST_F(RigStateTest, LearntChangesAreReadWithoutAnExchange) {
   rig.state.LearnLock(true);
   const RigStatus& s = rig.state.Status();
   EXPECT_EQ(s.vfoFunction, 'B');
-  EXPECT_EQ(s.vfoB.hz, 7'074'000);
-  EXPECT_EQ(s.vfoB.groups, (std::array<std::string, 4>{"  ", "  7", "074", "000"}));
-  EXPECT_EQ(s.vfoA.groups, (std::array<std::string, 4>{" 1", "296", "000", "000"}));
+  EXPECT_EQ(s.vfoB, 7'074'000);
+  EXPECT_EQ(s.vfoA, 1'296'000'000);
   EXPECT_EQ(s.mode, '3');
   EXPECT_TRUE(s.transmitting);
   EXPECT_TRUE(s.locked);
@@ -113,7 +112,7 @@ TEST_F(RigStateTest, AfterForgetTheNextReadsAskTheRig) {
   rig.state.Forget();
   EXPECT_EQ(rig.state.Forgotten(), forgotten + 1);
   EXPECT_FALSE(rig.state.IsFresh(kAge));
-  EXPECT_EQ(rig.state.Status().frequency.hz, 14'250'000) << "the picture itself stays";
+  EXPECT_EQ(rig.state.Status().frequency, 14'250'000) << "the picture itself stays";
   Core().ClearLog();
   ASSERT_TRUE(rig.state.Fresh(kAge));
   EXPECT_EQ(Sent(), Strings{"IF"});

@@ -37,10 +37,10 @@ TEST_F(StatusPollTest, DecodesTheSimulatorsState) {
   Core().SetFunction(sim::kVfoB);
   PollStatus(rig);
   const RigStatus& s = rig.state.Status();
-  EXPECT_EQ(s.frequency.hz, 7'050'000);
-  EXPECT_EQ(s.vfoA.hz, 14'250'000);
-  EXPECT_EQ(s.vfoB.hz, 7'050'000);
-  EXPECT_EQ(s.memoryFreq.hz, 3'550'000);
+  EXPECT_EQ(s.frequency, 7'050'000);
+  EXPECT_EQ(s.vfoA, 14'250'000);
+  EXPECT_EQ(s.vfoB, 7'050'000);
+  EXPECT_EQ(s.memoryFreq, 3'550'000);
   EXPECT_EQ(s.offset, "+0.12");
   EXPECT_EQ(s.offsetHz, 120);
   EXPECT_TRUE(s.ritEnabled);
@@ -62,12 +62,12 @@ TEST_F(StatusPollTest, StoredFrequenciesAreReReadOnlyWhenTheCurrentOneMoves) {
   State().vfoHz[1] = 10'100'000;
   PollStatus(rig);
   EXPECT_EQ(Sent(), (Strings{"IF"}));
-  EXPECT_NE(rig.state.Status().vfoB.hz, 10'100'000);
+  EXPECT_NE(rig.state.Status().vfoB, 10'100'000);
   // The current frequency moves: all three are read again.
   State().vfoHz[0] = 14'000'000;
   PollStatus(rig);
   EXPECT_EQ(Sent(), (Strings{"IF", "IF", "FA", "FB", "MR0100"}));
-  EXPECT_EQ(rig.state.Status().vfoB.hz, 10'100'000);
+  EXPECT_EQ(rig.state.Status().vfoB, 10'100'000);
 }
 
 TEST_F(StatusPollTest, ForgettingMakesTheNextPollReadAll) {
@@ -182,17 +182,17 @@ TEST_F(OddAnswersTest, ShortOrMissingStoredFrequencyAnswersKeepTheOldValues) {
   port.Answer("FB", "FB00007050000;");
   port.Answer("MR0100", "MR0100000035500003" "00000;");
   PollStatus(rig);
-  ASSERT_EQ(rig.state.Status().memoryFreq.hz, 3'550'000);
+  ASSERT_EQ(rig.state.Status().memoryFreq, 3'550'000);
 
   port.Answer("IF", If("00014260000") + ";");
   port.Answer("FA", "FA0001426000;");              // 12 characters
   port.Answer("FB", std::vector<FakePort::Piece>{});  // no answer at all
   port.Answer("MR0100", "MR01000000356000030000;");  // 22 characters
   PollStatus(rig);  // a time-out here does not end the program
-  EXPECT_EQ(rig.state.Status().frequency.hz, 14'260'000);
-  EXPECT_EQ(rig.state.Status().vfoA.hz, 14'250'000);
-  EXPECT_EQ(rig.state.Status().vfoB.hz, 7'050'000);
-  EXPECT_EQ(rig.state.Status().memoryFreq.hz, 3'550'000);
+  EXPECT_EQ(rig.state.Status().frequency, 14'260'000);
+  EXPECT_EQ(rig.state.Status().vfoA, 14'250'000);
+  EXPECT_EQ(rig.state.Status().vfoB, 7'050'000);
+  EXPECT_EQ(rig.state.Status().memoryFreq, 3'550'000);
 }
 
 TEST_F(OddAnswersTest, AnUnknownFunctionDigitReadsAsBlank) {

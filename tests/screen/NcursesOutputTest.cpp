@@ -70,24 +70,11 @@ TEST(NcursesTerminalTest, SendsOnlyTheDifferenceAndRestoresTheTerminal) {
   EXPECT_EQ(child.Wait(), 0) << "the terminal's mode after Restore differs from before";
 }
 
-// Write calls this process has made, from the kernel's count.
-long WriteCalls() {
-  FILE* f = std::fopen("/proc/self/io", "r");
-  if (!f) return -1;
-  long calls = -1;
-  char key[32];
-  long value = 0;
-  while (std::fscanf(f, "%31s %ld", key, &value) == 2)
-    if (std::string(key) == "syscw:") calls = value;
-  std::fclose(f);
-  return calls;
-}
-
 // The panel's clock turning a second, as an idle refresh leaves the model: the
 // terminal gets one write holding the move to the digit, its colours, the
 // digit and the move back to the prompt (and ncurses' return to its normal
-// attributes). A screen drawn from scratch goes out in one write too, as far
-// as ncurses' buffer takes it.
+// attributes). A screen drawn from scratch goes out in one write too, when
+// the terminal has room for it. (ncurses' own writes go into memory.)
 TEST(NcursesTerminalTest, AnUpdateReachesTheTerminalInOneWrite) {
   PtyChild child(25, 80, [](const ChildLink& link) {
     MonotonicClock clock;
@@ -98,18 +85,18 @@ TEST(NcursesTerminalTest, AnUpdateReachesTheTerminalInOneWrite) {
     s.Put(71, 2, "12:00:00", kClock);
     WriteAt(s, 1, 20, 7, 0, "TS-440 CI > ");
     s.GotoXY(13, 20);
-    long before = WriteCalls();
+    uint64_t before = t->TerminalWrites();
     t->Present(s);
-    const long first = WriteCalls() - before;
+    const uint64_t first = t->TerminalWrites() - before;
     link.Mark('A');
     s.Put(78, 2, "1", kClock);
-    before = WriteCalls();
+    before = t->TerminalWrites();
     t->Present(s);
-    const long second = WriteCalls() - before;
+    const uint64_t second = t->TerminalWrites() - before;
     link.Mark('B');
     link.Say(std::to_string(first) + " " + std::to_string(second) + ";");
     t->Restore();
-    return before < 0 ? 3 : 0;
+    return 0;
   });
   ASSERT_TRUE(child.Started());
   const std::string drawn = child.Step('A');

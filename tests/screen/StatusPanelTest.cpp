@@ -168,6 +168,26 @@ TEST(ClockTextTest, ReadsLocalTimeWithTwoDigitFields) {
   tzset();
 }
 
+TEST(FrequencyGroupsTest, BlanksLeadingZerosGroupByGroup) {
+  const std::pair<std::optional<int64_t>, FreqGroups> cases[] = {
+      {14'250'000, {"  ", " 14", "250", "000"}},
+      {7'050'000, {"  ", "  7", "050", "000"}},
+      {500'000, {"  ", "   ", "500", "000"}},
+      {50'000, {"  ", "   ", " 50", "000"}},
+      {1'296'000'000, {" 1", "296", "000", "000"}},
+      // The hertz group is never blanked, not even for 0 Hz.
+      {0, {"  ", "   ", "   ", "000"}},
+      // Zeros after the first significant digit of a group stay.
+      {10'000'000'000, {"10", "000", "000", "000"}},
+      {100'000'005, {"  ", "100", "000", "005"}},
+      {99'999'999'999, {"99", "999", "999", "999"}},
+      // Never read: no groups, a blank line.
+      {std::nullopt, {"", "", "", ""}},
+  };
+  for (const auto& [hz, groups] : cases) EXPECT_EQ(FrequencyGroups(hz), groups) << hz.value_or(-1);
+  EXPECT_EQ(FrequencyLine(FrequencyGroups(std::nullopt)), std::string(12, ' '));
+}
+
 TEST(FrequencyLineTest, GroupsAsShownOnTheVfoLines) {
   struct Case {
     FreqGroups g;
@@ -328,9 +348,9 @@ TEST_F(PanelTest, ModeColourDependsOnAmFm) {
 
 TEST_F(PanelTest, FrequencyLinesMarkTheOneInUse) {
   PanelFields f;
-  f.vfoA = {"  ", " 14", "250", "000"};
-  f.vfoB = {"  ", "  7", "050", "000"};
-  f.memoryFreq = {"  ", "   ", "500", "000"};
+  f.vfoA = 14'250'000;
+  f.vfoB = 7'050'000;
+  f.memoryFreq = 500'000;
   for (char function : {'A', 'B', 'M', ' '}) {
     SCOPED_TRACE(function);
     f.vfoFunction = function;
@@ -368,7 +388,7 @@ TEST_F(PanelTest, NothingIsWrittenOutsideTheStatusArea) {
   f.ritEnabled = f.transmitting = f.scanning = f.split = true;
   f.channel = "255";
   f.modeName = "LONGMODE";
-  f.vfoA = f.vfoB = f.memoryFreq = {"99", "999", "999", "999"};
+  f.vfoA = f.vfoB = f.memoryFreq = 99'999'999'999;
   f.frequencyKHz = 99'999'999;
   f.stationNote = std::string(255, 'Z');
   s.Window(1, 20, 80, 25);

@@ -1,0 +1,348 @@
+// The family's language: every encoder's text, and the decoders on good and
+// odd answers (short, long, non-digits), the channel numbering and the model's
+// limits that the language depends on.
+#include "rig/Cat.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rig/ModelLimits.h"
+
+namespace talvor::cat {
+namespace {
+
+TEST(CatEncoders, EveryCommandText) {
+  const std::pair<std::string, const char*> table[] = {
+      {ReadIdentity(), "ID"},
+      {AutoInformationOff(), "AI0"},
+      {ReadStatus(), "IF"},
+      {ReadVfoFrequency('A'), "FA"},
+      {ReadVfoFrequency('B'), "FB"},
+      {SetVfoFrequency('A', 14'250'000), "FA00014250000"},
+      {SetVfoFrequency('B', 0), "FB00000000000"},
+      {SetVfoFrequency('A', 99'999'999'999), "FA99999999999"},
+      {SetVfoFrequency('A', 123'456'789'012), "FA123456789012"},  // never cut
+      {SetVfoFrequency('B', -5), "FB00000000000"},
+      {SetMode('3'), "MD3"},
+      {SelectFunction('0'), "FN0"},
+      {SelectFunction('2'), "FN2"},
+      {SelectReceiveFunction('1'), "FR1"},
+      {SelectTransmitFunction('1'), "FT1"},
+      {ReadMemory('0', 5, 100), "MR0105"},
+      {ReadMemory('1', 99, 100), "MR1199"},
+      {ReadMemory('0', 60, 50), "MR0210"},
+      {WriteMemory('0', 7, 7'050'000, '1', 100), "MW01070000705000010" "0000"},
+      {WriteMemory('1', 95, 29'520'000, '4', 100), "MW11950002952000040" "0000"},
+      {WriteMemory('0', 3, 0, '0', 100), "MW0103" "00000000000" "0" "00000"},  // an empty channel
+      {SelectChannel(12, 100), "MC112"},
+      {SelectChannel(0, 100), "MC100"},
+      {ReadLock(), "LK"},
+      {Lock(true), "LK1"},
+      {Lock(false), "LK0"},
+      {Scan(true), "SC1"},
+      {Scan(false), "SC0"},
+      {Split(true), "SP1"},
+      {Split(false), "SP0"},
+      {Rit(true), "RT1"},
+      {Rit(false), "RT0"},
+      {Xit(true), "XT1"},
+      {Xit(false), "XT0"},
+      {ClearRit(), "RC"},
+      {RitStep(true), "RU"},
+      {RitStep(false), "RD"},
+      {Step(true), "UP"},
+      {Step(false), "DN"},
+      {Transmit(), "TX"},
+      {Receive(), "RX"},
+      {Voice(), "VR"},
+  };
+  for (const auto& [text, expected] : table) EXPECT_EQ(text, expected);
+}
+
+TEST(DecodeFrequencyAnswer, HertzOfThirteenCharacters) {
+  const std::pair<const char*, std::optional<int64_t>> table[] = {
+      {"FA00014250000", 14'250'000},
+      {"FB00007050000", 7'050'000},
+      {"FA00000000000", 0},
+      {"FA99999999999", 99'999'999'999},
+      {"FA01296000000", 1'296'000'000},
+      // Leading zeros that a rig sends as blanks read as zeros.
+      {"FA   14250000", 14'250'000},
+      // Digits that do not read give 0 Hz.
+      {"FA0001x000000", 0},
+      {"FA000142500-0", 0},
+      {"FA00014 50000", 0},
+      // Any other length is no answer.
+      {"FB0000705000", std::nullopt},
+      {"FB000070500000", std::nullopt},
+      {"?", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [answer, hz] : table) EXPECT_EQ(DecodeFrequencyAnswer(answer), hz) << answer;
+}
+
+// An IF answer with every field distinct, built by position.
+std::string IfAnswerText(char function = '1') {
+  std::string a = "IF";
+  a += "00014250000";  // 3-13 frequency
+  a += "12345";        // 14-18 not read
+  a += "-012";         // 19-22 offset
+  a += "0";            // 23 not read
+  a += "1";            // 24 RIT
+  a += "0";            // 25 XIT
+  a += "2";            // 26 bank
+  a += "07";           // 27-28 channel
+  a += "1";            // 29 transmitting
+  a += "3";            // 30 mode
+  a += function;       // 31 function
+  a += "0";            // 32 scan
+  a += "1";            // 33 split
+  a += "    ";         // 34-37
+  return a;
+}
+
+TEST(DecodeIf, ReadsEveryFieldFromItsPosition) {
+  const std::string a = IfAnswerText();
+  ASSERT_EQ(a.size(), 37u);
+  const auto d = DecodeIf(a, 100);
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->hz, 14'250'000);
+  EXPECT_EQ(d->offset, "-0.12");
+  EXPECT_EQ(d->offsetHz, -120);
+  EXPECT_TRUE(d->ritEnabled);
+  EXPECT_FALSE(d->xitEnabled);
+  EXPECT_EQ(d->channel, 107);
+  EXPECT_TRUE(d->transmitting);
+  EXPECT_EQ(d->mode, '3');
+  EXPECT_EQ(d->vfoFunction, 'B');
+  EXPECT_FALSE(d->scanning);
+  EXPECT_TRUE(d->split);
+  // The channel's bank is counted in the model's banks.
+  EXPECT_EQ(DecodeIf(a, 50)->channel, 57);
+}
+
+TEST(DecodeIf, FunctionLetters) {
+  const std::pair<char, char> table[] = {{'0', 'A'}, {'1', 'B'}, {'2', 'M'}, {'3', ' '}, {'x', ' '}};
+  for (auto [digit, letter] : table) EXPECT_EQ(DecodeIf(IfAnswerText(digit), 100)->vfoFunction, letter) << digit;
+}
+
+TEST(DecodeIf, OnlyTheDigitOneSetsAFlag) {
+  std::string a = IfAnswerText();
+  a[23] = 'Y';  // RIT
+  a[32] = '2';  // split
+  const auto d = DecodeIf(a, 100);
+  EXPECT_FALSE(d->ritEnabled);
+  EXPECT_FALSE(d->split);
+}
+
+TEST(DecodeIf, PositionTwentyThreePlaysNoPart) {
+  std::string a = IfAnswerText();
+  a[22] = '9';
+  EXPECT_EQ(DecodeIf(a, 100)->offset, "-0.12");
+  EXPECT_EQ(DecodeIf(a, 100)->offsetHz, -120);
+}
+
+// The offset as shown and in hertz; four characters that are no signed number
+// give 0 Hz and keep their text.
+TEST(DecodeIf, OffsetInHertz) {
+  struct Case {
+    const char* field;  // positions 19-22
+    const char* text;
+    int64_t hz;
+  } cases[] = {
+      {"+000", "+0.00", 0},     {"+050", "+0.50", 500},   {"-120", "-1.20", -1200},
+      {"-004", "-0.04", -40},   {"+005", "+0.05", 50},    {"+012", "+0.12", 120},
+      {"-105", "-1.05", -1050}, {"+125", "+1.25", 1250},  {"-125", "-1.25", -1250},
+      {"+999", "+9.99", 9990},  {"-999", "-9.99", -9990}, {"    ", "  .  ", 0},
+      {"????", "??.??", 0},     {"+0?2", "+0.?2", 0},     {"+ 12", "+ .12", 0},
+  };
+  for (const Case& c : cases) {
+    std::string a = IfAnswerText();
+    a.replace(18, 4, c.field);
+    const auto d = DecodeIf(a, 100);
+    ASSERT_TRUE(d.has_value()) << c.field;
+    EXPECT_EQ(d->offset, c.text) << c.field;
+    EXPECT_EQ(d->offsetHz, c.hz) << c.field;
+  }
+}
+
+TEST(DecodeIf, OddFrequencyAndChannelFields) {
+  const std::pair<const char*, int64_t> frequencies[] = {
+      {"00007050000", 7'050'000}, {"   07050000", 7'050'000}, {"0000705000x", 0}, {"ABCDEFGHIJK", 0}};
+  for (auto [field, hz] : frequencies) {
+    std::string a = IfAnswerText();
+    a.replace(2, 11, field);
+    EXPECT_EQ(DecodeIf(a, 100)->hz, hz) << field;
+  }
+  std::string a = IfAnswerText();
+  a.replace(25, 3, "1x5");
+  EXPECT_EQ(DecodeIf(a, 100)->channel, 0) << "a channel that does not read is channel 0";
+}
+
+TEST(DecodeIf, RejectsAnyOtherLength) {
+  const std::string a = IfAnswerText();
+  EXPECT_FALSE(DecodeIf(a.substr(0, 36), 100).has_value());
+  EXPECT_FALSE(DecodeIf(a + " ", 100).has_value());
+  EXPECT_FALSE(DecodeIf("", 100).has_value());
+  EXPECT_FALSE(DecodeIf("?", 100).has_value());
+}
+
+TEST(DecodeMr, SplitsTheAnswer) {
+  const auto mr = DecodeMr("MR0105000070500003" "10000", 100);
+  ASSERT_TRUE(mr.has_value());
+  EXPECT_EQ(mr->half, '0');
+  EXPECT_EQ(mr->channel, 5);
+  EXPECT_EQ(mr->hz, 7'050'000);
+  EXPECT_EQ(mr->mode, '3');
+  EXPECT_EQ(mr->firstExtra, '1');
+  EXPECT_FALSE(mr->Empty());
+}
+
+TEST(DecodeMr, EmptyChannelOddDigitsAndWrongLengths) {
+  const auto mr = DecodeMr("MR1199000000000000" "00000", 100);
+  ASSERT_TRUE(mr.has_value());
+  EXPECT_TRUE(mr->Empty());
+  EXPECT_EQ(mr->half, '1');
+  EXPECT_EQ(mr->channel, 99);
+  EXPECT_EQ(mr->hz, 0);
+  EXPECT_EQ(DecodeMr("MR0105000?70500003" "10000", 100)->hz, 0) << "digits that do not read give 0 Hz";
+  EXPECT_EQ(DecodeMr("MR0210000070500003" "10000", 50)->channel, 60);
+  EXPECT_FALSE(DecodeMr("MR010500007050000310000X", 100).has_value());
+  EXPECT_FALSE(DecodeMr("MR01050000705000031000", 100).has_value());
+  EXPECT_FALSE(DecodeMr("?", 100).has_value());
+}
+
+TEST(DecodeLock, OnlyLkOneIsLocked) {
+  const std::pair<const char*, bool> table[] = {
+      {"LK1", true}, {"LK0", false}, {"LK", false}, {"LK10", false}, {"?", false}, {"", false}};
+  for (auto [answer, locked] : table) EXPECT_EQ(DecodeLock(answer), locked) << answer;
+}
+
+TEST(IdentityDigits, ModelDigitsOfTheIdentityAnswer) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ID004", "004"}, {"ID01", "01"}, {"ID", ""}, {"", ""}, {"ID0091", "009"}};
+  for (const auto& [answer, digits] : cases) EXPECT_EQ(IdentityDigits(answer), digits) << answer;
+}
+
+TEST(ChannelIndex, OneBankOfHundred) {
+  const std::pair<const char*, int> table[] = {
+      {"105", 5}, {"005", 5}, {" 05", 5}, {"199", 99}, {"100", 0},
+      {"1x5", 0}, {"x05", 0}, {"", 0},    {"1", 0},    {"10512", 5},
+      {"205", 105}, {"305", 205}, {"405", 49},  // kept to 8 bits: 305 % 256
+  };
+  for (auto [text, index] : table) EXPECT_EQ(ChannelIndex(text, 100), index) << '"' << text << '"';
+}
+
+TEST(ChannelIndex, TwoBanksOfFifty) {
+  const std::pair<const char*, int> table[] = {{"210", 60}, {"110", 10}, {"010", 10}, {"149", 49},
+                                               {"200", 50}, {"249", 99}};
+  for (auto [text, index] : table) EXPECT_EQ(ChannelIndex(text, 50), index) << text;
+}
+
+RigSpec Layout(uint8_t memCh, uint8_t memBanks) {
+  RigSpec s;
+  s.memCh = memCh;
+  s.memBanks = memBanks;
+  return s;
+}
+
+TEST(ChannelText, RoundTripsEveryChannel) {
+  for (const RigSpec& limits : {Layout(99, 1), Layout(99, 2), Layout(98, 9), Layout(39, 1)}) {
+    const int perBank = limits.ChannelsPerBank();
+    for (int i = 0; i <= limits.memCh; ++i) {
+      const std::string t = ChannelText(i, perBank);
+      ASSERT_EQ(t.size(), 3u);
+      EXPECT_EQ(ChannelIndex(t, perBank), i) << t;
+    }
+  }
+}
+
+TEST(ChannelText, Examples) {
+  const std::tuple<int, int, const char*> table[] = {
+      {5, 100, "105"}, {99, 100, "199"}, {0, 100, "100"}, {60, 50, "210"},
+      {49, 50, "149"}, {50, 50, "200"},  {3, 1, "400"},
+  };
+  for (auto [index, perBank, text] : table) EXPECT_EQ(ChannelText(index, perBank), text) << index;
+}
+
+}  // namespace
+}  // namespace talvor::cat
+
+namespace talvor {
+namespace {
+
+TEST(FitMemoryLayout, KeepsBanksAndChannelsAddressable) {
+  struct Case {
+    uint8_t memCh, memBanks;  // as read
+    int wantMemCh, wantBanks, wantPerBank;
+  } cases[] = {
+      {99, 1, 99, 1, 100},  {99, 2, 99, 2, 50}, {99, 3, 98, 3, 33}, {99, 9, 98, 9, 11},
+      {99, 0, 99, 1, 100},  {4, 9, 4, 5, 1},    {255, 1, 99, 1, 100}, {255, 3, 254, 3, 85},
+      {99, 200, 98, 9, 11}, {0, 1, 0, 1, 1},    {39, 1, 39, 1, 40},
+  };
+  for (const Case& c : cases) {
+    RigSpec s;
+    s.memCh = c.memCh;
+    s.memBanks = c.memBanks;
+    s.FitMemoryLayout();
+    EXPECT_EQ(s.memCh, c.wantMemCh) << int(c.memCh) << "/" << int(c.memBanks);
+    EXPECT_EQ(s.memBanks, c.wantBanks) << int(c.memCh) << "/" << int(c.memBanks);
+    EXPECT_EQ(s.ChannelsPerBank(), c.wantPerBank) << int(c.memCh) << "/" << int(c.memBanks);
+  }
+}
+
+TEST(ChannelsPerBank, NeverZeroEvenUnfitted) {
+  RigSpec s;
+  s.memBanks = 0;
+  EXPECT_EQ(s.ChannelsPerBank(), 100);
+  s.memCh = 4;
+  s.memBanks = 9;
+  EXPECT_EQ(s.ChannelsPerBank(), 1);
+}
+
+TEST(RigSpecRanges, ReceiveEdgesIncludedTransmitEdgeOnlyWithSplit) {
+  RigSpec s;
+  s.minRxFreq = 100;
+  s.maxRxFreq = 30000;
+  s.minTxFreq = 1800;
+  const std::pair<int64_t, bool> receives[] = {
+      {99'999, false}, {100'000, true}, {14'250'000, true}, {30'000'000, true}, {30'000'001, false}};
+  for (auto [hz, in] : receives) EXPECT_EQ(s.Receives(hz), in) << hz;
+  const std::tuple<int64_t, bool, bool> transmits[] = {
+      {1'799'999, false, false}, {1'800'000, false, false}, {1'800'001, false, true},
+      {1'799'999, true, false},  {1'800'000, true, true},   {1'800'999, true, true},
+  };
+  for (auto [hz, split, allowed] : transmits) EXPECT_EQ(s.Transmits(hz, split), allowed) << hz << " split " << split;
+}
+
+TEST(LearnIdentity, TheModelsDifferencesFollowFromItsDigits) {
+  const struct {
+    const char* digits;
+    FunctionSelect select;
+    bool onVfoA, narrowCw;
+  } table[] = {
+      {"001", FunctionSelect::Together, false, false}, {"003", FunctionSelect::Together, true, false},
+      {"004", FunctionSelect::Together, false, false}, {"008", FunctionSelect::Apart, false, true},
+      {"009", FunctionSelect::Apart, false, true},     {"", FunctionSelect::Together, false, false},
+      {"00", FunctionSelect::Together, false, false},
+  };
+  for (const auto& c : table) {
+    RigSpec s;
+    s.LearnIdentity(c.digits);
+    EXPECT_EQ(s.idDigits, c.digits);
+    EXPECT_EQ(s.functionSelect, c.select) << c.digits;
+    EXPECT_EQ(s.transferOnVfoA, c.onVfoA) << c.digits;
+    EXPECT_EQ(s.narrowCw, c.narrowCw) << c.digits;
+    EXPECT_EQ(s.firstSplitChannel, 90) << c.digits;
+  }
+  // A model learnt after another keeps none of the other's differences.
+  RigSpec s;
+  s.LearnIdentity("009");
+  s.LearnIdentity("004");
+  EXPECT_EQ(s.functionSelect, FunctionSelect::Together);
+  EXPECT_FALSE(s.narrowCw);
+}
+
+}  // namespace
+}  // namespace talvor
