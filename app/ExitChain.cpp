@@ -131,7 +131,8 @@ void ExitChain::Exit(int code, int /*signal*/) {
       // A send that has just timed out (a rig switched off behind a cable with
       // handshake) says the same of the next one.
       bool lineMoves = !(link->LinkFailed() && link->LastFailure() == Exchange::Failure::Send);
-      const bool keyed = std::exchange(rig->status.transmitting, false);
+      const bool keyed = rig->state.Status().transmitting;
+      rig->state.LearnTransmitting(false);
       const bool keyedOutside = keyedFromOutside && std::exchange(keyedFromOutside, nullptr)();
       if (keyed || keyedOutside) {
         link->SendCommand(cat::Receive());

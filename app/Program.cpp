@@ -291,7 +291,7 @@ void RunProgram(int argc, char** argv) {
     traceNotice += TraceNotice(ShownName(traceFile), reason, kTraceStops) + "\n";
   }
   // Other station software served from here on, in every wait that may serve.
-  RigctlProtocol rigctl(ctx.rig, &ctx.panel);
+  RigctlProtocol rigctl(ctx.rig);
   std::unique_ptr<RigServer> server;
   if (servePort != 0) {
     std::string reason;

@@ -84,7 +84,7 @@ void SetColor(Console& con, std::string_view afterSet) {
   con.WriteLn(con.Msg(kMsgOk) + std::string(ColorScheme::Name(element)) + con.Msg(kMsgNowSet) +
               std::string(ColorName(color)));
   // The frame carries colours that a field refresh does not rewrite.
-  if (con.PanelShown()) con.panel->Recolor();
+  con.Tell(Reaction::Recolored);
 }
 
 }  // namespace talvor

@@ -58,6 +58,15 @@ void Console::PauseForKey() {
   screen.ClrEol();
 }
 
+void Console::FollowReactions(std::size_t since) {
+  if (since >= told_.size()) return;
+  // Taken out first: following may run lines of its own, which tell theirs.
+  const std::vector<Reaction> told(told_.begin() + static_cast<std::ptrdiff_t>(since), told_.end());
+  told_.resize(since);
+  if (panel)
+    for (Reaction r : told) panel->Follow(r);
+}
+
 void Console::PauseAndRedraw() {
   if (!PanelShown()) return;
   WriteLn();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Messages.h"
 #include "console/CommandLine.h"
@@ -100,6 +101,21 @@ class Console {
   // The panel holds the top of the screen.
   bool PanelShown() const { return panel != nullptr && panel->Shown(); }
 
+  // --- what the commands did ---
+  // A handler tells what it changed; the dispatcher has the panel follow it
+  // when the handler's line is over.
+  void Tell(Reaction reaction) { told_.push_back(reaction); }
+  // How much has been told so far: a line's own reactions are what is told
+  // after it began.
+  std::size_t ToldSoFar() const { return told_.size(); }
+  // The panel follows, in order, what was told since `since`; the rest stays.
+  // A console without a panel has nothing to follow.
+  void FollowReactions(std::size_t since = 0);
+  // What was told since `since` goes unfollowed (a line the program ended in).
+  void DropReactions(std::size_t since) {
+    if (since < told_.size()) told_.resize(since);
+  }
+
   // --- output ---
   void Write(std::string_view text) { screen.Write(text); }
   void WriteLn(std::string_view text = {}) { screen.WriteLn(text); }
@@ -137,6 +153,9 @@ class Console {
   // Completes `name` with `defaultExt` and looks it up (console/Files.cpp):
   // true when `name` then holds a usable file, as found on disk.
   bool ResolveFile(std::string& name, std::string_view defaultExt);
+
+ private:
+  std::vector<Reaction> told_;
 };
 
 }  // namespace talvor

@@ -11,11 +11,8 @@ constexpr int kMsgNoHiRes = 24;
 int TerminalRows(const Console& con) { return con.terminalRows ? con.terminalRows() : 0; }
 
 // The mode switch: the screen cleared at its new height and whole the text
-// window, as the PC's mode switch left it; the panel drawn again for it.
-void SetScreenLines(Console& con, int rows) {
-  con.screen.Resize(rows);
-  if (con.PanelShown()) con.panel->Redraw();
-}
+// window, as the PC's mode switch left it; the panel is to be drawn again for it.
+void SetScreenLines(Console& con, int rows) { con.screen.Resize(rows); }
 
 }  // namespace
 
@@ -36,6 +33,7 @@ void CmdHiRes(Console& con, const CommandLine& cmd) {
                    con.WriteLn(con.Msg(kMsgOk) + cmd.keyword + con.Msg(on ? kMsgIsOn : kMsgIsOff));
                    con.hiResEnabled = on;
                    SetScreenLines(con, on ? TerminalRows(con) : kNormalScreenLines);
+                   con.Tell(Reaction::ScreenUsed);
                  },
              .refused = {},
              .after = {},
@@ -50,11 +48,14 @@ bool TerminalBelowScreenLines(const Console& con) {
 void LeaveHiRes(Console& con) {
   con.hiResEnabled = false;
   SetScreenLines(con, kNormalScreenLines);
+  // Between commands, with no line to end: the panel follows at once.
+  if (con.panel) con.panel->Follow(Reaction::ScreenUsed);
 }
 
 void FitHiResToTerminal(Console& con) {
   if (!HiResCapable(con)) return LeaveHiRes(con);
   SetScreenLines(con, TerminalRows(con));
+  if (con.panel) con.panel->Follow(Reaction::ScreenUsed);
 }
 
 }  // namespace talvor

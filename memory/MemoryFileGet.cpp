@@ -129,7 +129,7 @@ bool Transfer(Channels& channels, const std::string& name, Reader& reader) {
   if (outermost) {
     EndMemoryTransfer(rig);
     // The station line shows the notes as the store now holds them.
-    if (rig.con.PanelShown()) rig.con.panel->ForceRefresh();
+    rig.con.Tell(Reaction::PanelStale);
   }
   return true;
 }

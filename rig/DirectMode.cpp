@@ -61,7 +61,7 @@ void CmdTscom(Rig& rig, const CommandLine&) {
     else
       con.WriteLn(rig.limits.name + con.Msg(22));
   } while (line != "EXIT");
-  RedrawStatus(rig);
+  con.Tell(Reaction::ScreenUsed);
 }
 
 }  // namespace talvor

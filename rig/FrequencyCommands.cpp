@@ -36,10 +36,10 @@ void RunMode(Rig& rig, const std::string& word) {
 void CmdVfo(Rig& rig, const CommandLine& cmd) {
   Console& con = rig.con;
   PollStatus(rig);
-  const char vfo = rig.status.vfoFunction;
+  const char vfo = rig.state.Status().vfoFunction;
   if (cmd.param1.empty()) {
-    con.WriteLn("  VFO A: " + ShownVfo(rig.status.vfoA) + (vfo == 'A' ? con.Msg(32) : ""));
-    con.WriteLn("  VFO B: " + ShownVfo(rig.status.vfoB) + (vfo == 'B' ? con.Msg(32) : ""));
+    con.WriteLn("  VFO A: " + ShownVfo(rig.state.Status().vfoA) + (vfo == 'A' ? con.Msg(32) : ""));
+    con.WriteLn("  VFO B: " + ShownVfo(rig.state.Status().vfoB) + (vfo == 'B' ? con.Msg(32) : ""));
   } else if (cmd.param1 == "A" || cmd.param1 == "B") {
     if (cmd.param2.empty()) {
       SelectVfo(rig, cmd.param1 == "A" ? '0' : '1');
@@ -50,7 +50,7 @@ void CmdVfo(Rig& rig, const CommandLine& cmd) {
         con.WriteLn(con.Msg(15) + con.Msg(34) + cmd.param1);
         // The VFO that was loaded may not be the one the rig is on, so the current
         // frequency need not change: re-read both, or VFO would show the old value.
-        InvalidateStatus(rig);
+        rig.state.Forget();
       }
     }
   } else {
@@ -67,13 +67,13 @@ void CmdVfo(Rig& rig, const CommandLine& cmd) {
       con.WriteLn(con.Msg(15) + con.Msg(34) + vfo);
     }
   }
-  UpdateStatus(rig);
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 void CmdVfoMemory(Rig& rig, const CommandLine&) {
   if (!rig.con.PanelShown()) PollStatus(rig);
   if (!rig.con.dispatch) return;
-  switch (rig.status.vfoFunction) {
+  switch (rig.state.Status().vfoFunction) {
     case 'A': rig.con.dispatch("VFO B"); break;
     case 'B': rig.con.dispatch("MEMORY ON"); break;
     default: rig.con.dispatch("VFO A"); break;
@@ -108,7 +108,7 @@ void CmdDown(Rig& rig, const CommandLine& cmd) {
 }
 
 void TuningKey(Rig& rig, uint8_t scan) {
-  const RigStatus& s = rig.status;  // as the last poll left it
+  const RigStatus& s = rig.state.Status();  // as the last poll left it
   const bool memory = s.vfoFunction == 'M';
   switch (scan) {
     case keys::kHome: if (!memory) TuneBy(rig, Direction::Up, 100'000); break;

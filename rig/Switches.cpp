@@ -54,21 +54,21 @@ SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) 
       QueryLock(rig);
     else
       PollStatus(rig);
-    return rig.status.*row.state;
+    return rig.state.Status().*row.state;
   };
   a.stateForToggle = [&rig, &row] {
     if (row.asksLock)
       QueryLock(rig);
     else if (!rig.con.PanelShown())  // the panel keeps the status fresh
       PollStatus(rig);
-    return rig.status.*row.state;
+    return rig.state.Status().*row.state;
   };
   a.report = [&rig, &con, &cmd, &row](bool on) {
     if (row.asksLock) {
       con.WriteLn(rig.limits.name + con.Msg(on ? kMsgLocked : kMsgUnlocked));
     } else {
       const std::string tail =
-          row.queryTail ? MessageText(row.queryTail, WithOffset(rig.status.offset)) : std::string();
+          row.queryTail ? MessageText(row.queryTail, WithOffset(rig.state.Status().offset)) : std::string();
       ReportSwitchState(con, cmd, on, tail);
     }
   };
@@ -81,7 +81,7 @@ SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) 
   };
   if (row.refusedInMemory) {
     a.refused = [&rig, &con] {
-      if (rig.status.vfoFunction != 'M') return false;
+      if (rig.state.Status().vfoFunction != 'M') return false;
       con.ShowWarning(con.Msg(kMsgNoSplit));
       return true;
     };

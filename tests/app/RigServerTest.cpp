@@ -80,7 +80,7 @@ class RigServerTest : public RigFixture {
 
   MonotonicClock realClock;
   Poller poller{realClock};
-  RigctlProtocol protocol{rig, &panel};
+  RigctlProtocol protocol{rig};
   std::unique_ptr<RigServer> server;
   std::vector<int> fds;
 };

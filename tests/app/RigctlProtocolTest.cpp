@@ -39,7 +39,7 @@ class RigctlTest : public RigFixture {
   }
   std::string Ask(std::string_view line) { return protocol.Answer(line, client); }
 
-  RigctlProtocol protocol{rig, &panel};
+  RigctlProtocol protocol{rig};
   RigctlClient client;
 };
 
@@ -238,15 +238,14 @@ TEST_F(RigctlTest, GetsUseAYoungIfAnswerAndReadAgainAfterASet) {
 TEST_F(RigctlTest, ASetInvalidatesThePanelsSnapshot) {
   panel.SetShown(true);
   panel.Refresh();
-  ASSERT_FALSE(panel.Snapshot() == RigStatus{});
-  ASSERT_TRUE(rig.storedReadFor.has_value());
+  ASSERT_TRUE(panel.Drawn());
+  const uint64_t forgotten = rig.state.Forgotten();
   EXPECT_EQ(Ask("F VFOB 7074000"), "RPRT 0\n");
-  EXPECT_TRUE(panel.Snapshot() == RigStatus{});
-  EXPECT_FALSE(rig.storedReadFor.has_value());
+  EXPECT_GT(rig.state.Forgotten(), forgotten) << "the panel rewrites every field";
   Forget();
   panel.Refresh();
   EXPECT_EQ(Count("FB"), 1);
-  EXPECT_EQ(rig.status.vfoB, 7'074'000);
+  EXPECT_EQ(rig.state.Status().vfoB, 7'074'000);
 }
 
 TEST_F(RigctlTest, ModesReadWithTheirWidthsAndSetByTheirDigits) {

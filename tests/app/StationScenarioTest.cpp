@@ -275,13 +275,13 @@ TEST(StationInProcess, ALateAnswerIsTakenUpToItsTimeOutAndNotAfter) {
     const std::optional<int64_t> poll = s.HeardAt("IF");
     ASSERT_TRUE(poll) << c.what;
     if (c.code == 0) {
-      EXPECT_EQ(s.ctx.rig.status.frequency, s.port.core().state().vfoHz[0]) << c.what;
-      EXPECT_NE(s.ctx.rig.status.frequency, 0) << c.what;
+      EXPECT_EQ(s.ctx.rig.state.Status().frequency, s.port.core().state().vfoHz[0]) << c.what;
+      EXPECT_NE(s.ctx.rig.state.Status().frequency, 0) << c.what;
       EXPECT_EQ(s.finalLines, Strings{" TALVOR terminated by user"}) << c.what;
     } else {
       EXPECT_EQ(s.endedAt - *poll, kReceiveLimit) << c.what;
       EXPECT_EQ(s.finalLines, Strings{kNoResponse}) << c.what;
-      EXPECT_EQ(s.ctx.rig.status, RigStatus{}) << c.what << ": nothing of the late answer was taken";
+      EXPECT_EQ(s.ctx.rig.state.Status(), RigStatus{}) << c.what << ": nothing of the late answer was taken";
     }
     s.ExpectGivenBack();
   }
@@ -314,7 +314,7 @@ TEST(StationInProcess, StrayBytesAheadOfAnAnswerAreThrownAway) {
     s.StrayBytesBefore(c.command, c.bytes);
     ASSERT_TRUE(s.StartUp()) << c.what;
     PollStatus(s.ctx.rig);
-    const RigStatus& st = s.ctx.rig.status;
+    const RigStatus& st = s.ctx.rig.state.Status();
     EXPECT_EQ(st.frequency, 14'250'000) << c.what;
     EXPECT_EQ(st.vfoA, 14'250'000) << c.what;
     EXPECT_EQ(st.vfoB, 7'050'000) << c.what;

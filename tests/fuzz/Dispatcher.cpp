@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool sawKeyed = false, sawLocked = false;
   auto end = [&](int code) {
     if (!chain.Exiting()) {
-      sawKeyed = ctx.rig.status.transmitting;
+      sawKeyed = ctx.rig.state.Status().transmitting;
       sawLocked = ctx.rig.transferLocked;
     }
     chain.Exit(code);

@@ -84,11 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rig rig(link, con);
   rig.exitProgram = [](int) { throw PollEnded{}; };
   // A status that no decoded answer gives, to see any change.
-  rig.status.mode = 'x';
-  rig.status.offset = "?";
-  rig.status.channel = 200;
-  rig.status.vfoA = 12'345'678'901;
-  const RigStatus before = rig.status;
+  RigStatus odd;
+  odd.mode = 'x';
+  odd.offset = "?";
+  odd.channel = 200;
+  odd.vfoA = 12'345'678'901;
+  rig.state.Suppose(odd);
+  const RigStatus before = rig.state.Status();
 
   // What reaches the receive ring (it holds 1024 bytes).
   const std::optional<std::string> taken = AnswerIn((std::string(bytes) + ";").substr(0, kRingSize));
@@ -104,17 +106,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(ended == !answered, what());
   FUZZ_CHECK(rig.lastAnswer.size() <= kMaxAnswer, what());
   if (!answered) {
-    FUZZ_CHECK(rig.status == before, what());
+    FUZZ_CHECK(rig.state.Status() == before, what());
     return 0;
   }
   FUZZ_CHECK(rig.lastAnswer == answer, what() + " collected as \"" + Shown(rig.lastAnswer) + "\"");
   if (answer.size() != 37) {
-    FUZZ_CHECK(rig.status == before, what());
+    FUZZ_CHECK(rig.state.Status() == before, what());
   } else {
     const cat::IfAnswer a = *cat::DecodeIf(answer, rig.limits.ChannelsPerBank());
-    FUZZ_CHECK(rig.status.frequency == a.hz && rig.status.mode == a.mode, what());
-    FUZZ_CHECK(rig.status.channel == a.channel, what());
-    FUZZ_CHECK(rig.status.vfoA == 7'050'000, what());
+    FUZZ_CHECK(rig.state.Status().frequency == a.hz && rig.state.Status().mode == a.mode, what());
+    FUZZ_CHECK(rig.state.Status().channel == a.channel, what());
+    FUZZ_CHECK(rig.state.Status().vfoA == 7'050'000, what());
   }
   return 0;
 }

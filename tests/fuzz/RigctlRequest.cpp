@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetStatus(rig);
   rig.transferLocked = (scene & 2) != 0;
 
-  RigctlProtocol protocol(rig, &ctx.panel);
+  RigctlProtocol protocol(rig);
   RigctlClient client;
   int requests = 0;
   try {

@@ -157,7 +157,7 @@ TEST_F(MemoryCommandTest, SelectingAChannel) {
   EXPECT_EQ(Count("IF"), 2) << "one poll to see the mode, and UpdateStatus's";
   EXPECT_EQ(Lines(), Strings{" Ok, switched to Memorychannel 7"});
   EXPECT_EQ(State().channel, 7);
-  EXPECT_EQ(rig.status.channel, 7);
+  EXPECT_EQ(rig.state.Status().channel, 7);
 
   // The number is echoed as typed; the sign belongs to it.
   struct Case {

@@ -127,12 +127,12 @@ TEST_F(DirectModeTest, LinesAreCutAt255Characters) {
 
 TEST_F(DirectModeTest, AnswersDoNotChangeTheStatus) {
   Settle();
-  const RigStatus before = rig.status;
+  const RigStatus before = rig.state.Status();
   Enter(keys, "FA00007000000");
   Enter(keys, "EXIT");
   Run("TSCOM");
   EXPECT_EQ(State().vfoHz[0], 7'000'000);
-  EXPECT_EQ(rig.status, before);
+  EXPECT_EQ(rig.state.Status(), before);
 }
 
 }  // namespace
