@@ -335,6 +335,61 @@ TEST_F(RigServerTest, AKeyAtThePromptReachesTheRigWithinTwoExchangesOfAFlood) {
   ::close(keyboard[1]);
 }
 
+// A client that sends and never reads holds up nobody: its replies wait in a
+// bounded buffer, then nothing more of it is read and its sends stall in its
+// own socket, while another client is answered all along.
+TEST_F(RigServerTest, AClientThatDoesNotReadIsReadNoFurther) {
+  const int deaf = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  fds.push_back(deaf);
+  // Its replies jam soon: a small receive buffer.
+  const int small = 4096;
+  ::setsockopt(deaf, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(server->Port());
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(deaf, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const int other = Client();
+  ServeBriefly();
+  ASSERT_EQ(server->Clients(), 2u);
+
+  // Empty lines: each past the queue is a reply of eight bytes.
+  const std::string requests(4096, '\n');
+  std::size_t sent = 0;
+  // Stalled: no send has got through for 300 ms of serving.
+  const int64_t giveUp = realClock.NowNs() + 10 * kSecond;
+  int64_t lastThrough = realClock.NowNs();
+  int rounds = 0;
+  while (realClock.NowNs() - lastThrough < 300 * kMs && realClock.NowNs() < giveUp) {
+    const ssize_t n = ::send(deaf, requests.data(), requests.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
+      ::poll(nullptr, 0, 1);
+    } else {
+      sent += static_cast<std::size_t>(n);
+      lastThrough = realClock.NowNs();
+    }
+    poller.ServeNow();
+    if (++rounds % 100 == 0) {
+      SendAll(other, "\\chk_vfo\n");
+      ASSERT_EQ(Read(other, 1), "1\n") << rounds;
+    }
+  }
+  EXPECT_GE(realClock.NowNs() - lastThrough, 300 * kMs) << sent << " bytes sent, all of them read";
+  SendAll(other, "f VFOB\n");
+  EXPECT_EQ(Read(other, 1), "7050000\n");
+}
+
+// A client that says all it has to say and closes its side still gets every
+// line answered before the server closes the connection.
+TEST_F(RigServerTest, LinesBeforeTheEndOfAClientsInputAreAnswered) {
+  const int c = Client();
+  SendAll(c, "f VFOB\nv\nt\nf VFOA");
+  ::shutdown(c, SHUT_WR);
+  EXPECT_EQ(Read(c, 4), "7050000\nVFOA\n0\n<closed>");
+  EXPECT_EQ(server->Clients(), 0u);
+}
+
 TEST_F(RigServerTest, APortInUseIsAReasonAndLoopbackOnly) {
   std::string why;
   EXPECT_EQ(RigServer::Listen(server->Port(), protocol, link, &why), nullptr);
