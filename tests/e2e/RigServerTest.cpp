@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -265,6 +266,7 @@ TEST_F(RigServerE2e, UnkeyingIsCarriedOutDuringMemoryPutAndAtListsPause) {
     raw.Send("T 0\n");
     u.answer = raw.Read(1, std::chrono::milliseconds(3000));
     for (int i = 0; i < 100 && u.rxUs < 0; ++i) {
+      u.channelsBetween = 0;
       for (const auto& [at, command] : sim.TimedCommands()) {
         if (at < u.askedUs) continue;
         if (command == "RX") {
@@ -292,9 +294,16 @@ TEST_F(RigServerE2e, UnkeyingIsCarriedOutDuringMemoryPutAndAtListsPause) {
   EXPECT_LE(put.channelsBetween, 1);
   ASSERT_TRUE(tmux.WaitFor(" Put memories to ", std::chrono::seconds(30))) << tmux.Capture();
   int64_t lastChannelUs = 0;
-  for (const auto& [at, command] : sim.TimedCommands())
-    if (command.rfind("MR", 0) == 0) lastChannelUs = at;
+  std::vector<int64_t> channelGapsUs;
+  for (const auto& [at, command] : sim.TimedCommands()) {
+    if (command.rfind("MR", 0) != 0) continue;
+    if (lastChannelUs > 0) channelGapsUs.push_back(at - lastChannelUs);
+    lastChannelUs = at;
+  }
   EXPECT_GT(lastChannelUs, put.rxUs) << "the transfer went on after RX";
+  ASSERT_FALSE(channelGapsUs.empty());
+  std::sort(channelGapsUs.begin(), channelGapsUs.end());
+  const int64_t channelUs = channelGapsUs[channelGapsUs.size() / 2];
 
   raw.Send("T VFOA 1\n");
   ASSERT_EQ(raw.Read(1, std::chrono::milliseconds(2000)), "RPRT 0\n");
@@ -308,8 +317,9 @@ TEST_F(RigServerE2e, UnkeyingIsCarriedOutDuringMemoryPutAndAtListsPause) {
   EXPECT_LT(pause.rxUs - pause.askedUs, 1'000'000);
   EXPECT_NE(tmux.Capture().find(">> Press any key to continue <<"), std::string::npos);
   EXPECT_NE(ReadFile(dir_ + "/now.state").find("\ntransmit 0\n"), std::string::npos);
-  std::printf("T 0 to RX on the wire: %.1f ms during MEMORY PUT, %.1f ms at LIST's page pause\n",
-              (put.rxUs - put.askedUs) / 1000.0, (pause.rxUs - pause.askedUs) / 1000.0);
+  std::printf("T 0 to RX on the wire: %.1f ms during MEMORY PUT (a channel every %.1f ms), %.1f ms at LIST's "
+              "page pause\n",
+              (put.rxUs - put.askedUs) / 1000.0, channelUs / 1000.0, (pause.rxUs - pause.askedUs) / 1000.0);
 
   // In the trace: each RX on the line before its RPRT 0 to the client.
   const std::string trace = ReadFile(dir_ + "/trace");
