@@ -119,6 +119,7 @@ bench: configure
 	python3 bench/turnaround.py $(BUILD)
 	python3 bench/trace_cost.py $(BUILD)
 	python3 bench/stream.py $(BUILD)
+	python3 bench/flood.py $(BUILD)
 	python3 bench/keys.py $(BUILD)
 	python3 bench/idle.py $(BUILD)
 	python3 bench/startup.py $(BUILD)

@@ -300,12 +300,15 @@ std::string RigctlProtocol::GetPtt() {
 
 std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client) {
   if (value.size() != 1 || value[0] < '0' || value[0] > '3') return Report(kBadArgument);
-  if (rig_.transferLocked) return Report(kRefused);
   if (value[0] == '0') {
+    // Unkeying is never refused, not even while a memory transfer holds the
+    // rig: a request is served only where no exchange is on the wire (between
+    // two channels, at a pause for a key), so RX goes out there and then.
     rig_.link.SendCommand(cat::Receive());
     rig_.state.LearnTransmitting(false);
     SetKeyed(client, false);
   } else {
+    if (rig_.transferLocked) return Report(kRefused);
     // Keyed from outside only where TX would key it.
     if (!TransmitAllowed(rig_)) {
       Changed();

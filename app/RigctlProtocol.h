@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Clock.h"
 #include "rig/Rig.h"
 #include "rig/Cat.h"
 
@@ -34,6 +35,11 @@ class RigctlProtocol {
 
   // The answer to a line longer than the protocol takes.
   static std::string TooLong() { return "RPRT -1\n"; }
+  // The answer to a line that finds its client's queue of lines full.
+  static std::string TooMany() { return "RPRT -1\n"; }
+
+  // The program's clock, which the rig's answers are timed on.
+  Clock& clock() { return rig_.con.clock; }
 
   // A client went away: the transmitter it keyed is unkeyed.
   void Disconnected(RigctlClient& client);
