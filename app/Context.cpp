@@ -61,9 +61,9 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
 
   // Is anybody there? A device that vanishes here is reported as a silent one,
   // by start-up itself: the exit chain does not print yet.
-  print(MessageText(3));
+  print(MessageText(Message::TestingConnection));
   if (!link.Query("", rig.lastAnswer) || link.port().Vanished()) {
-    print(MessageText(101));
+    print(MessageText(Message::NoResponse));
     std::string reason = NoAnswer(baud);
     if (link.port().Vanished()) {
       reason = kDeviceGone;

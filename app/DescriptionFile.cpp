@@ -26,7 +26,7 @@ struct Reader {
   int32_t Number(const std::string& value, const std::string& extra) {
     const std::optional<int64_t> hz = ParseFrequency(value + extra, false, limits);
     if (!hz) {
-      con.WriteLn(con.Msg(62));
+      con.WriteLn(con.Msg(Message::FrequencyOutOfRange));
       printed = true;
       return 0;
     }

@@ -48,12 +48,12 @@ void WriteLine(const std::string& text) {
 
 std::string FinalMessage(int code) {
   switch (code) {
-    case 0: return MessageText(100);
+    case 0: return MessageText(Message::TerminatedByUser);
     case 1: return {};
-    case 1111: return MessageText(101);
-    case 1112: return MessageText(102);
-    case 1113: return MessageText(103);
-    case 1114: return MessageText(104);
+    case 1111: return MessageText(Message::NoResponse);
+    case 1112: return MessageText(Message::Overflow);
+    case 1113: return MessageText(Message::NoId);
+    case 1114: return MessageText(Message::NoSerialHandler);
     default: return "Exitcode is : " + std::to_string(code);
   }
 }

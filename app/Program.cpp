@@ -228,7 +228,7 @@ void RunProgram(int argc, char** argv) {
     port = TermiosPort::Open(device, handshake, line, poller, &why);
   }
   if (!port) {
-    PrintLine(MessageText(104));
+    PrintLine(MessageText(Message::NoSerialHandler));
     PrintLine(" " + TerminalName(device, kShownNameLength) + ": " + why);
     chain.Exit(1114);
   }

@@ -9,7 +9,7 @@ namespace talvor {
 void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
                  std::string_view modelName, const std::string& notice) {
   con.screen.HighVideo();
-  con.WriteLn(con.Msg(1));
+  con.WriteLn(con.Msg(Message::Banner));
   con.screen.LowVideo();
   con.WriteLn();
   std::size_t start = 0;
@@ -33,7 +33,7 @@ void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
       // line is not followed by an empty one.
       if (con.screen.WhereX() > 1) con.WriteLn();
       if (hooks.beforePrompt) hooks.beforePrompt();
-      con.Write(MessageText(2, WithName(modelName)));
+      con.Write(MessageText(Message::Prompt, WithName(modelName)));
       line = ReadCommandLine(con, hooks, line, &unfinished);
     } while (unfinished);
     dispatcher.Dispatch(line);

@@ -52,7 +52,7 @@ void Console::ShowWarning(std::string_view text) {
 }
 
 void Console::PauseForKey() {
-  Write(Msg(120));
+  Write(Msg(Message::PressAnyKey));
   while (PollKey() == PollResult::KeyNone) keys.WaitKey(kForever);
   screen.GotoXY(1, screen.WhereY());
   screen.ClrEol();
@@ -70,13 +70,13 @@ void Console::FollowReactions(std::size_t since) {
 void Console::PauseAndRedraw() {
   if (!PanelShown()) return;
   WriteLn();
-  WriteLn(Msg(120));
+  WriteLn(Msg(Message::PressAnyKey));
   while (PollKey() == PollResult::KeyNone) keys.WaitKey(kForever);
   panel->Redraw();
 }
 
 bool Console::Confirm(std::string_view text) {
-  WriteLn(" " + std::string(text) + Msg(121));
+  WriteLn(" " + std::string(text) + Msg(Message::AreYouSure));
   const Key key = WaitForKey();
   return !key.Extended() && UpperChar(key.ch) == 'Y';
 }

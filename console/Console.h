@@ -119,7 +119,7 @@ class Console {
   // --- output ---
   void Write(std::string_view text) { screen.Write(text); }
   void WriteLn(std::string_view text = {}) { screen.WriteLn(text); }
-  static std::string Msg(int n) { return MessageText(n); }
+  static std::string Msg(Message m) { return MessageText(m); }
   void WriteColored(std::string_view text, uint8_t color);
   void WriteLnColored(std::string_view text, uint8_t color);
   // Foreground of `e` when colour is on; nothing otherwise.

@@ -49,7 +49,7 @@ void Dispatcher::Dispatch(CommandLine cmd) {
     con_.FollowReactions(told);
     return;
   }
-  con_.WriteLn(con_.Msg(4));
+  con_.WriteLn(con_.Msg(Message::CommandNotFound));
 }
 
 }  // namespace talvor

@@ -5,8 +5,6 @@
 namespace talvor {
 namespace {
 
-constexpr int kMsgOk = 15, kMsgIsOn = 13, kMsgIsOff = 14, kMsgParameters = 16;
-constexpr int kMsgNoHiRes = 24;
 
 int TerminalRows(const Console& con) { return con.terminalRows ? con.terminalRows() : 0; }
 
@@ -20,7 +18,7 @@ bool HiResCapable(const Console& con) { return TerminalRows(con) >= kHiResMinRow
 
 void CmdHiRes(Console& con, const CommandLine& cmd) {
   if (!HiResCapable(con)) {
-    con.ShowWarning(con.Msg(kMsgNoHiRes));
+    con.ShowWarning(con.Msg(Message::NoHiRes));
     return;
   }
   RunSwitch(ClassifySwitch(cmd.param1),
@@ -30,14 +28,14 @@ void CmdHiRes(Console& con, const CommandLine& cmd) {
              // The confirmation goes first, and the mode switch clears it at once.
              .turn =
                  [&](bool on) {
-                   con.WriteLn(con.Msg(kMsgOk) + cmd.keyword + con.Msg(on ? kMsgIsOn : kMsgIsOff));
+                   con.WriteLn(con.Msg(Message::Ok) + cmd.keyword + con.Msg(on ? Message::IsOn : Message::IsOff));
                    con.hiResEnabled = on;
                    SetScreenLines(con, on ? TerminalRows(con) : kNormalScreenLines);
                    con.Tell(Reaction::ScreenUsed);
                  },
              .refused = {},
              .after = {},
-             .other = [&con] { con.WriteLn(con.Msg(kMsgParameters)); }});
+             .other = [&con] { con.WriteLn(con.Msg(Message::SwitchParameters)); }});
 }
 
 bool TerminalBelowScreenLines(const Console& con) {

@@ -12,7 +12,6 @@
 namespace talvor {
 namespace {
 
-constexpr int kMsgEcho = 5;
 constexpr int kTabStop = 8;
 constexpr int64_t kNsPerMs = 1'000'000;
 constexpr uint32_t kWaitMask = 0xFFFF;
@@ -66,7 +65,7 @@ void CmdRun(Console& con, const CommandLine& cmd) {
   for (const std::string& read : lines) {
     if (read.empty()) continue;
     const std::string line = ExpandTabs(read, kTabStop);
-    con.WriteLn(con.Msg(kMsgEcho) + line);
+    con.WriteLn(con.Msg(Message::RunEcho) + line);
     // A Ctrl-C that a command of this line took for itself (WAIT, a memory
     // listing) stops the script as well: the user meant all of it.
     const uint64_t abortsBefore = con.abortKeysPolled;

@@ -183,11 +183,11 @@ void StepMemory(Rig& rig, Direction dir) {
 void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countWord, bool quiet) {
   Console& con = rig.con;
   if (count == 0 && !countWord.empty()) {
-    con.WriteLn(con.Msg(60));
+    con.WriteLn(con.Msg(Message::UpDownUsage));
     return;
   }
   if (count > (rig.limits.memCh + 1) / 2 && rig.state.Status().vfoFunction == 'M') {
-    con.ShowWarning(con.Msg(59));
+    con.ShowWarning(con.Msg(Message::HalfMaxMemSteps));
     return;
   }
   if (count == 0) count = 1;
@@ -201,7 +201,7 @@ void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countW
     if (con.PollKey() == PollResult::KeyAbort) break;
   }
   if (!quiet)
-    con.WriteLn(" " + std::to_string(made) + con.Msg(56) + con.Msg(dir == Direction::Up ? 57 : 58));
+    con.WriteLn(" " + std::to_string(made) + con.Msg(Message::StepsUnder) + con.Msg(dir == Direction::Up ? Message::Up : Message::Down));
 }
 
 }  // namespace talvor

@@ -49,11 +49,11 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   const char d = ParseMode(p);
   if (d == '0') {
     PollStatus(rig);
-    con.WriteLn(con.Msg(30) + std::string(ModeName(rig.state.Status().mode)));
-    con.WriteLn(con.Msg(31));
+    con.WriteLn(con.Msg(Message::CurrentMode) + std::string(ModeName(rig.state.Status().mode)));
+    con.WriteLn(con.Msg(Message::PossibleModes));
     return;
   }
-  con.WriteLn(con.Msg(15) + con.Msg(29) + std::string(ModeName(d)));
+  con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::ModeSetTo) + std::string(ModeName(d)));
   rig.link.SendCommand(cat::SetMode(d));
   rig.con.Tell(Reaction::RigChanged);
 }
@@ -85,16 +85,16 @@ void CmdTx(Rig& rig, const CommandLine&) {
   Console& con = rig.con;
   if (TransmitAllowed(rig)) {
     rig.link.SendCommand(cat::Transmit());
-    con.WriteLn(con.Msg(15) + con.Msg(54));
+    con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::SwitchedToTx));
   } else {
-    con.ShowWarning(con.Msg(55));
+    con.ShowWarning(con.Msg(Message::TooLowForTransmitter));
   }
   rig.con.Tell(Reaction::RigChanged);
 }
 
 void CmdRx(Rig& rig, const CommandLine&) {
   rig.link.SendCommand(cat::Receive());
-  rig.con.WriteLn(rig.con.Msg(15) + rig.con.Msg(53));
+  rig.con.WriteLn(rig.con.Msg(Message::Ok) + rig.con.Msg(Message::SwitchedToRx));
   rig.con.Tell(Reaction::RigChanged);
 }
 

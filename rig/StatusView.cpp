@@ -173,7 +173,7 @@ void CmdInformation(StatusView& view, const CommandLine& cmd) {
                  },
              .refused = {},
              .after = {},
-             .other = [&con] { con.WriteLn(con.Msg(16)); }});
+             .other = [&con] { con.WriteLn(con.Msg(Message::SwitchParameters)); }});
 }
 
 }  // namespace talvor

@@ -114,7 +114,7 @@ TEST_F(MemoryPut, WritesHeaderGapMarkersDataLinesAndTrailerByteForByte) {
   EXPECT_EQ(sent.back(), "LK0");
   EXPECT_TRUE(Shows(" Puting memories to " + dir + "NEW.MEM")) << Screen();
   EXPECT_TRUE(Shows(" Put memories to " + dir + "NEW.MEM")) << Screen();
-  EXPECT_FALSE(Shows(con.Msg(64))) << "a new file is written without a question";
+  EXPECT_FALSE(Shows(con.Msg(Message::Overwrite))) << "a new file is written without a question";
   EXPECT_FALSE(rig.transferLocked);
   ExpectNoTemporary(dir);
 }
@@ -181,7 +181,7 @@ TEST_F(MemoryPut, AnExistingFileIsAskedForAndReplacedUnderItsOwnNameWithItsMode)
   keys.Type("xN");
   Forget();
   Put(dir + "RADIO");
-  EXPECT_TRUE(Shows(con.Msg(64) + existing + " ? (Y/N)")) << Screen();
+  EXPECT_TRUE(Shows(con.Msg(Message::Overwrite) + existing + " ? (Y/N)")) << Screen();
   EXPECT_TRUE(Shows(std::string(kPutTerminated))) << Screen();
   EXPECT_TRUE(Sent().empty()) << "nothing goes to the rig after N";
   EXPECT_EQ(ReadFile(existing), "earlier\r\n");
@@ -276,7 +276,7 @@ TEST_F(MemoryPut, AnEmptyNameOrAPatternOpensThePicker) {
   keys.Type("N");
   Forget();
   Put(dir + "*");
-  EXPECT_EQ(Written(), (std::vector<std::string>{con.Msg(64) + dir + "A.MEM ? (Y/N)", std::string(kPutTerminated)}));
+  EXPECT_EQ(Written(), (std::vector<std::string>{con.Msg(Message::Overwrite) + dir + "A.MEM ? (Y/N)", std::string(kPutTerminated)}));
   EXPECT_EQ(ReadFile(dir + "A.MEM"), "a\r\n");
 }
 
@@ -407,7 +407,7 @@ TEST_F(MemoryPut, InADirectoryThatTakesNoNewFileAWritableFileIsRewrittenInPlaceA
                Shows(" Put memories to " + file) && !Sent().empty() && Sent().back() == "LK0";
       }
       const std::vector<std::string> expected = {
-          con.Msg(64) + file + " ? (Y/N)",
+          con.Msg(Message::Overwrite) + file + " ? (Y/N)",
           " Warning: Can't write a file in the directory " + dir + "locked/ !",
           std::string(kPutTerminated)};
       if (Written() != expected) std::fprintf(stderr, "%s", Screen().c_str());
@@ -652,7 +652,7 @@ TEST_F(MemoryPut, AFileOnAReadOnlyFileSystemIsAWarningNotAnEnd) {
   const std::string file = ro + "KEEP.MEM";
   const int result = OnAReadOnlyFileSystem(ro, "KEEP.MEM", "earlier\r\n", [&] {
     const std::optional<int> code = Ends([&] { Put(file); });
-    const std::vector<std::string> expected = {con.Msg(64) + file + " ? (Y/N)",
+    const std::vector<std::string> expected = {con.Msg(Message::Overwrite) + file + " ? (Y/N)",
                                                " Warning: Can't write a file in the directory " + ro + " !",
                                                std::string(kPutTerminated)};
     if (code) std::fprintf(stderr, "ended with %d\n", *code);
