@@ -1,5 +1,6 @@
 #include "app/RigctlProtocol.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -9,6 +10,7 @@
 #include "rig/Cat.h"
 #include "rig/Frequency.h"
 #include "rig/Modes.h"
+#include "rig/RigState.h"
 #include "rig/Status.h"
 #include "rig/StatusView.h"
 
@@ -63,6 +65,24 @@ std::string_view VfoName(char function) {
 
 char OtherVfo(char function) { return function == 'A' ? 'B' : 'A'; }
 
+// 'A' or 'B' for the names of the two VFOs; 0 for any other.
+char NamedVfo(std::string_view word) {
+  if (SameWord(word, "VFOA")) return 'A';
+  if (SameWord(word, "VFOB")) return 'B';
+  return 0;
+}
+
+// The characters that ask for the extended response, and what stands
+// between its lines.
+char ExtendedSeparator(char first) {
+  switch (first) {
+    case '+': return '\n';
+    case ';':
+    case '|': return first;
+    default: return 0;
+  }
+}
+
 std::vector<std::string_view> Words(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t i = 0;
@@ -115,8 +135,6 @@ char RigctlProtocol::VfoInUseWithoutAsking() const {
   return rig_.transferLocked || rig_.state.IsFresh(kFreshNs) ? rig_.state.Status().vfoFunction : 0;
 }
 
-void RigctlProtocol::Changed() { rig_.state.Forget(); }
-
 std::optional<int64_t> RigctlProtocol::ReadVfo(char vfo) {
   if (rig_.transferLocked) return (vfo == 'A' ? rig_.state.Status().vfoA : rig_.state.Status().vfoB).value_or(0);
   std::string answer;
@@ -137,18 +155,19 @@ void RigctlProtocol::Disconnected(RigctlClient& client) {
   // memory transfer holds that back (a going client is noticed between its
   // channels, never inside an exchange).
   rig_.link.SendCommand(cat::Receive());
-  Changed();
   rig_.state.LearnTransmitting(false);
 }
 
 std::string RigctlProtocol::GetFrequency(std::string_view vfoName) {
-  const bool named = SameWord(vfoName, "VFOA") || SameWord(vfoName, "VFOB");
-  if (!named && !MeansVfoInUse(vfoName) && !SameWord(vfoName, "MEM")) return Report(kBadArgument);
-  if (named) {
-    const char vfo = static_cast<char>(UpperChar(static_cast<uint8_t>(vfoName[3])));
-    const char inUse = VfoInUseWithoutAsking();
-    // The VFO in use is the IF answer's frequency; the other one is read by its name.
-    if (inUse != vfo) {
+  const char vfo = NamedVfo(vfoName);
+  if (vfo == 0 && !MeansVfoInUse(vfoName) && !SameWord(vfoName, "MEM")) return Report(kBadArgument);
+  if (vfo != 0) {
+    // The VFO in use is the IF answer's frequency, which then answers the
+    // rest of a poll too; the other one is read by its name. Which one is in
+    // use is asked only when it is not known at all.
+    char inUse = VfoInUseWithoutAsking();
+    if (inUse == 0) inUse = KnownVfo();
+    if (inUse != vfo && inUse != 0 && inUse != ' ') {
       const std::optional<int64_t> hz = ReadVfo(vfo);
       return hz ? std::to_string(*hz) + "\n" : Report(kTimedOut);
     }
@@ -156,6 +175,10 @@ std::string RigctlProtocol::GetFrequency(std::string_view vfoName) {
   const std::optional<RigStatus> s = Status();
   if (!s) return Report(kTimedOut);
   if (SameWord(vfoName, "MEM") && s->vfoFunction != 'M') return Report(kNotAvailable);
+  if (vfo != 0 && s->vfoFunction != vfo) {
+    const std::optional<int64_t> hz = ReadVfo(vfo);
+    return hz ? std::to_string(*hz) + "\n" : Report(kTimedOut);
+  }
   return std::to_string(s->frequency) + "\n";
 }
 
@@ -183,31 +206,95 @@ std::string RigctlProtocol::SetFrequency(std::string_view vfoName, std::string_v
   if (vfo == 0) vfo = inUse;
   if (vfo != 'A' && vfo != 'B') return Report(kRefused);
   rig_.link.SendCommand(cat::SetVfoFrequency(vfo, *hz));
-  Changed();
   if (!rig_.link.LinkFailed()) rig_.state.LearnFrequency(vfo, *hz);
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
 
-std::string RigctlProtocol::GetMode() {
-  const std::optional<RigStatus> s = Status();
-  if (!s) return Report(kTimedOut);
+std::optional<char> RigctlProtocol::ModeOfOtherVfo(char vfo) {
+  if (const std::optional<char> known = rig_.state.ModeOf(vfo)) return known;
+  // During a transfer the line is the transfer's.
+  if (rig_.transferLocked) return std::nullopt;
+  std::optional<char> mode;
+  OnVfo(rig_, vfo, [this, &mode] {
+    std::string answer;
+    if (!rig_.link.QueryFixed(cat::ReadStatus(), answer, cat::kIfAnswerBytes)) return;
+    if (const auto a = cat::DecodeIf(answer, rig_.limits.ChannelsPerBank())) mode = a->mode;
+  });
+  if (mode && !rig_.link.LinkFailed()) rig_.state.LearnVfoMode(vfo, *mode);
+  return rig_.link.LinkFailed() ? std::nullopt : mode;
+}
+
+std::string RigctlProtocol::GetMode(std::string_view vfoName, bool transmitVfo) {
+  const char named = NamedVfo(vfoName);
+  if (named == 0 && !MeansVfoInUse(vfoName) && !SameWord(vfoName, "MEM") && !SameWord(vfoName, "TX"))
+    return Report(kBadArgument);
+  // A VFO whose mode is known and that is known not to be in use needs no exchange.
+  const char inUseKnown = VfoInUseWithoutAsking() ? VfoInUseWithoutAsking() : KnownVfo();
+  std::optional<char> digit;
+  if (!transmitVfo && named != 0 && named != inUseKnown && rig_.state.ModeOf(named)) {
+    digit = rig_.state.ModeOf(named);
+  } else {
+    const std::optional<RigStatus> s = Status();
+    if (!s) return Report(kTimedOut);
+    const bool inUseIsVfo = s->vfoFunction == 'A' || s->vfoFunction == 'B';
+    char vfo = named;
+    // x, and the TX VFO: in split the other VFO transmits.
+    if (transmitVfo || SameWord(vfoName, "TX")) vfo = s->split && inUseIsVfo ? OtherVfo(s->vfoFunction) : 0;
+    if (vfo == 0 || vfo == s->vfoFunction) {
+      digit = s->mode;
+    } else {
+      digit = ModeOfOtherVfo(vfo);
+      if (!digit) return Report(rig_.transferLocked ? kNotAvailable : kTimedOut);
+    }
+  }
   for (const ModeRow& m : kModesRead)
-    if (m.digit == s->mode) return std::string(m.name) + "\n" + std::to_string(m.widthHz) + "\n";
+    if (m.digit == *digit) return std::string(m.name) + "\n" + std::to_string(m.widthHz) + "\n";
   return Report(kNotAvailable);
 }
 
-std::string RigctlProtocol::SetMode(std::string_view mode, std::string_view width) {
+std::string RigctlProtocol::SetMode(std::string_view vfoName, std::string_view mode, std::string_view width,
+                                    bool transmitVfo) {
   char digit = 0;
   for (const ModeRow& m : kModesSet)
     if (SameWord(mode, m.name)) digit = m.digit;
   if (digit == 0) return Report(kBadArgument);
   // The passband is the rig's own; it only has to read.
   if (!width.empty() && !ReadsAsInteger(width)) return Report(kBadArgument);
+  const char named = NamedVfo(vfoName);
+  if (named == 0 && !MeansVfoInUse(vfoName) && !SameWord(vfoName, "MEM") && !SameWord(vfoName, "TX"))
+    return Report(kBadArgument);
   if (rig_.transferLocked) return Report(kRefused);
-  rig_.link.SendCommand(cat::SetMode(digit));
-  Changed();
-  if (!rig_.link.LinkFailed()) rig_.state.LearnMode(digit);
+  char vfo = 0;  // 0: the VFO in use, whichever it is
+  if (named != 0 || transmitVfo || SameWord(vfoName, "TX")) {
+    // MD sets the mode of the VFO in use: which one that is must be known.
+    const std::optional<RigStatus> s = Status();
+    if (!s) return Report(kTimedOut);
+    const bool inUseIsVfo = s->vfoFunction == 'A' || s->vfoFunction == 'B';
+    // X, and the TX VFO: in split the other VFO transmits, whichever is named.
+    if (transmitVfo || SameWord(vfoName, "TX")) vfo = s->split && inUseIsVfo ? OtherVfo(s->vfoFunction) : 0;
+    else vfo = named;
+    if (vfo == s->vfoFunction) vfo = 0;
+  }
+  if (vfo == 0) {
+    rig_.link.SendCommand(cat::SetMode(digit));
+    if (!rig_.link.LinkFailed()) rig_.state.LearnMode(digit);
+  } else {
+    OnVfo(rig_, vfo, [this, digit] { rig_.link.SendCommand(cat::SetMode(digit)); });
+    if (!rig_.link.LinkFailed()) rig_.state.LearnVfoMode(vfo, digit);
+  }
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
+}
+
+std::string RigctlProtocol::GetVfoInfo(std::string_view vfoName) {
+  if (NamedVfo(vfoName) == 0 && !MeansVfoInUse(vfoName)) return Report(kBadArgument);
+  const std::string frequency = GetFrequency(vfoName);
+  if (frequency.rfind("RPRT", 0) == 0) return frequency;
+  const std::string mode = GetMode(vfoName, false);
+  if (mode.rfind("RPRT", 0) == 0) return mode;
+  const std::optional<RigStatus> s = Status();
+  if (!s) return Report(kTimedOut);
+  // Frequency, mode and passband, split, and the satellite mode this family lacks.
+  return frequency + mode + (s->split ? "1\n" : "0\n") + "0\n";
 }
 
 std::string RigctlProtocol::GetVfo() {
@@ -226,8 +313,8 @@ std::string RigctlProtocol::SetVfo(std::string_view vfoName) {
   if (rig_.transferLocked) return Report(kRefused);
   if (function == 0) return Report(kOk);  // the VFO in use stays in use
   SelectVfo(rig_, function);
-  Changed();
-  if (!rig_.link.LinkFailed()) rig_.state.LearnVfo("ABM"[function - '0']);
+  // A VFO whose frequency or mode is not known is read by the next get.
+  if (!rig_.link.LinkFailed() && !rig_.state.LearnVfo("ABM"[function - '0'])) rig_.state.AskAgain();
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
 
@@ -254,10 +341,10 @@ std::string RigctlProtocol::SetSplit(std::string_view on, std::string_view txVfo
   if (on == "1" && tx == s->vfoFunction) {
     const char rx = OtherVfo(tx);
     SelectVfo(rig_, rx == 'A' ? '0' : '1');
-    if (!rig_.link.LinkFailed()) rig_.state.LearnVfo(rx);
+    if (!rig_.link.LinkFailed() && !rig_.state.LearnVfo(rx)) rig_.state.AskAgain();
   }
   if (!rig_.link.LinkFailed()) rig_.link.SendCommand(cat::Split(on == "1"));
-  Changed();
+  if (!rig_.link.LinkFailed()) rig_.state.LearnSplit(on == "1");
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
 
@@ -287,7 +374,6 @@ std::string RigctlProtocol::SetSplitFrequency(std::string_view value) {
   }
   if (inUse != 'A' && inUse != 'B') return Report(kRefused);
   rig_.link.SendCommand(cat::SetVfoFrequency(OtherVfo(inUse), *hz));
-  Changed();
   if (!rig_.link.LinkFailed()) rig_.state.LearnFrequency(OtherVfo(inUse), *hz);
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
@@ -309,11 +395,11 @@ std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client)
     SetKeyed(client, false);
   } else {
     if (rig_.transferLocked) return Report(kRefused);
-    // Keyed from outside only where TX would key it.
-    if (!TransmitAllowed(rig_)) {
-      Changed();
-      return Report(kRefused);
-    }
+    // Keyed from outside only where TX would key it; the rule needs the
+    // frequency in use only, which a young IF answer gives without asking.
+    const std::optional<RigStatus> s = Status();
+    if (!s) return Report(kTimedOut);
+    if (!TransmitAllowedOn(rig_, *s)) return Report(kRefused);
     rig_.link.SendCommand(cat::Transmit());
     if (!rig_.link.LinkFailed()) {
       // The way out unkeys a transmitter last seen keyed.
@@ -321,7 +407,6 @@ std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client)
       SetKeyed(client, true);
     }
   }
-  Changed();
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
 
@@ -349,9 +434,17 @@ std::string RigctlProtocol::DumpState() const {
   return out;
 }
 
+// How the extended response writes a request's plain answer.
+enum class Form : uint8_t {
+  Values,  // each line of the plain answer named, then "RPRT n"
+  Block,   // the plain answer as it stands, then "RPRT 0" (the capabilities)
+  Bare,    // the one value named, and no report (\chk_vfo)
+};
+
 // The protocol's requests, one entry each: the names a client may use, the
-// arguments it takes and the handler that answers it. Answer only finds the
-// entry and checks the arguments; adding a request never touches it.
+// arguments it takes, the names of the values it answers and the handler that
+// answers it. Answer only finds the entry and checks the arguments; adding a
+// request never touches it.
 struct RigctlProtocol::Request {
   std::string_view shortName, longName;  // either may be empty
   // Whether a VFO name may stand before the arguments (and is then taken off).
@@ -359,48 +452,69 @@ struct RigctlProtocol::Request {
   // How many arguments it takes, the VFO name not counted; a request whose
   // arguments are not looked at takes any number.
   std::size_t least, most;
+  // It only reads: during a memory transfer what is known answers it.
+  bool reads;
   std::string (*handler)(RigctlProtocol& p, const Call& call);
+  // The names of the values of its answer, in the extended response.
+  std::array<std::string_view, 5> values{};
+  Form form = Form::Values;
 };
 
 const RigctlProtocol::Request* RigctlProtocol::FindRequest(std::string_view command) {
   constexpr std::size_t kAny = SIZE_MAX;
   static const Request kRequests[] = {
-      {"q", "", false, 0, kAny,
+      {"q", "", false, 0, kAny, true,
        [](RigctlProtocol&, const Call& c) {
          c.client.quit = true;
          return Report(kOk);
        }},
-      {"Q", "", false, 0, kAny,
+      {"Q", "", false, 0, kAny, true,
        [](RigctlProtocol&, const Call& c) {
          c.client.quit = true;
          return Report(kOk);
        }},
-      {"", "\\chk_vfo", false, 0, kAny, [](RigctlProtocol&, const Call&) { return std::string("1\n"); }},
-      {"", "\\dump_state", false, 0, kAny, [](RigctlProtocol& p, const Call&) { return p.DumpState(); }},
-      {"", "\\get_powerstat", false, 0, kAny, [](RigctlProtocol&, const Call&) { return std::string("1\n"); }},
-      {"", "\\get_lock_mode", false, 0, kAny, [](RigctlProtocol&, const Call&) { return std::string("0\n"); }},
-      {"", "\\set_lock_mode", false, 0, kAny, [](RigctlProtocol&, const Call&) { return Report(kOk); }},
-      {"", "\\set_vfo_opt", false, 0, kAny, [](RigctlProtocol&, const Call&) { return Report(kOk); }},
+      // As rigctld answers unless started in its VFO mode: each word of a
+      // client's line is then a request. VFO names are still read where a
+      // client sends them.
+      {"", "\\chk_vfo", false, 0, kAny, true, [](RigctlProtocol&, const Call&) { return std::string("0\n"); },
+       {"ChkVFO"}, Form::Bare},
+      {"", "\\dump_state", false, 0, kAny, true, [](RigctlProtocol& p, const Call&) { return p.DumpState(); },
+       {}, Form::Block},
+      {"", "\\get_powerstat", false, 0, kAny, true, [](RigctlProtocol&, const Call&) { return std::string("1\n"); },
+       {"Power Status"}},
+      {"", "\\get_lock_mode", false, 0, kAny, true, [](RigctlProtocol&, const Call&) { return std::string("0\n"); },
+       {"Locked"}},
+      {"", "\\set_lock_mode", false, 0, kAny, false, [](RigctlProtocol&, const Call&) { return Report(kOk); }},
+      {"", "\\set_vfo_opt", false, 0, kAny, false, [](RigctlProtocol&, const Call&) { return Report(kOk); }},
       // The VFO to select is its argument, not a VFO name before it.
-      {"V", "\\set_vfo", false, 1, 1, [](RigctlProtocol& p, const Call& c) { return p.SetVfo(c.Arg(0)); }},
-      {"f", "\\get_freq", true, 0, 0, [](RigctlProtocol& p, const Call& c) { return p.GetFrequency(c.vfo); }},
-      {"F", "\\set_freq", true, 1, 1,
+      {"V", "\\set_vfo", false, 1, 1, false, [](RigctlProtocol& p, const Call& c) { return p.SetVfo(c.Arg(0)); }},
+      {"f", "\\get_freq", true, 0, 0, true, [](RigctlProtocol& p, const Call& c) { return p.GetFrequency(c.vfo); },
+       {"Frequency"}},
+      {"F", "\\set_freq", true, 1, 1, false,
        [](RigctlProtocol& p, const Call& c) { return p.SetFrequency(c.vfo, c.Arg(0)); }},
-      {"m", "\\get_mode", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetMode(); }},
-      {"x", "\\get_split_mode", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetMode(); }},
-      {"M", "\\set_mode", true, 1, 2,
-       [](RigctlProtocol& p, const Call& c) { return p.SetMode(c.Arg(0), c.Arg(1)); }},
-      {"X", "\\set_split_mode", true, 1, 2,
-       [](RigctlProtocol& p, const Call& c) { return p.SetMode(c.Arg(0), c.Arg(1)); }},
-      {"v", "\\get_vfo", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetVfo(); }},
-      {"s", "\\get_split_vfo", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetSplit(); }},
-      {"S", "\\set_split_vfo", true, 1, 2,
+      {"m", "\\get_mode", true, 0, 0, true,
+       [](RigctlProtocol& p, const Call& c) { return p.GetMode(c.vfo, false); }, {"Mode", "Passband"}},
+      {"x", "\\get_split_mode", true, 0, 0, true,
+       [](RigctlProtocol& p, const Call& c) { return p.GetMode(c.vfo, true); }, {"TX Mode", "TX Passband"}},
+      {"M", "\\set_mode", true, 1, 2, false,
+       [](RigctlProtocol& p, const Call& c) { return p.SetMode(c.vfo, c.Arg(0), c.Arg(1), false); }},
+      {"X", "\\set_split_mode", true, 1, 2, false,
+       [](RigctlProtocol& p, const Call& c) { return p.SetMode(c.vfo, c.Arg(0), c.Arg(1), true); }},
+      {"v", "\\get_vfo", true, 0, 0, true, [](RigctlProtocol& p, const Call&) { return p.GetVfo(); }, {"VFO"}},
+      {"s", "\\get_split_vfo", true, 0, 0, true, [](RigctlProtocol& p, const Call&) { return p.GetSplit(); },
+       {"Split", "TX VFO"}},
+      {"S", "\\set_split_vfo", true, 1, 2, false,
        [](RigctlProtocol& p, const Call& c) { return p.SetSplit(c.Arg(0), c.Arg(1)); }},
-      {"i", "\\get_split_freq", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetSplitFrequency(); }},
-      {"I", "\\set_split_freq", true, 1, 1,
+      {"i", "\\get_split_freq", true, 0, 0, true,
+       [](RigctlProtocol& p, const Call&) { return p.GetSplitFrequency(); }, {"TX Frequency"}},
+      {"I", "\\set_split_freq", true, 1, 1, false,
        [](RigctlProtocol& p, const Call& c) { return p.SetSplitFrequency(c.Arg(0)); }},
-      {"t", "\\get_ptt", true, 0, 0, [](RigctlProtocol& p, const Call&) { return p.GetPtt(); }},
-      {"T", "\\set_ptt", true, 1, 1, [](RigctlProtocol& p, const Call& c) { return p.SetPtt(c.Arg(0), c.client); }},
+      {"t", "\\get_ptt", true, 0, 0, true, [](RigctlProtocol& p, const Call&) { return p.GetPtt(); }, {"PTT"}},
+      {"T", "\\set_ptt", true, 1, 1, false,
+       [](RigctlProtocol& p, const Call& c) { return p.SetPtt(c.Arg(0), c.client); }},
+      {"", "\\get_vfo_info", true, 0, 0, true,
+       [](RigctlProtocol& p, const Call& c) { return p.GetVfoInfo(c.vfo); },
+       {"Freq", "Mode", "Width", "Split", "SatMode"}},
   };
   for (const Request& r : kRequests)
     if ((!r.shortName.empty() && command == r.shortName) || (!r.longName.empty() && command == r.longName))
@@ -408,20 +522,63 @@ const RigctlProtocol::Request* RigctlProtocol::FindRequest(std::string_view comm
   return nullptr;
 }
 
+namespace {
+
+// The plain answer in the extended form: the request's long name and the
+// words after it, then its values named or its report, `separator` between.
+std::string Extended(std::string_view name, const std::vector<std::string_view>& words, char separator,
+                     const std::array<std::string_view, 5>& values, Form form, const std::string& plain) {
+  const bool report = plain.rfind("RPRT ", 0) == 0;
+  if (form == Form::Bare && !report) return std::string(values[0]) + ": " + plain;
+  std::string out(name.substr(name.starts_with('\\') ? 1 : 0));
+  out += ':';
+  for (std::string_view w : words) out.append(" ").append(w);
+  out += separator;
+  if (report) return out + plain;
+  if (form == Form::Block) return out + plain + Report(kOk);
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < plain.size(); ++i) {
+    const std::size_t end = plain.find('\n', at);
+    const std::string_view value = std::string_view(plain).substr(at, end - at);
+    if (i < values.size() && !values[i].empty()) out.append(values[i]).append(": ");
+    out.append(value);
+    out += separator;
+    at = end == std::string::npos ? plain.size() : end + 1;
+  }
+  return out + Report(kOk);
+}
+
+}  // namespace
+
+bool RigctlProtocol::AnswersWithoutLine(std::string_view line) const {
+  if (!rig_.transferLocked) return false;
+  if (!line.empty() && ExtendedSeparator(line[0])) line.remove_prefix(1);
+  const std::vector<std::string_view> words = Words(line);
+  const Request* request = words.empty() ? nullptr : FindRequest(words.front());
+  return !request || request->reads;
+}
+
 std::string RigctlProtocol::Answer(std::string_view line, RigctlClient& client) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const char separator = line.empty() ? 0 : ExtendedSeparator(line[0]);
+  if (separator) line.remove_prefix(1);
   std::vector<std::string_view> words = Words(line);
   if (words.empty()) return Report(kNotAvailable);
   const Request* request = FindRequest(words.front());
+  if (!request) return Report(kNotAvailable);
+  const std::string_view name = request->longName.empty() ? words.front() : request->longName;
   words.erase(words.begin());
+  const std::vector<std::string_view> given = words;
   Call call{{}, std::move(words), client};
-  if (request && request->vfoFirst && !call.args.empty() && IsVfoName(call.args.front())) {
+  if (request->vfoFirst && !call.args.empty() && IsVfoName(call.args.front())) {
     call.vfo = call.args.front();
     call.args.erase(call.args.begin());
   }
-  if (!request) return Report(kNotAvailable);
-  if (call.args.size() < request->least || call.args.size() > request->most) return Report(kBadArgument);
-  return request->handler(*this, call);
+  const std::string plain = call.args.size() < request->least || call.args.size() > request->most
+                                ? Report(kBadArgument)
+                                : request->handler(*this, call);
+  if (!separator) return plain;
+  return Extended(name, given, separator, request->values, request->form, plain);
 }
 
 }  // namespace talvor

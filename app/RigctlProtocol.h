@@ -30,8 +30,14 @@ class RigctlProtocol {
   explicit RigctlProtocol(Rig& rig) : rig_(rig) {}
 
   // The answer to one request line (without its line end), each line of it
-  // closed by LF.
+  // closed by LF. A line that begins with "+", ";" or "|" asks for the
+  // extended response: the request's long name and its arguments, each value
+  // named, and "RPRT n", with LF or that character between them.
   std::string Answer(std::string_view line, RigctlClient& client);
+  // Whether the line's answer needs no exchange with the rig now: during a
+  // memory transfer a get is answered from what is known, so it may be
+  // answered while the transfer's own exchange is on the wire.
+  bool AnswersWithoutLine(std::string_view line) const;
 
   // The answer to a line longer than the protocol takes.
   static std::string TooLong() { return "RPRT -1\n"; }
@@ -63,11 +69,13 @@ class RigctlProtocol {
   // one; during a memory transfer what is known, without an exchange. Nothing
   // when IF is not answered.
   std::optional<RigStatus> Status();
-  // After a set: the next get reads the rig again, and so does the panel.
-  void Changed();
   // FA or FB; nothing when it is not answered (or during a transfer's lock,
   // the last one read).
   std::optional<int64_t> ReadVfo(char vfo);
+  // The mode digit of VFO 'A' or 'B' when it is not in use: as known, or read
+  // on that VFO (selected for an IF and the VFO in use selected again).
+  // Nothing when it cannot be had.
+  std::optional<char> ModeOfOtherVfo(char vfo);
   void SetKeyed(RigctlClient& client, bool keyed);
   // The VFO in use as last learnt, without an exchange, by anybody's IF
   // answer or VFO change. 0 when nothing is known.
@@ -78,8 +86,10 @@ class RigctlProtocol {
 
   std::string GetFrequency(std::string_view vfoName);
   std::string SetFrequency(std::string_view vfoName, std::string_view value);
-  std::string GetMode();
-  std::string SetMode(std::string_view mode, std::string_view width);
+  // m and M of the VFO named (x and X: of the transmit VFO, the other one in split).
+  std::string GetMode(std::string_view vfoName, bool transmitVfo);
+  std::string SetMode(std::string_view vfoName, std::string_view mode, std::string_view width, bool transmitVfo);
+  std::string GetVfoInfo(std::string_view vfoName);
   std::string GetVfo();
   std::string SetVfo(std::string_view vfoName);
   std::string GetSplit();

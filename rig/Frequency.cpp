@@ -118,6 +118,24 @@ void SelectVfo(Rig& rig, char function) {
   }
 }
 
+void OnVfo(Rig& rig, char vfo, const std::function<void()>& act) {
+  const RigStatus& s = rig.state.Status();
+  const char inUse = s.vfoFunction;
+  if (vfo == inUse || (inUse != 'A' && inUse != 'B' && inUse != 'M')) {
+    act();
+    return;
+  }
+  const bool split = s.split;
+  auto digit = [](char function) { return function == 'A' ? '0' : function == 'B' ? '1' : '2'; };
+  SelectVfo(rig, digit(vfo));
+  if (rig.link.LinkFailed()) return;
+  act();
+  SelectVfo(rig, digit(inUse));
+  // Selecting both sides at once leaves split; it goes back on as it was.
+  if (split && rig.limits.functionSelect == FunctionSelect::Apart && !rig.link.LinkFailed())
+    rig.link.SendCommand(cat::Split(true));
+}
+
 int32_t CurrentHz(Rig& rig) {
   PollStatus(rig);
   const int64_t hz = rig.state.Status().frequency;

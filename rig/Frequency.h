@@ -1,6 +1,7 @@
 #pragma once
 // Reading typed frequencies, the band plan, and moving the transceiver's frequency.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,11 @@ char DefaultMode(int64_t hz);
 
 // '0' VFO A, '1' VFO B, '2' memory.
 void SelectVfo(Rig& rig, char function);
+// A command of the family acts on the VFO in use; `act` sends one for VFO
+// `vfo` ('A' or 'B'): that VFO is selected for it and the function in use
+// (as RigState knows it) selected again after, its split restored where the
+// model's way of selecting ends it. Nothing is selected when `vfo` is in use.
+void OnVfo(Rig& rig, char vfo, const std::function<void()>& act);
 
 // Polls, then the current frequency in hertz (0 when it does not read).
 int32_t CurrentHz(Rig& rig);

@@ -1,6 +1,9 @@
 #include "rig/Modes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "rig/Cat.h"
 #include "rig/Frequency.h"
@@ -59,8 +62,11 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
 }
 
 bool TransmitAllowed(Rig& rig) {
-  const int64_t f = CurrentHz(rig);
-  const RigStatus& s = rig.state.Status();
+  PollStatus(rig);
+  return TransmitAllowedOn(rig, rig.state.Status());
+}
+
+bool TransmitAllowedOn(Rig& rig, const RigStatus& s) {
   if (s.split) {
     // With split the transmitter takes the other side's frequency.
     int64_t t = 0;
@@ -71,14 +77,20 @@ bool TransmitAllowed(Rig& rig) {
         rig.lastAnswer = answer;
         if (const auto mr = cat::DecodeMr(answer, perBank)) t = mr->hz;
       }
-    } else if (s.vfoFunction == 'A') {
-      t = s.vfoB.value_or(0);
     } else {
-      t = s.vfoA.value_or(0);
+      const char other = s.vfoFunction == 'A' ? 'B' : 'A';
+      std::optional<int64_t> known = other == 'A' ? s.vfoA : s.vfoB;
+      if (!known) {
+        std::string answer;
+        if (rig.link.QueryFixed(cat::ReadVfoFrequency(other), answer, cat::kFrequencyAnswerBytes))
+          if ((known = cat::DecodeFrequencyAnswer(answer))) rig.state.LearnFrequency(other, *known);
+      }
+      t = known.value_or(0);
     }
     return rig.limits.Transmits(t, true);
   }
-  return rig.limits.Transmits(f, false);
+  // As the frequency in use reads for TX: what does not fit 32 bits reads as 0.
+  return rig.limits.Transmits(s.frequency > INT32_MAX ? 0 : s.frequency, false);
 }
 
 void CmdTx(Rig& rig, const CommandLine&) {

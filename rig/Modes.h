@@ -21,6 +21,9 @@ void CmdMode(Rig& rig, const CommandLine& cmd);
 // TX's rule: polls, then whether the transmitter may be keyed on the frequency
 // it would transmit on (the other side's with split). Sends nothing else.
 bool TransmitAllowed(Rig& rig);
+// The same rule on `status`, which holds the frequency in use: nothing is
+// polled; with split the other side's frequency is read when it is not known.
+bool TransmitAllowedOn(Rig& rig, const RigStatus& status);
 void CmdTx(Rig& rig, const CommandLine& cmd);
 void CmdRx(Rig& rig, const CommandLine& cmd);
 void CmdPtt(Rig& rig, const CommandLine& cmd);

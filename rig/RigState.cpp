@@ -19,6 +19,8 @@ bool RigState::TakeIf(const std::string& answer) {
   s.vfoFunction = a->vfoFunction;
   s.scanning = a->scanning;
   s.split = a->split;
+  if (s.vfoFunction == 'A') s.vfoAMode = s.mode;
+  if (s.vfoFunction == 'B') s.vfoBMode = s.mode;
   return true;
 }
 
@@ -65,11 +67,48 @@ std::optional<RigStatus> RigState::Fresh(int64_t maxAgeNs) {
 void RigState::LearnFrequency(char vfo, int64_t hz) {
   if (vfo == 'A') status_.vfoA = hz;
   if (vfo == 'B') status_.vfoB = hz;
+  if (vfo != status_.vfoFunction) return;
+  // The other stored frequencies did not move with it: the next poll need
+  // not read them again.
+  if (storedReadFor_ == status_.frequency) storedReadFor_ = hz;
+  status_.frequency = hz;
 }
 
-void RigState::LearnVfo(char function) { status_.vfoFunction = function; }
+bool RigState::LearnVfo(char function) {
+  if (function == status_.vfoFunction) return true;
+  status_.vfoFunction = function;
+  const std::optional<int64_t> hz = function == 'A'   ? status_.vfoA
+                                    : function == 'B' ? status_.vfoB
+                                                      : status_.memoryFreq;
+  const std::optional<char> mode = function == 'M' ? std::nullopt : ModeOf(function);
+  if (hz) {
+    // The stored frequencies are those of the same rig, only another one is in use.
+    if (storedReadFor_ == status_.frequency) storedReadFor_ = *hz;
+    status_.frequency = *hz;
+  }
+  if (mode) status_.mode = *mode;
+  return hz && mode;
+}
 
-void RigState::LearnMode(char mode) { status_.mode = mode; }
+void RigState::LearnMode(char mode) {
+  status_.mode = mode;
+  if (status_.vfoFunction == 'A') status_.vfoAMode = mode;
+  if (status_.vfoFunction == 'B') status_.vfoBMode = mode;
+}
+
+void RigState::LearnVfoMode(char vfo, char mode) {
+  if (vfo == status_.vfoFunction) return LearnMode(mode);
+  if (vfo == 'A') status_.vfoAMode = mode;
+  if (vfo == 'B') status_.vfoBMode = mode;
+}
+
+std::optional<char> RigState::ModeOf(char vfo) const {
+  if (vfo == 'A') return status_.vfoAMode;
+  if (vfo == 'B') return status_.vfoBMode;
+  return std::nullopt;
+}
+
+void RigState::LearnSplit(bool split) { status_.split = split; }
 
 void RigState::LearnTransmitting(bool transmitting) { status_.transmitting = transmitting; }
 
@@ -77,6 +116,9 @@ void RigState::LearnLock(bool locked) { status_.locked = locked; }
 
 void RigState::Forget() {
   storedReadFor_.reset();
+  // A mode seen on a VFO no longer in use is not asked again by the poll.
+  status_.vfoAMode.reset();
+  status_.vfoBMode.reset();
   ifAtNs_.reset();
   ++forgotten_;
 }

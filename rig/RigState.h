@@ -40,13 +40,23 @@ class RigState {
   // Whether Fresh would answer without an exchange.
   bool IsFresh(int64_t maxAgeNs) const;
 
-  // What a command TALVOR sent has changed, known without asking.
+  // What a command TALVOR sent has changed, known without asking. Learning
+  // keeps what is known: the picture stays as young as it was, and a reader
+  // redraws only what changed.
   void LearnFrequency(char vfo, int64_t hz);  // 'A' or 'B' loaded with hz
-  void LearnVfo(char function);               // 'A', 'B' or 'M' now in use
-  void LearnMode(char mode);                  // the mode digit now set
+  // 'A', 'B' or 'M' now in use, its frequency and mode taken from what is
+  // known of it; false when either is not known.
+  bool LearnVfo(char function);
+  void LearnMode(char mode);                  // the mode digit now set on the VFO in use
+  void LearnVfoMode(char vfo, char mode);     // the mode digit of VFO 'A' or 'B'
+  void LearnSplit(bool split);
   void LearnTransmitting(bool transmitting);
   void LearnLock(bool locked);  // what "LK" answered
+  // The mode of VFO 'A' or 'B' as known; nothing when it is not.
+  std::optional<char> ModeOf(char vfo) const;
 
+  // The next Fresh asks the rig; nothing else is forgotten.
+  void AskAgain() { ifAtNs_.reset(); }
   // What is known may no longer hold: the next poll reads the stored
   // frequencies again, the next Fresh asks the rig, and whoever draws the
   // picture draws all of it (Forgotten() tells them).

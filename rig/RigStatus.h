@@ -24,6 +24,9 @@ struct RigStatus {
   std::optional<int64_t> vfoA;
   std::optional<int64_t> vfoB;
   std::optional<int64_t> memoryFreq;
+  // The mode digit of each VFO as last seen in use or set; nothing until then.
+  std::optional<char> vfoAMode;
+  std::optional<char> vfoBMode;
   bool operator==(const RigStatus&) const = default;
 };
 

@@ -163,7 +163,7 @@ TEST_F(RigServerTest, EightClientsAtOnceAndTheNinthIsClosed) {
   for (int i = 0; i < 8; ++i) {
     clients.push_back(Client());
     SendAll(clients.back(), "\\chk_vfo\n");
-    EXPECT_EQ(Read(clients.back(), 1), "1\n") << i;
+    EXPECT_EQ(Read(clients.back(), 1), "0\n") << i;
   }
   const int ninth = Client();
   EXPECT_EQ(Read(ninth, 1), "<closed>");
@@ -267,7 +267,7 @@ TEST_F(RigServerTest, ALineUnfinishedForThirtySecondsDisconnectsItsClient) {
     ASSERT_EQ(server->Clients(), RigServer::kMaxClients) << second << " s";
     clock.Advance(kSecond);
   }
-  EXPECT_EQ(Read(finisher, 1), "1\n");
+  EXPECT_EQ(Read(finisher, 1), "0\n");
   // Nothing more arrives: the server looks again at the lines' deadline.
   poller.ServeNow();
   EXPECT_EQ(server->Clients(), 2u);
@@ -280,7 +280,7 @@ TEST_F(RigServerTest, ALineUnfinishedForThirtySecondsDisconnectsItsClient) {
   ServeBriefly();
   EXPECT_EQ(server->Clients(), 3u);
   SendAll(quiet, "\\chk_vfo\n");
-  EXPECT_EQ(Read(quiet, 1), "1\n");
+  EXPECT_EQ(Read(quiet, 1), "0\n");
 }
 
 // Eight clients flooding the rig with requests that each cost an exchange: a
@@ -372,7 +372,7 @@ TEST_F(RigServerTest, AClientThatDoesNotReadIsReadNoFurther) {
     poller.ServeNow();
     if (++rounds % 100 == 0) {
       SendAll(other, "\\chk_vfo\n");
-      ASSERT_EQ(Read(other, 1), "1\n") << rounds;
+      ASSERT_EQ(Read(other, 1), "0\n") << rounds;
     }
   }
   EXPECT_GE(realClock.NowNs() - lastThrough, 300 * kMs) << sent << " bytes sent, all of them read";

@@ -130,7 +130,8 @@ TEST_F(RigctlTest, EveryRequestByEitherNameAndItsArgumentCounts) {
 
 // The requests a hamlib 4.5 client makes while it opens the rig, and q.
 TEST_F(RigctlTest, ConnectingRequestsAndQuit) {
-  EXPECT_EQ(Ask("\\chk_vfo"), "1\n");
+  // As rigctld answers outside its VFO mode: each word of a line is a request.
+  EXPECT_EQ(Ask("\\chk_vfo"), "0\n");
   EXPECT_EQ(Ask("\\get_powerstat"), "1\n");
   EXPECT_EQ(Ask("\\get_lock_mode"), "0\n");
   EXPECT_EQ(Ask("\\set_lock_mode 1"), "RPRT 0\n");
@@ -210,18 +211,22 @@ TEST_F(RigctlTest, SetFrequencyIsOneExchangeRoundedToTheHertz) {
   }
 }
 
-// A get reads the rig once and answers from that IF for half a second; the
-// first get after a set reads again, so that a client sees what the rig did.
-TEST_F(RigctlTest, GetsUseAYoungIfAnswerAndReadAgainAfterASet) {
-  EXPECT_EQ(Ask("f VFOA"), "14250000\n");  // not known to be in use yet: FA
-  EXPECT_EQ(Sent(), std::vector<std::string>{"FA"});
+// A get reads the rig once and answers from that IF for half a second; a
+// set is learnt, so that the next get answers what the client did without
+// reading again.
+TEST_F(RigctlTest, GetsUseAYoungIfAnswerAndASetIsLearnt) {
+  EXPECT_EQ(Ask("f VFOA"), "14250000\n");  // VFO A known to be in use: the IF answers the rest
+  EXPECT_EQ(Sent(), std::vector<std::string>{"IF"});
   Forget();
   EXPECT_EQ(Ask("f"), "14250000\n");
   EXPECT_EQ(Ask("m VFOA"), "USB\n2400\n");
   EXPECT_EQ(Ask("v"), "VFOA\n");
-  EXPECT_EQ(Ask("f VFOA"), "14250000\n");  // in use: the IF answer
-  EXPECT_EQ(Ask("f VFOB"), "7050000\n");   // the other: read by its name
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"IF", "FB"}));
+  EXPECT_EQ(Ask("f VFOA"), "14250000\n");
+  EXPECT_EQ(Ask("s"), "0\nVFOA\n");
+  EXPECT_EQ(Ask("t VFOA"), "0\n");
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(Ask("f VFOB"), "7050000\n");  // the other: read by its name
+  EXPECT_EQ(Sent(), std::vector<std::string>{"FB"});
 
   Forget();
   clock.Advance(600 * kMs);
@@ -231,21 +236,110 @@ TEST_F(RigctlTest, GetsUseAYoungIfAnswerAndReadAgainAfterASet) {
   Forget();
   EXPECT_EQ(Ask("M VFOA LSB 0"), "RPRT 0\n");
   EXPECT_EQ(Ask("m VFOA"), "LSB\n2400\n");
-  EXPECT_EQ(Sent(), (std::vector<std::string>{"MD1", "IF"}));
+  EXPECT_EQ(Ask("F VFOA 14074000"), "RPRT 0\n");
+  EXPECT_EQ(Ask("f"), "14074000\n");
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"MD1", "FA00014074000"}));
 }
 
-// The panel hears of a set: its next refresh reads and rewrites everything.
-TEST_F(RigctlTest, ASetInvalidatesThePanelsSnapshot) {
+// A logger's poll that names the VFO in use, the way rigctl sends it while
+// \chk_vfo answered 1, costs the one IF a poll without names costs, and
+// nothing while that IF is younger than half a second.
+TEST_F(RigctlTest, APollNamingTheVfoInUseCostsOneIf) {
+  const std::vector<std::vector<std::string>> polls = {
+      {"v", "f", "m", "s", "t"},
+      {"v VFOA", "f VFOA", "m VFOA", "s VFOA", "t VFOA"},
+      {"f VFOA", "m VFOA"},
+      {"m VFOA", "f VFOA"},
+      {"\\get_vfo_info VFOA", "v"}};
+  for (const auto& poll : polls) {
+    clock.Advance(600 * kMs);
+    Forget();
+    for (const std::string& line : poll) EXPECT_NE(Ask(line).substr(0, 4), "RPRT") << line;
+    EXPECT_EQ(Sent(), std::vector<std::string>{"IF"}) << poll.front();
+    Forget();
+    clock.Advance(400 * kMs);
+    for (const std::string& line : poll) Ask(line);
+    EXPECT_TRUE(Sent().empty()) << poll.front();
+  }
+}
+
+// The panel hears of a set by what the rig's state learnt: its next refresh
+// shows the new frequency and reads IF alone, not every stored frequency.
+TEST_F(RigctlTest, ASetIsShownByThePanelWithoutReadingTheRigAgain) {
   panel.SetShown(true);
   panel.Refresh();
   ASSERT_TRUE(panel.Drawn());
   const uint64_t forgotten = rig.state.Forgotten();
   EXPECT_EQ(Ask("F VFOB 7074000"), "RPRT 0\n");
-  EXPECT_GT(rig.state.Forgotten(), forgotten) << "the panel rewrites every field";
+  EXPECT_EQ(Ask("F VFOA 14074000"), "RPRT 0\n");
+  EXPECT_EQ(Ask("M USB 0"), "RPRT 0\n");
+  EXPECT_EQ(rig.state.Forgotten(), forgotten);
   Forget();
   panel.Refresh();
-  EXPECT_EQ(Count("FB"), 1);
-  EXPECT_EQ(rig.state.Status().vfoB, 7'074'000);
+  EXPECT_EQ(Sent(), std::vector<std::string>{"IF"});
+  ASSERT_TRUE(panel.Drawn());
+  EXPECT_EQ(panel.Drawn()->vfoB, 7'074'000);
+  EXPECT_EQ(panel.Drawn()->vfoA, 14'074'000);
+  EXPECT_EQ(panel.Drawn()->frequencyKHz, 14'074);
+}
+
+// m, M, x and X act on the VFO they mean: another VFO than the one in use is
+// selected for MD (or its IF) and the one in use selected again; x and X mean
+// the transmit VFO, the other one in split. What is read or set is learnt.
+TEST_F(RigctlTest, ModesOfTheVfoNamedAndOfTheTransmitVfo) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> sent;
+    char modeA, modeB;  // the rig's modes after it
+  };
+  const Case cases[] = {
+      // Which VFO is in use is asked first: MD goes to that one.
+      {"M VFOB LSB 0", {"IF", "FN1", "MD1", "FN0"}, '2', '1'},
+      {"M VFOA AM 0", {"MD5"}, '5', '1'},
+      {"M currVFO CW 0", {"MD3"}, '3', '1'},
+      {"X VFOA PKTUSB -1", {"MD2"}, '2', '1'},  // no split: the VFO in use transmits
+      {"S VFOA 1 VFOB", {"SP1"}, '2', '1'},
+      {"X VFOA PKTUSB -1", {"FN1", "MD2", "FN0"}, '2', '2'},
+      {"X FM 0", {"FN1", "MD4", "FN0"}, '2', '4'},
+      {"M LSB 0", {"MD1"}, '1', '4'},
+  };
+  for (const Case& c : cases) {
+    Forget();
+    EXPECT_EQ(Ask(c.line), "RPRT 0\n") << c.line;
+    EXPECT_EQ(Sent(), c.sent) << c.line;
+    EXPECT_EQ(State().vfoMode[sim::kVfoA], c.modeA) << c.line;
+    EXPECT_EQ(State().vfoMode[sim::kVfoB], c.modeB) << c.line;
+    EXPECT_EQ(State().rxFunction, sim::kVfoA) << c.line;
+  }
+  EXPECT_TRUE(State().split);
+  // Known from the sets: no exchange.
+  Forget();
+  EXPECT_EQ(Ask("m VFOB"), "FM\n12000\n");
+  EXPECT_EQ(Ask("x"), "FM\n12000\n");
+  EXPECT_EQ(Ask("m VFOA"), "LSB\n2400\n");
+  EXPECT_TRUE(Sent().empty());
+  // Not known: read on that VFO, once.
+  rig.state.Forget();
+  clock.Advance(600 * kMs);
+  State().vfoMode[sim::kVfoB] = '3';
+  EXPECT_EQ(Ask("m VFOB"), "CW\n500\n");
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"IF", "FN1", "IF", "FN0"}));
+  Forget();
+  EXPECT_EQ(Ask("x VFOA"), "CW\n500\n");
+  EXPECT_TRUE(Sent().empty());
+  EXPECT_EQ(State().rxFunction, sim::kVfoA);
+}
+
+// A model that keeps receive and transmit function apart selects the other
+// VFO with FR and FT, and puts split back as it was.
+TEST_F(RigctlTest, AnotherVfosModeOnAModelWithReceiveAndTransmitFunctions) {
+  rig.limits.functionSelect = FunctionSelect::Apart;
+  EXPECT_EQ(Ask("M VFOB LSB 0"), "RPRT 0\n");
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"IF", "FR1", "FT1", "MD1", "FR0", "FT0"}));
+  rig.state.LearnSplit(true);
+  Forget();
+  EXPECT_EQ(Ask("X USB 0"), "RPRT 0\n");
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"FR1", "FT1", "MD2", "FR0", "FT0", "SP1"}));
 }
 
 TEST_F(RigctlTest, ModesReadWithTheirWidthsAndSetByTheirDigits) {
@@ -263,7 +357,7 @@ TEST_F(RigctlTest, ModesReadWithTheirWidthsAndSetByTheirDigits) {
       {"M VFOA USB 2400", "MD2"}, {"M VFOA LSB -1", "MD1"}, {"M VFOA CW 500", "MD3"},
       {"M VFOA FM 0", "MD4"},     {"M VFOA AM 6000", "MD5"}, {"M VFOA RTTY 500", "MD6"},
       {"M VFOA PKTUSB 3000", "MD2"}, {"M VFOA PKTLSB 0", "MD1"}, {"M PKTFM 0", "MD4"},
-      {"M USB", "MD2"},           {"X VFOB USB 2400", "MD2"}, {"\\set_mode VFOA AM 0", "MD5"}};
+      {"M USB", "MD2"},           {"X VFOA USB 2400", "MD2"}, {"\\set_mode VFOA AM 0", "MD5"}};
   for (const auto& [line, command] : set) {
     Forget();
     EXPECT_EQ(Ask(line), "RPRT 0\n") << line;
@@ -364,6 +458,48 @@ TEST_F(RigctlTest, PttFollowsTheTransmitRuleAndADisconnectUnkeys) {
   // A receiver's transmitter is never keyed.
   rig.limits.minTxFreq = rig.limits.maxRxFreq + 1;
   EXPECT_EQ(Ask("T VFOA 1"), "RPRT -9\n");
+}
+
+// T 1 keys the rig within one IF exchange of the request: the limit check
+// needs the frequency in use only, and none at all while an IF answer is
+// younger than half a second; with split the other VFO's frequency when it
+// is not known.
+TEST_F(RigctlTest, PttGoesOutWithinOneIfExchange) {
+  rig.limits.minTxFreq = 1800;
+  struct Case {
+    const char* before;  // a request first, or none
+    int64_t waitMs;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"", 0, {"IF", "TX"}},
+      {"f", 100, {"TX"}},
+      {"F VFOA 14074000", 0, {"IF", "TX"}},  // a set renews no IF answer
+      {"f", 600, {"IF", "TX"}},
+  };
+  for (const Case& c : cases) {
+    clock.Advance(600 * kMs);
+    if (*c.before) {
+      ASSERT_NE(Ask(c.before), "RPRT -5\n") << c.before;
+    }
+    clock.Advance(c.waitMs * kMs);
+    Forget();
+    EXPECT_EQ(Ask("T 1"), "RPRT 0\n") << c.before;
+    EXPECT_EQ(Sent(), c.sent) << c.before << " " << c.waitMs;
+    EXPECT_TRUE(State().transmitting);
+    ASSERT_EQ(Ask("T 0"), "RPRT 0\n");
+  }
+  // Split: the transmit frequency decides, as last read or set.
+  ASSERT_EQ(Ask("S 1 VFOB"), "RPRT 0\n");
+  clock.Advance(600 * kMs);
+  Forget();
+  EXPECT_EQ(Ask("T 1"), "RPRT 0\n");
+  EXPECT_EQ(Sent(), (std::vector<std::string>{"IF", "TX"}));
+  ASSERT_EQ(Ask("T 0"), "RPRT 0\n");
+  Forget();
+  ASSERT_EQ(Ask("I 1700000"), "RPRT 0\n");  // below MinTxFreq: refused, from what was set
+  EXPECT_EQ(Ask("T 1"), "RPRT -9\n");
+  EXPECT_EQ(Sent(), std::vector<std::string>{"FB00001700000"});
 }
 
 // While a memory transfer holds the rig, sets are refused (but the one that

@@ -122,8 +122,9 @@ class RigServerE2e : public ::testing::Test {
   uint16_t port_ = 0;
 };
 
-// hamlib's rigctl, with the VFO names a 4.5 client sends, while the panel is
-// shown: its output, the rig's state, and nothing ill-formed on the line.
+// hamlib's rigctl, each word a request as \chk_vfo tells it, while the
+// panel is shown: its output, the rig's state, and nothing ill-formed on the
+// line.
 TEST_F(RigServerE2e, RigctlSetsAndReadsBackTheRig) {
   if (!OnPath("rigctl")) GTEST_SKIP() << "hamlib's rigctl is not installed";
   Simulator sim({"--save", dir_ + "/rig.state"});
@@ -131,16 +132,21 @@ TEST_F(RigServerE2e, RigctlSetsAndReadsBackTheRig) {
   ASSERT_TRUE(tmux.WaitFor("INFORMATION:")) << tmux.Capture();
   ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
 
-  const std::string sets = Rigctl({"F", "VFOA", "14074000", "f", "VFOA", "f", "VFOB", "M", "VFOA", "LSB", "0",
-                                   "m", "VFOA", "V", "VFOB", "S", "VFOA", "1", "VFOB", "s", "VFOA", "I", "VFOA",
-                                   "14075000", "T", "VFOA", "1", "t", "VFOA", "T", "VFOA", "0"});
-  EXPECT_EQ(sets, "14074000\n7050000\nLSB\n2400\n1\nVFOB\n1\n");
-  // Read back by a client of its own: the first one answers gets from its cache.
-  const std::string reads = Rigctl({"f", "VFOA", "f", "VFOB", "v", "s", "VFOA", "m", "VFOA", "i", "VFOA", "t", "VFOA"});
-  EXPECT_EQ(reads, "14074000\n14075000\nVFOA\n1\nVFOB\nLSB\n2400\n14075000\n0\n");
+  const std::string sets = Rigctl({"F", "14074000", "f", "M", "LSB", "0", "m", "S", "1", "VFOB", "s", "I",
+                                   "14075000", "T", "1", "t", "T", "0"});
+  EXPECT_EQ(sets, "14074000\nLSB\n2400\n1\nVFOB\n1\n");
+  // Read back by a client of its own (the first one answers gets from its
+  // cache): each word a request, none taken for a VFO.
+  const std::string reads = Rigctl({"f", "m", "v", "s", "t"});
+  EXPECT_EQ(reads, "14074000\nLSB\n2400\nVFOA\n1\nVFOB\n0\n");
+  // WSJT-X's split "Rig" asks without VFO names; rigctl's own i asks f.
+  RawClient raw(port_);
+  ASSERT_TRUE(raw.connected());
+  raw.Send("i\nx\ns\nX PKTUSB -1\nx\n");
+  EXPECT_EQ(raw.Read(9, std::chrono::milliseconds(5000)), "14075000\nLSB\n2400\n1\nVFOB\nRPRT 0\nUSB\n2400\n");
 
   const std::string state = ReadFile(dir_ + "/rig.state");
-  for (const char* line : {"\nvfoa 14074000 1\n", "\nvfob 14075000 ", "\nfunction 0\n", "\nsplit 1\n", "\ntransmit 0\n"})
+  for (const char* line : {"\nvfoa 14074000 1\n", "\nvfob 14075000 2\n", "\nfunction 0\n", "\nsplit 1\n", "\ntransmit 0\n"})
     EXPECT_NE(state.find(line), std::string::npos) << line << " in\n" << state;
   // The panel shows what the client did.
   EXPECT_TRUE(tmux.WaitFor("14.074.00")) << tmux.Capture();
@@ -156,7 +162,7 @@ TEST_F(RigServerE2e, RigctlSetsAndReadsBackTheRig) {
   std::size_t rejected = 0;
   for (std::size_t at = trace.find("< ?;"); at != std::string::npos; at = trace.find("< ?;", at + 1)) ++rejected;
   EXPECT_EQ(rejected, 1u) << trace;
-  EXPECT_NE(trace.find("? client 1: F VFOA 14074000.000000"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("? client 1: F 14074000.000000"), std::string::npos) << trace;
   EXPECT_NE(trace.find("= client 1: RPRT 0"), std::string::npos);
 }
 
@@ -377,7 +383,7 @@ TEST_F(RigServerE2e, AClientOpeningTheRigInMemoryModeLeavesItThere) {
   Simulator sim({"--state", dir_ + "/start.state", "--save", dir_ + "/rig.state"});
   Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(dir_)}});
   ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
-  const std::string out = Rigctl({"v", "f", "currVFO", "F", "VFOA", "14074000"});
+  const std::string out = Rigctl({"v", "f", "F", "14074000"});
   EXPECT_EQ(out.substr(0, out.find('\n', out.find('\n') + 1) + 1), "MEM\n14200000\n") << out;
   EXPECT_NE(out.find("Command rejected"), std::string::npos) << out;
   std::vector<std::string> selections;

@@ -96,6 +96,36 @@ TEST_F(RigStateTest, LearntChangesAreReadWithoutAnExchange) {
   EXPECT_TRUE(Sent().empty());
 }
 
+// What TALVOR set is the picture a poll finds: a frequency loaded into the
+// VFO in use leaves the next poll at IF alone (the stored frequencies did not
+// move with it), and a VFO put in use takes the frequency and mode known of
+// it, saying when either is not known.
+TEST_F(RigStateTest, ASetLeavesThePollAtOneIfAndAVfoBringsWhatIsKnownOfIt) {
+  std::string answer;
+  ASSERT_TRUE(rig.state.Poll(answer));
+  ASSERT_TRUE(rig.state.Fresh(kAge));
+  const uint64_t forgotten = rig.state.Forgotten();
+  State().vfoHz[sim::kVfoA] = 14'074'000;  // what the command did at the rig
+  rig.state.LearnFrequency('A', 14'074'000);
+  EXPECT_EQ(rig.state.Status().frequency, 14'074'000);
+  Core().ClearLog();
+  ASSERT_TRUE(rig.state.Poll(answer));
+  EXPECT_EQ(Sent(), Strings{"IF"});
+  EXPECT_EQ(rig.state.Forgotten(), forgotten);
+
+  EXPECT_EQ(rig.state.Status().vfoAMode, '2') << "the IF answer's mode is VFO A's";
+  EXPECT_FALSE(rig.state.LearnVfo('B')) << "VFO B's mode is not known";
+  EXPECT_EQ(rig.state.Status().frequency, 7'000'000);
+  rig.state.LearnVfoMode('A', '3');
+  EXPECT_EQ(rig.state.ModeOf('A'), '3');
+  EXPECT_EQ(rig.state.Status().mode, '2') << "VFO B's mode stays as it was";
+  EXPECT_TRUE(rig.state.LearnVfo('A'));
+  EXPECT_EQ(rig.state.Status().frequency, 14'074'000);
+  EXPECT_EQ(rig.state.Status().mode, '3');
+  rig.state.Forget();
+  EXPECT_FALSE(rig.state.ModeOf('B'));
+}
+
 // After Forget nothing known is taken on trust: the next get asks, the next
 // poll reads the stored frequencies although the current one did not move,
 // and a reader that drew the picture can tell.
