@@ -554,6 +554,46 @@ TEST_F(RigctlTest, UnkeyingIsCarriedOutDuringATransfer) {
   EXPECT_FALSE(State().transmitting);
 }
 
+// The extended responses: "+" names the request and each value on a line of
+// its own and ends with the report; ";" and "|" put all of it on one line.
+TEST_F(RigctlTest, ExtendedResponsesNameTheRequestAndEachValue) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"+f", "get_freq:\nFrequency: 14250000\nRPRT 0\n"},
+      {"+\\get_freq", "get_freq:\nFrequency: 14250000\nRPRT 0\n"},
+      {"+ f", "get_freq:\nFrequency: 14250000\nRPRT 0\n"},
+      {";f", "get_freq:;Frequency: 14250000;RPRT 0\n"},
+      {"|f", "get_freq:|Frequency: 14250000|RPRT 0\n"},
+      {"+f VFOB", "get_freq: VFOB\nFrequency: 7050000\nRPRT 0\n"},
+      {"+m", "get_mode:\nMode: USB\nPassband: 2400\nRPRT 0\n"},
+      {";x", "get_split_mode:;TX Mode: USB;TX Passband: 2400;RPRT 0\n"},
+      {"+v", "get_vfo:\nVFO: VFOA\nRPRT 0\n"},
+      {"|s", "get_split_vfo:|Split: 0|TX VFO: VFOA|RPRT 0\n"},
+      {"+i", "get_split_freq:\nTX Frequency: 7050000\nRPRT 0\n"},
+      {"+t", "get_ptt:\nPTT: 0\nRPRT 0\n"},
+      {"+\\get_vfo_info VFOA", "get_vfo_info: VFOA\nFreq: 14250000\nMode: USB\nWidth: 2400\nSplit: 0\nSatMode: 0\nRPRT 0\n"},
+      {";\\get_vfo_info VFOB", "get_vfo_info: VFOB;Freq: 7050000;Mode: LSB;Width: 2400;Split: 0;SatMode: 0;RPRT 0\n"},
+      {"\\get_vfo_info VFOA", "14250000\nUSB\n2400\n0\n0\n"},
+      {"+\\chk_vfo", "ChkVFO: 0\n"},
+      {"+\\get_powerstat", "get_powerstat:\nPower Status: 1\nRPRT 0\n"},
+      {"+\\get_lock_mode", "get_lock_mode:\nLocked: 0\nRPRT 0\n"},
+      {"+F 14074000", "set_freq: 14074000\nRPRT 0\n"},
+      {";F 14074000", "set_freq: 14074000;RPRT 0\n"},
+      {"|\\set_freq 14074000", "set_freq: 14074000|RPRT 0\n"},
+      {"+M USB 2400", "set_mode: USB 2400\nRPRT 0\n"},
+      {"+V VFOA", "set_vfo: VFOA\nRPRT 0\n"},
+      {"+T 0", "set_ptt: 0\nRPRT 0\n"},
+      {"+F abc", "set_freq: abc\nRPRT -1\n"},
+      {"+F", "set_freq:\nRPRT -1\n"},
+      {"+xyz", "RPRT -11\n"},
+      {"+", "RPRT -11\n"},
+  };
+  for (const auto& [line, answer] : cases) {
+    EXPECT_EQ(Ask(line), answer) << line;
+  }
+  const std::string block = Ask("\\dump_state");
+  EXPECT_EQ(Ask("+\\dump_state"), "dump_state:\n" + block + "RPRT 0\n");
+}
+
 TEST_F(RigctlTest, ARigThatDoesNotAnswerIsATimeOut) {
   port.SetSilent(true);
   EXPECT_EQ(Ask("f VFOB"), "RPRT -5\n");

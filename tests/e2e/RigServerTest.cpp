@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -393,6 +397,129 @@ TEST_F(RigServerE2e, AClientOpeningTheRigInMemoryModeLeavesItThere) {
   const std::string state = ReadFile(dir_ + "/rig.state");
   EXPECT_NE(state.find("\nfunction 2\n"), std::string::npos) << state;
   EXPECT_NE(state.find("\nchannel 5\n"), std::string::npos) << state;
+}
+
+// hamlib's rigctld with its dummy rig on a loopback port, in a process group
+// of its own that goes with the object (and with the test program).
+class Rigctld {
+ public:
+  explicit Rigctld(uint16_t port) {
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) _exit(127);
+      const std::string portText = std::to_string(port);
+      std::freopen("/dev/null", "r", stdin);
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      ::execlp("rigctld", "rigctld", "-m", "1", "-T", "127.0.0.1", "-t", portText.c_str(), nullptr);
+      _exit(127);
+    }
+    if (pid_ > 0) ::setpgid(pid_, pid_);
+  }
+  ~Rigctld() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGTERM);
+    for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Rigctld(const Rigctld&) = delete;
+  Rigctld& operator=(const Rigctld&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// What a client gets for `line` (sent with its LF): the lines until the
+// report, or `lines` of them.
+std::string Exchange(RawClient& c, const std::string& line, int lines) {
+  c.Send(line + "\n");
+  return c.Read(lines, std::chrono::milliseconds(3000));
+}
+
+// Each form of answer as hamlib's own rigctld gives it with its dummy rig,
+// line for line, both brought to the same frequencies, mode and split first:
+// the plain answers, the extended ones ("+", ";", "|"), \get_vfo_info and
+// \chk_vfo. (The dummy rig has no PTT to compare.)
+TEST_F(RigServerE2e, AnswersInEveryFormAsRigctldGivesThem) {
+  if (!OnPath("rigctld")) GTEST_SKIP() << "hamlib's rigctld is not installed (package libhamlib-utils)";
+  const uint16_t referencePort = FreePort();
+  Rigctld rigctld(referencePort);
+  Simulator sim;
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(dir_)}});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  std::unique_ptr<RawClient> reference;
+  for (int i = 0; i < 100 && !(reference && reference->connected()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    reference = std::make_unique<RawClient>(referencePort);
+  }
+  ASSERT_TRUE(reference->connected()) << "rigctld did not listen";
+  RawClient talvor(port_);
+  ASSERT_TRUE(talvor.connected());
+
+  struct Case {
+    const char* line;
+    int lines;
+  };
+  // The same state on both sides, its answers compared too.
+  const Case cases[] = {
+      {"\\chk_vfo", 1},
+      {"+\\chk_vfo", 1},
+      {"+v", 3},
+      {"F 14074000", 1},
+      {"M USB 2400", 1},
+      {"S 1 VFOB", 1},
+      {"I 14075000", 1},
+      {"X USB 2400", 1},
+      {"f", 1},
+      {"m", 2},
+      {"s", 2},
+      {"i", 1},
+      {"x", 2},
+      {"+f", 3},
+      {";f", 1},
+      {"|f", 1},
+      {"+\\get_freq", 3},
+      {"+m", 4},
+      {";m", 1},
+      {"|m", 1},
+      {"+s", 4},
+      {";s", 1},
+      {"|s", 1},
+      {"+i", 3},
+      {";i", 1},
+      {"+x", 4},
+      {"|x", 1},
+      {"+F 14074000", 2},
+      {";F 14074000", 1},
+      {"|F 14074000", 1},
+      {"+\\set_freq 14074000", 2},
+      {"+M USB 2400", 2},
+      {";M USB 2400", 1},
+      {"+S 1 VFOB", 2},
+      {"|S 1 VFOB", 1},
+      {"+I 14075000", 2},
+      {"+X USB 2400", 2},
+      {"\\get_vfo_info VFOA", 5},
+      {"+\\get_vfo_info VFOA", 8},
+      {";\\get_vfo_info VFOA", 1},
+      {"|\\get_vfo_info VFOA", 1},
+      {"+\\get_powerstat", 3},
+      {"+\\get_lock_mode", 3},
+      {"+\\set_lock_mode 0", 2},
+      {"S 0 VFOA", 1},
+      {"+s", 4},
+      {"+\\get_vfo_info VFOA", 8},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = Exchange(*reference, c.line, c.lines);
+    ASSERT_FALSE(expected.empty()) << "rigctld gave nothing for " << c.line;
+    EXPECT_EQ(Exchange(talvor, c.line, c.lines), expected) << c.line;
+  }
 }
 
 // A port that cannot be had is said at start-up; TALVOR goes on without it.
