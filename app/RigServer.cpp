@@ -64,7 +64,8 @@ void RigServer::Collect(std::vector<pollfd>& fds) {
     // A client that does not read its replies is read no further meanwhile:
     // what it sends waits in its own socket, not in this program.
     if (!c->ended && c->out.size() < kMaxUnsent) events |= POLLIN;
-    fds.push_back({c->fd, events, 0});
+    // A client that went is not looked at while it waits to be closed.
+    fds.push_back({c->gone ? -1 : c->fd, events, 0});
     collected_.push_back(c.get());
   }
 }
@@ -101,19 +102,43 @@ bool RigServer::Pending() {
   return std::any_of(clients_.begin(), clients_.end(), [](const auto& c) { return Servable(*c); });
 }
 
-void RigServer::ServeOne() {
+RigServer::Client* RigServer::NextInTurn(bool withoutLine) {
   // The first client after the one served last, in the order they came.
   Client* next = nullptr;
   for (const auto& c : clients_) {
-    if (!Servable(*c)) continue;
-    if (c->number > lastServed_) {
-      next = c.get();
-      break;
-    }
+    if (withoutLine ? !ServableWithoutLine(*c) : !Servable(*c)) continue;
+    if (c->number > lastServed_) return c.get();
     if (!next) next = c.get();
   }
-  if (next) Serve(*next);
+  return next;
+}
+
+void RigServer::ServeOne() {
+  if (Client* next = NextInTurn(false)) Serve(*next);
   Sweep();
+}
+
+bool RigServer::ServableWithoutLine(const Client& c) const {
+  return Servable(c) && (c.queued.front().tooLong || protocol_.AnswersWithoutLine(c.queued.front().line));
+}
+
+bool RigServer::WorksWithoutLine() { return protocol_.ServesWithoutLine(); }
+
+void RigServer::ReadyWithoutLine(const std::vector<pollfd>& fds) {
+  lineBusy_ = true;
+  Ready(fds);
+  lineBusy_ = false;
+}
+
+bool RigServer::PendingWithoutLine() {
+  return std::any_of(clients_.begin(), clients_.end(), [this](const auto& c) { return ServableWithoutLine(*c); });
+}
+
+void RigServer::ServeWithoutLine() {
+  lineBusy_ = true;
+  if (Client* next = NextInTurn(true)) Serve(*next);
+  Sweep();
+  lineBusy_ = false;
 }
 
 void RigServer::ServeTurn() {
@@ -234,7 +259,7 @@ void RigServer::Sweep() {
   // A client that went away while its transmitter was keyed is unkeyed now.
   for (const auto& c : clients_) {
     if (c->ended && c->queued.empty() && c->out.empty()) c->gone = true;
-    if (c->gone) Close(*c);
+    if (c->gone && !(lineBusy_ && c->state.keyed)) Close(*c);
   }
   clients_.erase(std::remove_if(clients_.begin(), clients_.end(), [](const auto& c) { return c->fd < 0; }),
                  clients_.end());

@@ -64,6 +64,15 @@ class RigServer final : public PollWatcher {
   bool Pending() override;
   void ServeOne() override;
   void ServeTurn() override;
+  // During a memory transfer, while its exchanges are on the wire: the
+  // clients read and written, and requests answered from what is known (a
+  // client's lines still in their order: one whose next line is a set waits
+  // for the point between two channels). A client that keyed the rig and
+  // goes is unkeyed there too.
+  bool WorksWithoutLine() override;
+  void ReadyWithoutLine(const std::vector<pollfd>& fds) override;
+  bool PendingWithoutLine() override;
+  void ServeWithoutLine() override;
 
  private:
   struct Request {
@@ -94,6 +103,10 @@ class RigServer final : public PollWatcher {
   // A client's next line may be answered: one is queued and the answer
   // before it has gone out.
   static bool Servable(const Client& client);
+  // Servable, and its next line needs no exchange now.
+  bool ServableWithoutLine(const Client& client) const;
+  // The next client in turn that `servable` takes, after the one served last.
+  Client* NextInTurn(bool withoutLine);
   void Serve(Client& client);
   void Send(Client& client);
   void Trace(char mark, const Client& client, std::string_view text);
@@ -108,6 +121,8 @@ class RigServer final : public PollWatcher {
   int nextNumber_ = 1;
   // The client served last, by its number: the turn goes on after it.
   int lastServed_ = 0;
+  // Inside an exchange: nothing may go to the rig, a keyed client's RX neither.
+  bool lineBusy_ = false;
   std::vector<std::unique_ptr<Client>> clients_;
   // The clients in the order Collect handed out their descriptors.
   std::vector<Client*> collected_;

@@ -38,6 +38,8 @@ class RigctlProtocol {
   // memory transfer a get is answered from what is known, so it may be
   // answered while the transfer's own exchange is on the wire.
   bool AnswersWithoutLine(std::string_view line) const;
+  // Whether some lines are answered without the line now (during a transfer).
+  bool ServesWithoutLine() const { return rig_.transferLocked; }
 
   // The answer to a line longer than the protocol takes.
   static std::string TooLong() { return "RPRT -1\n"; }

@@ -52,7 +52,7 @@ bool Poller::InstallSignals() {
   return signalFd_ >= 0;
 }
 
-void Poller::ServeReady(std::vector<pollfd>& fds, std::size_t first) {
+void Poller::ServeReady(std::vector<pollfd>& fds, std::size_t first, bool withoutLine) {
   bool any = clock_.NowNs() >= watcher_->DeadlineNs();
   for (std::size_t i = first; i < fds.size(); ++i) any = any || fds[i].revents != 0;
   if (!any) return;
@@ -61,7 +61,10 @@ void Poller::ServeReady(std::vector<pollfd>& fds, std::size_t first) {
   // again nor take an EndWait meant for the wait that served.
   const bool ended = endWait_;
   serving_ = true;
-  watcher_->Ready(mine);
+  if (withoutLine)
+    watcher_->ReadyWithoutLine(mine);
+  else
+    watcher_->Ready(mine);
   serving_ = false;
   endWait_ = endWait_ || ended;
 }
@@ -95,12 +98,15 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
     if (outputFd >= 0) fds.push_back({outputFd, POLLOUT, 0});
     const std::size_t watcherFirst = fds.size();
     const bool serve = watcher_ && mayServe_ > 0 && !serving_;
+    // A wait that may not serve (an exchange's) still does what needs no line.
+    const bool withoutLine = !serve && watcher_ && !serving_ && watcher_->WorksWithoutLine();
     int64_t wake = deadlineNs;
-    if (serve) {
+    if (serve || withoutLine) {
       watcher_->Collect(fds);
       // A request waiting for its turn is no reason to sleep: only a look at
       // what else is there before it is served.
-      wake = watcher_->Pending() ? clock_.NowNs() : std::min(wake, watcher_->DeadlineNs());
+      const bool pending = serve ? watcher_->Pending() : watcher_->PendingWithoutLine();
+      wake = pending ? clock_.NowNs() : std::min(wake, watcher_->DeadlineNs());
     }
     const timespec timeout = Timeout(wake - clock_.NowNs());
     const int n = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
@@ -115,12 +121,14 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
       }
     }
     if (outputFd >= 0 && fds[2].revents != 0) output_->Writable(fds[2].revents);
-    if (serve) ServeReady(fds, watcherFirst);
+    if (serve || withoutLine) ServeReady(fds, watcherFirst, withoutLine);
     // The caller's descriptor before the next request: a key typed while
     // requests wait is taken after the one in hand.
     if (fd >= 0 && fds[0].revents != 0) return fds[0].revents;
     if (serve && !endWait_ && clock_.NowNs() < deadlineNs && watcher_->Pending())
       RunGuarded(&PollWatcher::ServeOne);
+    if (withoutLine && !endWait_ && clock_.NowNs() < deadlineNs && watcher_->PendingWithoutLine())
+      RunGuarded(&PollWatcher::ServeWithoutLine);
     if (endWait_ || clock_.NowNs() >= deadlineNs) {
       endWait_ = false;
       return 0;

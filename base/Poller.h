@@ -41,6 +41,17 @@ class PollWatcher {
   virtual void ServeOne() {}
   // Serves one waiting request of each party that has one.
   virtual void ServeTurn() {}
+
+  // Whether it has work that may be done while the caller's own exchange is
+  // under way, in every wait that may not serve (a memory transfer's: its
+  // gets are answered from what is known). Such a wait hands it what its
+  // descriptors report through ReadyWithoutLine and its waiting requests of
+  // that kind through ServeWithoutLine, one at a time, never anything that
+  // would need the line.
+  virtual bool WorksWithoutLine() { return false; }
+  virtual void ReadyWithoutLine(const std::vector<pollfd>&) {}
+  virtual bool PendingWithoutLine() { return false; }
+  virtual void ServeWithoutLine() {}
 };
 
 // A descriptor with output queued for it (the terminal's). Every wait also
@@ -118,8 +129,9 @@ class Poller {
   bool Serving() const { return serving_; }
 
  private:
-  // Hands the watcher's part of `fds` (from `first` on) to it, under the guard.
-  void ServeReady(std::vector<pollfd>& fds, std::size_t first);
+  // Hands the watcher's part of `fds` (from `first` on) to it, under the
+  // guard: to Ready, or with `withoutLine` to ReadyWithoutLine.
+  void ServeReady(std::vector<pollfd>& fds, std::size_t first, bool withoutLine = false);
   // Runs one of the watcher's services under the guard.
   void RunGuarded(void (PollWatcher::*service)());
 

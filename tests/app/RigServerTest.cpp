@@ -138,6 +138,58 @@ class RigServerTest : public RigFixture {
   std::vector<int> fds;
 };
 
+// What arrived at `fd` by now, without waiting.
+std::string Arrived(int fd) {
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  return got;
+}
+
+// During a memory transfer the gets are answered while the transfer's own
+// exchange is on the wire (a wait that may not serve), from what is known and
+// without a word to the rig; a client's set, and whatever it sent after it,
+// waits for the point between two channels, and so does the RX of a keyed
+// client that goes.
+TEST_F(RigServerTest, GetsAreAnsweredWhileATransfersExchangeIsOnTheWire) {
+  const int keyer = Client();
+  SendAll(keyer, "T 1\n");
+  ASSERT_EQ(Read(keyer, 1), "RPRT 0\n");
+  const int poller1 = Client(), poller2 = Client();
+  ServeBriefly();
+  rig.transferLocked = true;
+  Forget();
+  SendAll(poller1, "f\nm\n+v\nF 7000000\nv\n");
+  SendAll(poller2, "\\get_vfo_info VFOA\n");
+  ::close(keyer);
+  fds.erase(std::find(fds.begin(), fds.end(), keyer));
+  std::string one, two;
+  // An exchange's waits: nothing may be served there but what needs no line.
+  // Each of their looks at the descriptors takes a millisecond of the clock.
+  poller.beforeWait = [this] { clock.Advance(kMs); };
+  for (int round = 0; round < 20 && (LinesIn(one) < 6 || LinesIn(two) < 5); ++round) {
+    poller.Wait(-1, 0, clock.NowNs() + 5 * kMs);
+    one += Arrived(poller1);
+    two += Arrived(poller2);
+  }
+  EXPECT_EQ(one, "14250000\nUSB\n2400\nget_vfo:\nVFO: VFOA\nRPRT 0\n");
+  EXPECT_EQ(two, "14250000\nUSB\n2400\n0\n0\n");
+  EXPECT_TRUE(Sent().empty()) << Sent().front();
+  EXPECT_EQ(server->Clients(), 3u) << "the keyed client is closed where RX may go";
+
+  // Between two channels.
+  poller.ServeNow();
+  EXPECT_EQ(Read(poller1, 2), "RPRT -9\nVFOA\n");
+  EXPECT_EQ(Sent(), std::vector<std::string>{"RX"});
+  EXPECT_EQ(server->Clients(), 2u);
+  // No transfer: an exchange's wait serves nothing.
+  rig.transferLocked = false;
+  SendAll(poller2, "v\n");
+  for (int round = 0; round < 5; ++round) poller.Wait(-1, 0, clock.NowNs() + 5 * kMs);
+  EXPECT_EQ(Arrived(poller2), "");
+  EXPECT_EQ(Read(poller2, 1), "VFOA\n");
+}
+
 TEST_F(RigServerTest, LinesAreAnsweredInOrderAndOverlongOnesOnce) {
   const int c = Client();
   // Several lines in one piece, CR LF and LF, each with its own answer.
