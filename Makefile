@@ -111,20 +111,16 @@ fuzz: fuzz-build
 # floor, what the CAT trace changes in a transfer; a client's stream of
 # frequencies through the rig server and a key's way from the terminal to the
 # line, each beside the floor of a program in TALVOR's place that does only the
-# least; then what an idle minute costs (CPU, wake-ups, bytes to the terminal),
+# least; the rig server with the panel shown, during transfers, for PTT and
+# for a logger's poll; then what an idle minute costs (CPU, wake-ups, bytes to the terminal),
 # start-up beyond the wire time, a long script and the help viewer on a long topic.
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim line_floor stream_client serve_floor pty_relay
-	python3 bench/transfer.py $(BUILD)
-	python3 bench/turnaround.py $(BUILD)
-	python3 bench/trace_cost.py $(BUILD)
-	python3 bench/stream.py $(BUILD)
-	python3 bench/flood.py $(BUILD)
-	python3 bench/keys.py $(BUILD)
-	python3 bench/idle.py $(BUILD)
-	python3 bench/startup.py $(BUILD)
-	python3 bench/script.py $(BUILD)
-	python3 bench/help.py $(BUILD)
+	@failed=""; \
+	for b in transfer turnaround trace_cost stream serve flood keys idle startup script help; do \
+	  python3 bench/$$b.py $(BUILD) || failed="$$failed $$b"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Benchmarks that could not measure (the reason above):$$failed"; exit 1; fi
 
 # The program alone, for install: a build directory that is configured already
 # is only brought up to date, so that `sudo make install` after `make` neither

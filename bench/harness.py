@@ -164,9 +164,27 @@ class Rig:
         return char_ns(self.baud, self.framing)
 
     def stop(self):
+        """Ends the simulator once its log has been still for 50 ms (2 s at
+        the most): what a client wrote just before is heard first. rigsim also
+        hears out what its line holds when told to stop."""
         if self.proc.poll() is None:
+            self.settle_log()
             self.proc.send_signal(signal.SIGTERM)
             self.proc.wait(10)
+
+    def settle_log(self, still=0.05, limit=2.0):
+        end = time.monotonic() + limit
+        size, since = -1, time.monotonic()
+        while time.monotonic() < end:
+            try:
+                now_size = os.path.getsize(self.log)
+            except OSError:
+                now_size = 0
+            if now_size != size:
+                size, since = now_size, time.monotonic()
+            elif time.monotonic() - since >= still:
+                return
+            time.sleep(0.005)
 
     def events(self):
         return read_timing(self.timing)
@@ -178,6 +196,13 @@ class Rig:
                 return [line.rstrip("\n").partition(" ")[2] for line in f]
         except FileNotFoundError:
             return []
+
+    def wait_for_count(self, count, seconds=5):
+        """Waits until the rig has heard `count` commands in all."""
+        end = time.monotonic() + seconds
+        while time.monotonic() < end and len(self.commands()) < count:
+            time.sleep(0.005)
+        return len(self.commands()) >= count
 
     def wait_for_command(self, text, count=1, seconds=60):
         """Waits until the rig has heard `text` `count` times (the log is

@@ -78,8 +78,10 @@ def python_client(build, port, requests):
     return rows
 
 
-def one_run(build, seed, floor=False):
-    """One stream; with `floor`, bench/serve_floor in TALVOR's place."""
+def one_run(build, seed, floor=False, panel=False, requests_count=None):
+    """One stream; with `floor`, bench/serve_floor in TALVOR's place; with
+    `panel`, TALVOR's status panel shown (INFORMATION ON) meanwhile."""
+    count = requests_count or REQUESTS
     work = h.DataDir()
     rig = h.Rig(build, work.path)
     port = h.free_port()
@@ -94,6 +96,9 @@ def one_run(build, seed, floor=False):
         elif talvor.prompt(15) is None:
             raise RuntimeError("TALVOR did not reach its prompt")
         talvor.quiet(0.3)
+        if panel:
+            talvor.line("INFORMATION ON")
+            talvor.quiet(0.5)
         sock = socket.create_connection(("127.0.0.1", port), timeout=30)
         sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         buffer = bytearray()
@@ -106,12 +111,13 @@ def one_run(build, seed, floor=False):
         time.sleep(0.1)
 
         rng = random.Random(seed)
-        freqs = [rng.randrange(100_000, 30_000_000) for _ in range(REQUESTS)]
+        freqs = [rng.randrange(100_000, 30_000_000) for _ in range(count)]
         requests = "".join(f"F VFOA {hz}\n" for hz in freqs)
         started = time.monotonic_ns()
         rows = (python_client if CLIENT == "python" else native_client)(build, port, requests)
         failures = sum(1 for r in rows if len(r) < 3 or r[2] != "RPRT 0")
         client_ns = [int(b[0]) - int(a[1]) for a, b in zip(rows, rows[1:])]
+        latency_ns = [int(r[1]) - int(r[0]) for r in rows]
     finally:
         if floor:
             talvor.proc.kill()
@@ -127,16 +133,16 @@ def one_run(build, seed, floor=False):
     started_us = started // 1000
     after = [e for e in events if e.first >= started_us]
     sets = [e for e in after if e.kind == "C" and SET_F.match(e.text)]
-    if len(sets) < REQUESTS:
+    if len(sets) < count:
         raise RuntimeError(f"only {len(sets)} F commands in the timing record")
-    first, last = sets[0], sets[REQUESTS - 1]
+    first, last = sets[0], sets[count - 1]
     window = [e for e in events if first.first <= e.first <= last.first]
     wire_ns = sum((len(e.text) + 1) * char for e in window)
     span_ns = (last.end - first.first) * 1000
     others = [e for e in window if not (e.kind == "C" and SET_F.match(e.text))]
     expected = [f"FA{hz:011d}" for hz in freqs]
-    in_order = [e.text for e in sets[:REQUESTS]] == expected
-    gaps = [(b.first - a.end) for a, b in zip(sets, sets[1:REQUESTS])]
+    in_order = [e.text for e in sets[:count]] == expected
+    gaps = [(b.first - a.end) for a, b in zip(sets, sets[1:count])]
     return {
         "figure": span_ns / wire_ns,
         "others": len(others),
@@ -147,6 +153,8 @@ def one_run(build, seed, floor=False):
         "gap_p99_us": h.percentile(gaps, 99),
         "client_us": h.median(client_ns) / 1000,
         "wire_s": wire_ns / 1e9,
+        "latency_p99_ms": h.percentile(latency_ns, 99) / 1e6,
+        "latency_median_ms": h.median(latency_ns) / 1e6,
     }
 
 

@@ -125,6 +125,9 @@ def floor_groups(build, baud, framing, state, groups):
         run = subprocess.run([os.path.join(build, "line_floor"), rig.port, str(baud), framing],
                              input="\n".join(sequence) + "\n", text=True, capture_output=True,
                              timeout=120)
+        # line_floor ends once its last command's wire time has passed by its
+        # own clock; the rig may take that command a moment later.
+        rig.wait_for_count(len(sequence), 5)
     finally:
         rig.stop()
     replayed = exchanges(rig.events())

@@ -65,6 +65,7 @@ std::optional<RigStatus> RigState::Fresh(int64_t maxAgeNs) {
 }
 
 void RigState::LearnFrequency(char vfo, int64_t hz) {
+  Taught();
   if (vfo == 'A') status_.vfoA = hz;
   if (vfo == 'B') status_.vfoB = hz;
   if (vfo != status_.vfoFunction) return;
@@ -75,6 +76,7 @@ void RigState::LearnFrequency(char vfo, int64_t hz) {
 }
 
 bool RigState::LearnVfo(char function) {
+  Taught();
   if (function == status_.vfoFunction) return true;
   status_.vfoFunction = function;
   const std::optional<int64_t> hz = function == 'A'   ? status_.vfoA
@@ -91,12 +93,14 @@ bool RigState::LearnVfo(char function) {
 }
 
 void RigState::LearnMode(char mode) {
+  Taught();
   status_.mode = mode;
   if (status_.vfoFunction == 'A') status_.vfoAMode = mode;
   if (status_.vfoFunction == 'B') status_.vfoBMode = mode;
 }
 
 void RigState::LearnVfoMode(char vfo, char mode) {
+  Taught();
   if (vfo == status_.vfoFunction) return LearnMode(mode);
   if (vfo == 'A') status_.vfoAMode = mode;
   if (vfo == 'B') status_.vfoBMode = mode;
@@ -108,14 +112,25 @@ std::optional<char> RigState::ModeOf(char vfo) const {
   return std::nullopt;
 }
 
-void RigState::LearnSplit(bool split) { status_.split = split; }
+void RigState::LearnSplit(bool split) {
+  Taught();
+  status_.split = split;
+}
 
-void RigState::LearnTransmitting(bool transmitting) { status_.transmitting = transmitting; }
+void RigState::LearnTransmitting(bool transmitting) {
+  Taught();
+  status_.transmitting = transmitting;
+}
 
 void RigState::LearnLock(bool locked) { status_.locked = locked; }
 
+bool RigState::TaughtWithin(int64_t maxAgeNs) const {
+  return IsFresh(maxAgeNs) || (taughtAtNs_ && clock_.NowNs() - *taughtAtNs_ < maxAgeNs);
+}
+
 void RigState::Forget() {
   storedReadFor_.reset();
+  taughtAtNs_.reset();
   // A mode seen on a VFO no longer in use is not asked again by the poll.
   status_.vfoAMode.reset();
   status_.vfoBMode.reset();

@@ -54,6 +54,10 @@ class RigState {
   void LearnLock(bool locked);  // what "LK" answered
   // The mode of VFO 'A' or 'B' as known; nothing when it is not.
   std::optional<char> ModeOf(char vfo) const;
+  // Whether something was learnt, or the rig server's IF answered, less than
+  // `maxAgeNs` ago (and not forgotten since): the picture is then what the
+  // rig holds, as a client that tunes it keeps it.
+  bool TaughtWithin(int64_t maxAgeNs) const;
 
   // The next Fresh asks the rig; nothing else is forgotten.
   void AskAgain() { ifAtNs_.reset(); }
@@ -85,6 +89,9 @@ class RigState {
   // the first.
   std::optional<int64_t> ifAtNs_;
   uint64_t forgotten_ = 0;
+  // When something was last learnt; none after Forget or before the first.
+  std::optional<int64_t> taughtAtNs_;
+  void Taught() { taughtAtNs_ = clock_.NowNs(); }
 };
 
 }  // namespace talvor

@@ -15,6 +15,10 @@ constexpr int64_t kSecondNs = 1'000'000'000;
 // again when a turn it expected has not come.
 constexpr int64_t kClockPrecisionNs = 20'000'000;
 constexpr int64_t kClockRetryNs = 50'000'000;
+// A picture taught this recently stands for a refresh: a little longer than
+// the idle refresh's period, so that a client tuning steadily is not met by
+// a poll between two of its requests.
+constexpr int64_t kTaughtStandsNs = 1'500'000'000;
 
 PanelStyle StyleOf(const Console& con) { return PanelStyle{con.scheme, con.colorEnabled}; }
 
@@ -87,7 +91,13 @@ void StatusView::Update(bool poll) {
   UpdateHold hold(s);
   const PanelStyle style = StyleOf(con);
   BeginRefresh(s, style);
-  if (poll) PollStatus(rig_);
+  // While a client keeps the rig's state taught (its sets, the server's IF
+  // answers), the panel shows that picture and leaves the line to the
+  // client, instead of asking the rig again at every refresh.
+  if (poll && rig_.state.TaughtWithin(kTaughtStandsNs))
+    idleTimer_.StartTimer();
+  else if (poll)
+    PollStatus(rig_);
   PanelCursor cursor = EnterPanel(s);
   std::time_t now = con.wallClock();
   ObserveSecond(clockPhase_, con.clock.NowNs(), now);

@@ -88,6 +88,8 @@ void AppendRecordText(std::string& to, std::string_view text) {
 // this much of it; then it goes to its file in one write.
 constexpr int64_t kTimingIdleNs = 50'000'000;
 constexpr std::size_t kTimingBufferBytes = 1 << 20;
+// How long a stop waits at the most for the characters the line still holds.
+constexpr int64_t kFinishLimitNs = 2'000'000'000;
 
 }  // namespace
 
@@ -393,6 +395,20 @@ void PtyServer::FlushTiming() {
   timingText_.clear();
 }
 
+void PtyServer::Finish() {
+  // A paced line may hold a command or two behind the last one heard; a stop
+  // that came with them must not cut them from the record.
+  if (LineFd() >= 0) ReadLine();
+  const int64_t limit = MonotonicNs() + kFinishLimitNs;
+  while (!inbound_.empty() && MonotonicNs() < limit) {
+    const timespec until = ToTimespec(ThirdsToNs(inbound_.front().slotEndThirds));
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+    WriteDue(MonotonicNs());
+  }
+  FlushTiming();
+}
+
 int64_t PtyServer::NextDeadline() const {
   int64_t next = -1;
   if (!inbound_.empty()) next = ThirdsToNs(inbound_.front().slotEndThirds);
@@ -424,7 +440,10 @@ int PtyServer::Run() {
     }
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info{};
-      if (::read(signals_, &info, sizeof info) > 0) return 0;
+      if (::read(signals_, &info, sizeof info) > 0) {
+        Finish();
+        return 0;
+      }
     }
     now = MonotonicNs();
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadLine();

@@ -91,6 +91,10 @@ class PtyServer {
   // at `writtenNs` took (`written` of `bytes.size()`; the rest is lost).
   void RecordWritten(const std::vector<OutChar>& bytes, std::size_t written, int64_t writtenNs);
   void FlushTiming();
+  // On a stop signal: what the line has brought is still heard (each
+  // character at its slot, its answers written), so that the record and the
+  // log hold every command sent before the stop.
+  void Finish();
   std::string Noise();
   int64_t NextDeadline() const;  // -1: none
 

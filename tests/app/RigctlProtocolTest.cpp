@@ -264,7 +264,9 @@ TEST_F(RigctlTest, APollNamingTheVfoInUseCostsOneIf) {
 }
 
 // The panel hears of a set by what the rig's state learnt: its next refresh
-// shows the new frequency and reads IF alone, not every stored frequency.
+// shows the new frequency without asking the rig while a client keeps
+// tuning, and once the client is quiet reads IF alone, not every stored
+// frequency.
 TEST_F(RigctlTest, ASetIsShownByThePanelWithoutReadingTheRigAgain) {
   panel.SetShown(true);
   panel.Refresh();
@@ -276,10 +278,14 @@ TEST_F(RigctlTest, ASetIsShownByThePanelWithoutReadingTheRigAgain) {
   EXPECT_EQ(rig.state.Forgotten(), forgotten);
   Forget();
   panel.Refresh();
-  EXPECT_EQ(Sent(), std::vector<std::string>{"IF"});
+  EXPECT_TRUE(Sent().empty());
   ASSERT_TRUE(panel.Drawn());
   EXPECT_EQ(panel.Drawn()->vfoB, 7'074'000);
   EXPECT_EQ(panel.Drawn()->vfoA, 14'074'000);
+  EXPECT_EQ(panel.Drawn()->frequencyKHz, 14'074);
+  clock.Advance(2000 * kMs);
+  panel.Refresh();
+  EXPECT_EQ(Sent(), std::vector<std::string>{"IF"});
   EXPECT_EQ(panel.Drawn()->frequencyKHz, 14'074);
 }
 

@@ -158,6 +158,27 @@ TEST_F(RigsimTimingTest, UnpacedRecordHasEveryCommandAndAnswerInOrder) {
   }
 }
 
+// A stop that comes while the paced line still holds commands (a benchmark's
+// client that has sent its last one and goes) leaves them in the record and
+// the log: the rig hears them out first, each at its slot.
+TEST_F(RigsimTimingTest, AStopRightAfterTheLastCommandsKeepsThemInTheRecord) {
+  const fs::path record = dir / "rig.timing";
+  const fs::path log = dir / "rig.log";
+  RigsimProcess sim({"--pace", "--timing", record.string(), "--log", log.string()});
+  PtyClient client(sim.path());
+  ASSERT_TRUE(client.ok());
+  // About 110 ms of line at 4800 baud, sent at once and stopped after 20 ms.
+  ASSERT_TRUE(client.Send("FA00007000000;FB00014074000;MD1;FA00007001000;"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(sim.Stop(SIGTERM), 0);
+  std::vector<std::string> commands;
+  for (const Event& e : ReadRecord(record))
+    if (e.kind == 'C') commands.push_back(e.text);
+  EXPECT_EQ(commands, (std::vector<std::string>{"FA00007000000", "FB00014074000", "MD1", "FA00007001000"}));
+  const std::string heard = ReadFile(log);
+  EXPECT_NE(heard.find(" FA00007001000\n"), std::string::npos) << heard;
+}
+
 // Paced, a command's ";" slot ends a whole number of character times after
 // the read that brought it: all the command's characters when it came in one
 // read, the ";" alone when it came after a pause; an answer's ";" leaves a
