@@ -8,8 +8,6 @@ namespace {
 constexpr int kMsgOk = 15, kMsgIsOn = 13, kMsgIsOff = 14, kMsgParameters = 16;
 constexpr int kMsgNoHiRes = 24;
 
-int TerminalRows(const Console& con) { return con.terminalRows ? con.terminalRows() : 0; }
-
 // The mode switch: the screen cleared at its new height and whole the text
 // window, as the PC's mode switch left it; the panel drawn again for it.
 void SetScreenLines(Console& con, int rows) {
@@ -19,7 +17,7 @@ void SetScreenLines(Console& con, int rows) {
 
 }  // namespace
 
-bool HiResCapable(const Console& con) { return TerminalRows(con) >= kHiResMinRows; }
+bool HiResCapable(const Console& con) { return con.TerminalRows() >= kHiResMinRows; }
 
 void CmdHiRes(Console& con, const CommandLine& cmd) {
   if (!HiResCapable(con)) {
@@ -35,7 +33,7 @@ void CmdHiRes(Console& con, const CommandLine& cmd) {
                  [&](bool on) {
                    con.WriteLn(con.Msg(kMsgOk) + cmd.keyword + con.Msg(on ? kMsgIsOn : kMsgIsOff));
                    con.hiResEnabled = on;
-                   SetScreenLines(con, on ? TerminalRows(con) : kNormalScreenLines);
+                   SetScreenLines(con, on ? con.TerminalRows() : kNormalScreenLines);
                  },
              .refused = {},
              .after = {},
@@ -44,7 +42,8 @@ void CmdHiRes(Console& con, const CommandLine& cmd) {
 
 bool TerminalBelowScreenLines(const Console& con) {
   const int rows = con.screen.Rows();
-  return rows > kNormalScreenLines && con.terminalRows && con.terminalRows() < rows;
+  const int shownOn = con.TerminalRows();  // 0: no terminal
+  return rows > kNormalScreenLines && shownOn > 0 && shownOn < rows;
 }
 
 void LeaveHiRes(Console& con) {

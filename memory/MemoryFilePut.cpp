@@ -30,7 +30,7 @@ std::optional<cat::MrAnswer> ReadChannel(Rig& rig, ReplacingFile& file, char hal
   const int perBank = rig.limits.ChannelsPerBank();
   if (!rig.link.Query(cat::ReadMemory(half, index, perBank), answer, meanwhile)) {
     file.Discard();
-    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+    rig.con.ExitProgram(kNoResponseExit);
     return std::nullopt;
   }
   rig.lastAnswer = answer;

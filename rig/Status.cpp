@@ -28,7 +28,7 @@ void ReadStoredFrequencies(Rig& rig) {
 void PollStatus(Rig& rig) {
   std::string answer;
   if (!rig.link.QueryFixed(cat::ReadStatus(), answer, cat::kIfAnswerBytes)) {
-    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+    rig.con.ExitProgram(kNoResponseExit);
     return;
   }
   rig.lastAnswer = answer;

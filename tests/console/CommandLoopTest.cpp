@@ -14,11 +14,10 @@ class CommandLoopTest : public ConsoleTest {
   CommandLoopTest() {
     panel.onRefresh = [this] { ++refreshes; };
   }
-  void Run(const std::string& notice = {}) { CommandLoop(con, hooks, dispatcher, modelName, notice); }
+  void Run(const std::string& notice = {}) { CommandLoop(con, dispatcher, modelName, notice); }
 
   std::vector<std::string> lockParams;
   int refreshes = 0;
-  EditorHooks hooks;
   Dispatcher dispatcher{con,
                         {{"IDENT", [this](const CommandLine&) { Ident(con, modelName); }},
                          {"LOCK", [this](const CommandLine& cmd) {

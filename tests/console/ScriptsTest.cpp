@@ -43,8 +43,8 @@ class ScriptsTest : public ConsoleTest {
     dir = std::string(made) + "/";
     // Room for every line the deepest nesting prints.
     screen.Resize(50);
-    con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
-    con.exitProgram = [](int code) { throw Ended{code}; };
+    services.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
+    services.exitProgram = [](int code) { throw Ended{code}; };
     con.soundEnabled = false;
     con.pickerAllowed = false;  // as at start-up, unless a test says otherwise
     panel.onRefresh = [this] { ran.push_back("refresh"); };
@@ -162,9 +162,8 @@ TEST_F(ScriptsTest, ExitInAScriptLetsItRunToItsEnd) {
 // only after the first line typed at the prompt.
 TEST_F(ScriptsTest, ExitTakesEffectWhenTheLineAtThePromptIsDone) {
   Write("QUIT.RUN", "exit\nseen after\n");
-  EditorHooks hooks;
   Type("run " + dir + "quit\r");
-  CommandLoop(con, hooks, dispatcher, modelName);
+  CommandLoop(con, dispatcher, modelName);
   EXPECT_EQ(ran, std::vector<std::string>{"SEEN AFTER"});
 
   con.quitRequested = false;
@@ -174,7 +173,7 @@ TEST_F(ScriptsTest, ExitTakesEffectWhenTheLineAtThePromptIsDone) {
   startup.param1 = dir + "QUIT";
   dispatcher.Dispatch(startup);
   Type("seen typed\r");  // no key after this one: a loop that went on would fail here
-  CommandLoop(con, hooks, dispatcher, modelName);
+  CommandLoop(con, dispatcher, modelName);
   EXPECT_EQ(ran, (std::vector<std::string>{"SEEN AFTER", "SEEN TYPED"}));
 }
 
@@ -318,7 +317,7 @@ TEST_F(ScriptsTest, AMissingScriptIsOnlyNamedAtStartUpAndPickedAtThePrompt) {
   Write("CHOSEN.RUN", "seen chosen\n");
   con.pickerAllowed = true;
   std::string offered;
-  con.pickFile = [&](std::string& name) {
+  services.pickFile = [&](std::string& name) {
     offered = name;
     name = dir + "CHOSEN.RUN";
     return true;
@@ -334,7 +333,7 @@ TEST_F(ScriptsTest, AScriptThatCannotBeReadEndsTheProgramWithItsErrno) {
   files.Fail(dir + "BAD.RUN", EIO);
   con.fileReader = &files;
   std::string named;
-  con.fileFailed = [&named](int error, const std::string& name) {
+  services.fileFailed = [&named](int error, const std::string& name) {
     named = name;
     throw Ended{error};
   };
