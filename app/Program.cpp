@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DataFiles.h"
 #include "app/RigServer.h"
 #include "app/Station.h"
 #include "base/Messages.h"
@@ -37,6 +38,28 @@ constexpr const char* kUsage[] = {
     "          5 RTS            8 CTS",
     "          6 (Vcc) n.c.",
     "                           4 DTR with 6 DSR",
+};
+
+// After the usage text, for --help: what starting it takes on Linux.
+constexpr const char* kStartOnLinux[] = {
+    "",
+    " On Linux: talvor <port>, with port n the device named by TALVOR_COMn,",
+    " by default /dev/ttyS(n-1):  TALVOR_COM1=/dev/ttyUSB0 talvor 1",
+    "",
+    " Environment:",
+    "   TALVOR_COM1..TALVOR_COM4  device of port 1..4, or tcp:host:port",
+    "   TALVOR_BAUD               1200 to 115200 (default 4800)",
+    "   TALVOR_FRAMING            8N2 (default) or 8N1",
+    "   TALVOR_HANDSHAKE          off for a cable without RTS/CTS",
+    "   TALVOR_TRACE              file that every exchange is appended to",
+    "   TALVOR_SERVE              TCP port on 127.0.0.1 for hamlib's network rig",
+    "   TALVOR                    the one directory of the data files",
+    " Without TALVOR, TALVOR.RUN, TALVOR.ID and TALVOR.HLP are looked for first in",
+    " $XDG_CONFIG_HOME/talvor/ (~/.config/talvor/), then in the program's directory;",
+    " talvor --version says where each was found.",
+    "",
+    " talvor --help: this text; talvor --version: version and data files.",
+    " See talvor(1).",
 };
 
 // A program started with a descriptor 0-2 closed would otherwise hand that
@@ -80,11 +103,20 @@ int PortNumber(int argc, char** argv) {
 // complaints end the program here.
 StationSettings ReadSettings(int argc, char** argv) {
   StationSettings settings;
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--version") {
+    for (const std::string& line : VersionText(FindDataDirs())) PrintLine(line);
+    std::exit(0);
+  }
   const int portNumber = PortNumber(argc, argv);
   if (portNumber == 0) {
+    // Asked for, the usage is an answer; otherwise it says the argument was wrong.
+    const bool asked = first == "--help" || first == "-h";
     PrintLine(" TALVOR  " + std::string(kVersion));
     for (const char* line : kUsage) PrintLine(line);
-    std::exit(1);
+    if (asked)
+      for (const char* line : kStartOnLinux) PrintLine(line);
+    std::exit(asked ? 0 : 1);
   }
   settings.device = PortDeviceName(portNumber);
   // The line's speed and framing.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/DataFiles.h"
 #include "base/Messages.h"
 #include "console/CommandLoop.h"
 #include "console/Files.h"
@@ -89,7 +90,7 @@ void Station::OpenPort(const StationSettings& settings) {
     port_ = TermiosPort::Open(device, handshake_, settings_.line, poller_, &why);
   }
   if (!port_) {
-    PrintLine(MessageText(104));
+    PrintLine(MessageText(Message::NoSerialHandler));
     PrintLine(" " + TerminalName(device, kShownNameLength) + ": " + why);
     chain_.Exit(1114);
   }
@@ -125,9 +126,11 @@ void Station::StartUp() {
   chain_.memoryFiles = &ctx.channels.files;
 
   // Where the description file, the help file and the start-up script are.
-  ctx.con.programDir = FindProgramDir("TALVOR");
+  const DataDirs dataDirs = FindDataDirs();
+  ctx.con.userDir = dataDirs.user;
+  ctx.con.programDir = dataDirs.program;
   // Not cut: a long data directory keeps its help file.
-  ctx.con.helpFile = ctx.con.programDir + "TALVOR.HLP";
+  ctx.con.helpFile = DataFileDir(ctx.con, "TALVOR.HLP") + "TALVOR.HLP";
 
   StartupHooks startup;
   startup.printLine = PrintLine;
@@ -151,7 +154,7 @@ void Station::StartUp() {
 }
 
 void Station::Serve() {
-  rigctl_ = std::make_unique<RigctlProtocol>(ctx_->rig, &ctx_->panel);
+  rigctl_ = std::make_unique<RigctlProtocol>(ctx_->rig);
   if (settings_.servePort == 0) return;
   std::string reason;
   server_ = RigServer::Listen(settings_.servePort, *rigctl_, ctx_->link, &reason);

@@ -254,14 +254,14 @@ bool CsvGet::Row(const CsvRecord& record) {
   }
   // The warnings of a memory file's channel directive and data line.
   if (*location < 0 || *location > limits.memCh) {
-    con_.ShowWarning(con_.Msg(66) + shown(locationText));
+    con_.ShowWarning(con_.Msg(Message::InvalidChannel) + shown(locationText));
     return true;
   }
   if (!limits.Receives(*hz)) {
     std::string line = Text(record.text.substr(0, kMaxText));
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    con_.WriteLn(con_.Msg(62));
-    con_.WriteLn(con_.Msg(67) + line);
+    con_.WriteLn(con_.Msg(Message::FrequencyOutOfRange));
+    con_.WriteLn(con_.Msg(Message::InvalidData) + line);
     return true;
   }
   const int channel = *location;

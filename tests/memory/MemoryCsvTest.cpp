@@ -40,7 +40,7 @@ class CsvFixture : public MemoryFileFixture {
   std::vector<std::string> Complaints() {
     std::vector<std::string> out;
     for (const std::string& line : Written())
-      if (line.starts_with(" Warning: ") || line == con.Msg(62) || line.starts_with(con.Msg(67))) out.push_back(line);
+      if (line.starts_with(" Warning: ") || line == con.Msg(Message::FrequencyOutOfRange) || line.starts_with(con.Msg(Message::InvalidData))) out.push_back(line);
     return out;
   }
   static std::string Warning(const std::string& text) { return " Warning: " + text + " !"; }
@@ -157,7 +157,7 @@ TEST_F(MemoryCsv, TheExtensionInAnyCaseChoosesTheLayoutAfterPickerAndQuestion) {
   Forget();
   Put(dir + "*.CSV");
   EXPECT_EQ(patterns, std::vector<std::string>{dir + "*.CSV"});
-  EXPECT_TRUE(Shows(con.Msg(64) + existing + " ? (Y/N)")) << Screen();
+  EXPECT_TRUE(Shows(con.Msg(Message::Overwrite) + existing + " ? (Y/N)")) << Screen();
   EXPECT_EQ(ReadFile(existing), std::string(kCsvHeader) + "\r\n" +
                                     "3,,7.050000,,0.000000,,88.5,88.5,023,NN,LSB,5.00,,,,,,\r\n");
   struct stat st {};
@@ -286,10 +286,10 @@ TEST_F(MemoryCsv, BadRowsWarnAndGetGoesOn) {
        {Warning("Line 2: Frequency x is no number"), Warning("Line 4: Frequency y is no number")},
        {}},
       // The warnings a memory file gives for its channel and its frequency.
-      {{"-1,A,14.250000,,,USB,"}, {Warning(con.Msg(66) + "-1")}, {}},
-      {{"100,A,14.250000,,,USB,"}, {Warning(con.Msg(66) + "100")}, {}},
-      {{"5,A,50.000000,,,USB,"}, {con.Msg(62), con.Msg(67) + "5,A,50.000000,,,USB,"}, {}},
-      {{"5,A,0.010000,,,USB,"}, {con.Msg(62), con.Msg(67) + "5,A,0.010000,,,USB,"}, {}},
+      {{"-1,A,14.250000,,,USB,"}, {Warning(con.Msg(Message::InvalidChannel) + "-1")}, {}},
+      {{"100,A,14.250000,,,USB,"}, {Warning(con.Msg(Message::InvalidChannel) + "100")}, {}},
+      {{"5,A,50.000000,,,USB,"}, {con.Msg(Message::FrequencyOutOfRange), con.Msg(Message::InvalidData) + "5,A,50.000000,,,USB,"}, {}},
+      {{"5,A,0.010000,,,USB,"}, {con.Msg(Message::FrequencyOutOfRange), con.Msg(Message::InvalidData) + "5,A,0.010000,,,USB,"}, {}},
       // A decimal comma splits the field: 14 MHz, and "250000" as Duplex.
       {{"5,A,14,250000,,USB,"},
        {Warning("Line 2: Duplex 250000 not held, receive frequency stored")},
@@ -421,10 +421,10 @@ TEST_F(MemoryCsvOnVhf, ChirpsExportOfAVhfRadioReadsWithItsWarnings) {
                            Warning("Line 4: channel 2 holds no split, receive frequency stored"),
                            Warning("Line 5: channel 3 holds no split, receive frequency stored"),
                            Warning("Line 6: no mode NFM on this rig, FM from the band plan"),
-                           con.Msg(62),
-                           con.Msg(67) + weather,
+                           con.Msg(Message::FrequencyOutOfRange),
+                           con.Msg(Message::InvalidData) + weather,
                            Warning("Line 9: channel 7 holds no split, receive frequency stored"),
-                           Warning(con.Msg(66) + "45"),
+                           Warning(con.Msg(Message::InvalidChannel) + "45"),
                            "",
                            " Stored 7 records from " + file + " to memory",
                        }));
