@@ -28,9 +28,9 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
   const CommandHandler information = [&ctx](const CommandLine& cmd) {
     CmdInformation(ctx.panel, cmd);
   };
-  const CommandHandler quit = [&ctx](const CommandLine&) { Quit(ctx.con); };
+  const CommandHandler quit = [&ctx](const CommandLine&) { CmdQuit(ctx.con); };
   return {
-      {"IDENT", [&ctx](const CommandLine&) { Ident(ctx.con, ctx.rig.limits.name); }},
+      {"IDENT", [&ctx](const CommandLine&) { CmdIdent(ctx.con, ctx.rig.limits.name); }},
       {"DOWN", onRig(CmdDown)},
       {"DIR", onConsole(CmdDir)},
       {"TSCOM", onRig(CmdTscom)},
@@ -53,7 +53,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"RUN", onConsole(CmdRun)},
       {"STEP", onRig(CmdStep)},
       {"EXIT", quit},
-      {"SOUND", onConsole(Sound)},
+      {"SOUND", onConsole(CmdSound)},
       {"COLOR", onConsole(CmdColor)},
       {"SHELL", onConsole(CmdShell)},
       {"HIRES", onConsole(CmdHiRes)},

@@ -19,13 +19,13 @@ class CommandLoopTest : public ConsoleTest {
   std::vector<std::string> lockParams;
   int refreshes = 0;
   Dispatcher dispatcher{con,
-                        {{"IDENT", [this](const CommandLine&) { Ident(con, modelName); }},
+                        {{"IDENT", [this](const CommandLine&) { CmdIdent(con, modelName); }},
                          {"LOCK", [this](const CommandLine& cmd) {
                             lockParams.push_back(cmd.param1);
                             con.WriteLn(" locked");
                           }},
                          {"OPEN", [this](const CommandLine&) { con.Write(" no line end"); }},
-                         {"EXIT", [this](const CommandLine&) { Quit(con); }}}};
+                         {"EXIT", [this](const CommandLine&) { CmdQuit(con); }}}};
 };
 
 TEST_F(CommandLoopTest, BannerPromptAndAltXOnAnEmptyLineRunsIdent) {

@@ -30,10 +30,10 @@ class HiResTest : public ConsoleTest {
   std::vector<std::string> locks;
   Dispatcher dispatcher{con,
                         {{"HIRES", [this](const CommandLine& cmd) { CmdHiRes(con, cmd); }},
-                         {"SOUND", [this](const CommandLine& cmd) { Sound(con, cmd); }},
+                         {"SOUND", [this](const CommandLine& cmd) { CmdSound(con, cmd); }},
                          {"LOCK", [this](const CommandLine& cmd) { locks.push_back(cmd.param1); }},
                          {"DURING", [this](const CommandLine&) { during(); }},
-                         {"EXIT", [this](const CommandLine&) { Quit(con); }}}};
+                         {"EXIT", [this](const CommandLine&) { CmdQuit(con); }}}};
 };
 
 TEST_F(HiResTest, CapableFromFortyThreeRows) {

@@ -75,11 +75,11 @@ class ScriptsTest : public ConsoleTest {
       {{"IDENT",
         [this](const CommandLine&) {
           ran.push_back("IDENT");
-          Ident(con, modelName);
+          CmdIdent(con, modelName);
         }},
        {"RUN", [this](const CommandLine& cmd) { CmdRun(con, cmd); }},
        {"WAIT", [this](const CommandLine& cmd) { CmdWait(con, cmd); }},
-       {"EXIT", [this](const CommandLine&) { Quit(con); }},
+       {"EXIT", [this](const CommandLine&) { CmdQuit(con); }},
        {"SEEN", [this](const CommandLine& cmd) { ran.push_back(cmd.line); }},
        // The user presses Ctrl-C while this line runs.
        {"CTRLC",

@@ -29,7 +29,7 @@ class SoundTest : public ConsoleTest {
     return bells;
   }
 
-  Dispatcher dispatcher{con, {{"SOUND", [this](const CommandLine& cmd) { Sound(con, cmd); }}}};
+  Dispatcher dispatcher{con, {{"SOUND", [this](const CommandLine& cmd) { CmdSound(con, cmd); }}}};
 };
 
 TEST_F(SoundTest, OffSilencesTheWarningAlone) {
