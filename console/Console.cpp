@@ -52,7 +52,7 @@ void Console::ShowWarning(std::string_view text) {
 }
 
 bool Console::PauseForKey() {
-  Write(Msg(120));
+  Write(Msg(Message::PressAnyKey));
   PollResult key;
   while ((key = PollKey()) == PollResult::KeyNone) keys.WaitKey(kForever);
   screen.GotoXY(1, screen.WhereY());
@@ -60,16 +60,25 @@ bool Console::PauseForKey() {
   return key == PollResult::KeyAbort;
 }
 
+void Console::FollowReactions(std::size_t since) {
+  if (since >= told_.size()) return;
+  // Taken out first: following may run lines of its own, which tell theirs.
+  const std::vector<Reaction> told(told_.begin() + static_cast<std::ptrdiff_t>(since), told_.end());
+  told_.resize(since);
+  if (panel)
+    for (Reaction r : told) panel->Follow(r);
+}
+
 void Console::PauseAndRedraw() {
   if (!PanelShown()) return;
   WriteLn();
-  WriteLn(Msg(120));
+  WriteLn(Msg(Message::PressAnyKey));
   while (PollKey() == PollResult::KeyNone) keys.WaitKey(kForever);
   panel->Redraw();
 }
 
 bool Console::Confirm(std::string_view text) {
-  WriteLn(" " + std::string(text) + Msg(121));
+  WriteLn(" " + std::string(text) + Msg(Message::AreYouSure));
   const Key key = WaitForKey();
   return !key.Extended() && UpperChar(key.ch) == 'Y';
 }
@@ -82,6 +91,13 @@ PollResult Console::PollKey() {
   if (key.ch != keys::kCtrlC) return PollResult::KeyOther;
   ++abortKeysPolled;
   return PollResult::KeyAbort;
+}
+
+bool Console::TakeAbortKey() {
+  if (serveWaiting) serveWaiting();
+  if (!keys.TakeWaiting(Key::Char(keys::kCtrlC))) return false;
+  ++abortKeysPolled;
+  return true;
 }
 
 Key Console::WaitForKey() { return keys.ReadKey(); }

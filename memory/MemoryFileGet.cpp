@@ -154,7 +154,7 @@ bool Transfer(Channels& channels, const std::string& name, Reader& reader) {
   if (outermost) {
     EndMemoryTransfer(rig);
     // The station line shows the notes as the store now holds them.
-    if (rig.con.PanelShown()) rig.con.panel->ForceRefresh();
+    rig.con.Tell(Reaction::PanelStale);
   }
   return true;
 }
@@ -225,7 +225,7 @@ bool GetFile::Directive(const std::string& line) {
   // A directive ends the split section before it, whether it moves or not.
   if (!EndSplitSection()) return false;
   if (n < state_.currentChannel || n > rig_.limits.memCh) {
-    con_.ShowWarning(con_.Msg(66) + word);
+    con_.ShowWarning(con_.Msg(Message::InvalidChannel) + word);
     return true;
   }
   state_.currentChannel = n;
@@ -266,8 +266,8 @@ bool GetFile::Include(const std::string& line) {
 bool GetFile::DataLine(const std::string& line, const std::string& trimmed) {
   const std::optional<int64_t> hz = ParseFrequency(WordOf(line, 1, kBlankTab), true, rig_.limits);
   if (!hz) {
-    con_.WriteLn(con_.Msg(62));
-    con_.WriteLn(con_.Msg(67) + line);
+    con_.WriteLn(con_.Msg(Message::FrequencyOutOfRange));
+    con_.WriteLn(con_.Msg(Message::InvalidData) + line);
     // A transmit half that cannot be read (PUT writes an empty one as such a
     // line) still ends its pair: the channel keeps its receive data, and the
     // next data line goes to the next channel, not half a pair off.

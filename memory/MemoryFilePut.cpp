@@ -21,21 +21,18 @@ constexpr std::string_view kCannotWriteIn = "Can't write a file in the directory
 constexpr std::string_view kAbortedDeleting = " MEMORY PUT aborted by ^C, deleting file ";
 constexpr std::string_view kAbortedKeeping = " MEMORY PUT aborted by ^C, keeping file ";
 
-// The MR answer of one half of a channel, with `meanwhile` run while the
-// command is out. A rig that stops answering ends the program (the hidden file
-// goes first); an answer too short for the layout (a channel the model does
-// not have) reads as an empty channel.
-std::optional<cat::MrAnswer> ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
-                                         const std::function<void()>& meanwhile) {
-  std::string answer;
-  const int perBank = rig.limits.ChannelsPerBank();
-  if (!rig.link.Query(cat::ReadMemory(half, index, perBank), answer, meanwhile)) {
-    file.Discard();
-    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
-    return std::nullopt;
-  }
-  rig.lastAnswer = answer;
-  if (std::optional<cat::MrAnswer> mr = cat::DecodeMr(answer, perBank)) return mr;
+constexpr std::string_view kAborted = " MEMORY PUT aborted";
+
+// What one half of a channel read to.
+struct ChannelRead {
+  enum class Outcome : uint8_t { Read, Unreadable, Ended };
+  Outcome outcome;
+  cat::MrAnswer record;
+};
+
+// The record of a channel the model does not have: it answers "?", and reads
+// as an empty channel.
+cat::MrAnswer EmptyChannel(char half) {
   cat::MrAnswer empty;
   empty.half = half;
   return empty;
@@ -67,6 +64,36 @@ class NoteWriter {
   std::vector<std::string> notes_;
   std::size_t next_ = 0;
 };
+// The MR answer of one half of a channel, with `meanwhile` run while the
+// command is out. An answer that is not this half's record (cut or lengthened
+// on the line, or for another channel) is asked for once more, and a second
+// such answer makes the channel unreadable: a file without it would not be the
+// rig's. A rig that stops answering ends the program (the hidden file goes
+// first).
+ChannelRead ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
+                        const std::function<void()>& meanwhile) {
+  const int perBank = rig.limits.ChannelsPerBank();
+  const std::string command = cat::ReadMemory(half, index, perBank);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string answer;
+    if (!rig.link.Query(command, answer, meanwhile)) {
+      file.Discard();
+      if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+      return {ChannelRead::Outcome::Ended, {}};
+    }
+    rig.lastAnswer = answer;
+    if (answer == kRigError) return {ChannelRead::Outcome::Read, EmptyChannel(half)};
+    if (std::optional<cat::MrAnswer> mr = cat::DecodeMr(answer, perBank);
+        mr && cat::ReadsChannel(answer, half, index, perBank))
+      return {ChannelRead::Outcome::Read, std::move(*mr)};
+  }
+  return {ChannelRead::Outcome::Unreadable, {}};
+}
+
+// The warning for a channel whose answer could not be read twice running.
+std::string UnreadableChannel(int index, char half) {
+  return "The answer for Ch. " + TwoDigits(index) + (half == '1' ? " TX VFO" : "") + " could not be read";
+}
 
 // The memory file: gap markers before a channel that follows empty ones, a
 // data line for each half of a channel with the notes of the channel, an
@@ -181,23 +208,41 @@ void MemoryPut(Channels& channels, const CommandLine& cmd) {
     lines.clear();
   };
   bool aborted = false;
+  std::string unreadable;  // the warning for a channel that could not be read
   for (int index = 0; index <= rig.limits.memCh && !aborted; ++index) {
     if (con.PollKey() == PollResult::KeyAbort) aborted = true;
     const std::string label = TwoDigits(index);
-    const std::optional<cat::MrAnswer> rx = ReadChannel(rig, file, '0', index, flush);
-    if (!rx || writeFailed) return;
-    if (EmptyForPut(*rx)) {
+    const ChannelRead rx = ReadChannel(rig, file, '0', index, flush);
+    if (rx.outcome == ChannelRead::Outcome::Ended || writeFailed) return;
+    if (rx.outcome == ChannelRead::Outcome::Unreadable) {
+      unreadable = UnreadableChannel(index, '0');
+      break;
+    }
+    if (EmptyForPut(rx.record)) {
       layout->Skip();
       continue;
     }
     progress = " Puting Ch. " + label + "       \r";
-    std::optional<cat::MrAnswer> tx;
+    std::optional<ChannelRead> tx;
     if (index >= rig.limits.firstSplitChannel) {
       tx = ReadChannel(rig, file, '1', index, flush);
-      if (!tx || writeFailed) return;
+      if (tx->outcome == ChannelRead::Outcome::Ended || writeFailed) return;
+      if (tx->outcome == ChannelRead::Outcome::Unreadable) {
+        unreadable = UnreadableChannel(index, '1');
+        break;
+      }
       progress = " Puting Ch. " + label + " TX VFO\r";
     }
-    lines = layout->Channel(index, *rx, tx ? &*tx : nullptr);
+    lines = layout->Channel(index, rx.record, tx ? &tx->record : nullptr);
+  }
+  if (!unreadable.empty()) {
+    // Nothing is replaced by a file that would lack the channel.
+    EndMemoryTransfer(rig);
+    con.WriteLn();
+    con.ShowWarning(unreadable);
+    con.WriteLn(kAborted);
+    file.Discard();
+    return;
   }
   flush();
   if (writeFailed) return;

@@ -157,7 +157,7 @@ void DumpChannels(Rig& rig) {
   }
   EndMemoryTransfer(rig);
   con.WaitForKey();
-  RedrawStatus(rig);
+  con.Tell(Reaction::ScreenUsed);
 }
 
 void ListChannels(Channels& channels) {

@@ -207,6 +207,14 @@ std::optional<MrAnswer> DecodeMr(std::string_view a, int channelsPerBank) {
   return r;
 }
 
+bool ReadsChannel(std::string_view a, char half, int index, int channelsPerBank) {
+  if (a.size() != kMr.length || At(a, kMr.half) != half) return false;
+  std::string named(Cut(a, kMr.channel));
+  if (!named.empty() && (named[0] == '0' || named[0] == ' ')) named[0] = '1';
+  const std::string_view hz = Cut(a, kMr.hz);
+  return named == ChannelText(index, channelsPerBank) && hz.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool DecodeLock(std::string_view answer) { return answer == Lock(true); }
 
 std::string IdentityDigits(std::string_view idAnswer) { return std::string(Cut(idAnswer, kIdentity)); }

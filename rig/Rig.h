@@ -9,7 +9,7 @@
 #include "console/Console.h"
 #include "link/Exchange.h"
 #include "rig/ModelLimits.h"
-#include "rig/RigStatus.h"
+#include "rig/RigState.h"
 
 namespace talvor {
 
@@ -19,10 +19,8 @@ struct Rig {
   Console& con;
 
   RigSpec limits;
-  RigStatus status;
-  // The current frequency when VFO A, VFO B and the memory frequency were
-  // last read; empty when they are to be read at the next poll.
-  std::optional<int64_t> storedReadFor;
+  // What is known of the transceiver: the only picture of it there is.
+  RigState state{link, con.clock, limits};
   std::string lastAnswer;
   uint16_t tuningStep = 0;  // Hz
   bool autoRange = true;

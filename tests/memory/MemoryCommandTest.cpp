@@ -157,7 +157,7 @@ TEST_F(MemoryCommandTest, SelectingAChannel) {
   EXPECT_EQ(Count("IF"), 2) << "one poll to see the mode, and UpdateStatus's";
   EXPECT_EQ(Lines(), Strings{" Ok, switched to Memorychannel 7"});
   EXPECT_EQ(State().channel, 7);
-  EXPECT_EQ(rig.status.channel, 7);
+  EXPECT_EQ(rig.state.Status().channel, 7);
 
   // The number is echoed as typed; the sign belongs to it.
   struct Case {
@@ -240,6 +240,10 @@ TEST_F(MemoryCommandTest, ClearConfirmedEmptiesEveryChannelAndEveryNote) {
     EXPECT_TRUE(channels.notes.Empty());
     // Each progress line overwrites the one before; a complete run adds nothing.
     EXPECT_EQ(Lines(), (Strings{kConfirmClear, " Ok, clearing all Memories", " Clearing Ch. 99"}));
+    // It stays: the prompt that follows is written on the line below.
+    EXPECT_EQ(screen.WhereX(), 1);
+    con.Write("TS440 CI > ");
+    EXPECT_EQ(Lines(), (Strings{kConfirmClear, " Ok, clearing all Memories", " Clearing Ch. 99", "TS440 CI >"}));
   }
 }
 

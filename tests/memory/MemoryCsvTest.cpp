@@ -42,7 +42,7 @@ class CsvFixture : public MemoryFileFixture {
   std::vector<std::string> Complaints() {
     std::vector<std::string> out;
     for (const std::string& line : Written())
-      if (line.starts_with(" Warning: ") || line == con.Msg(62) || line.starts_with(con.Msg(67))) out.push_back(line);
+      if (line.starts_with(" Warning: ") || line == con.Msg(Message::FrequencyOutOfRange) || line.starts_with(con.Msg(Message::InvalidData))) out.push_back(line);
     return out;
   }
   static std::string Warning(const std::string& text) { return " Warning: " + text + " !"; }
@@ -162,7 +162,7 @@ TEST_F(MemoryCsv, TheExtensionInAnyCaseChoosesTheLayoutAfterPickerAndQuestion) {
   Forget();
   Put(dir + "*.CSV");
   EXPECT_EQ(patterns, std::vector<std::string>{dir + "*.CSV"});
-  EXPECT_TRUE(Shows(con.Msg(64) + existing + " ? (Y/N)")) << Screen();
+  EXPECT_TRUE(Shows(con.Msg(Message::Overwrite) + existing + " ? (Y/N)")) << Screen();
   EXPECT_EQ(ReadFile(existing), std::string(kCsvHeader) + "\r\n" +
                                     "3,,7.050000,,0.000000,,88.5,88.5,023,NN,LSB,5.00,,,,,,\r\n");
   struct stat st {};

@@ -90,7 +90,8 @@ TEST_F(MemoryGet, PutThenGetRestoresEveryChannel) {
       EXPECT_EQ(m.tx.mode, f.mode) << "channel " << i;
     }
   }
-  for (int n : {62, 66, 67}) EXPECT_FALSE(Shows(con.Msg(n))) << n << "\n" << Screen();
+  for (Message m : {Message::FrequencyOutOfRange, Message::InvalidChannel, Message::InvalidData})
+    EXPECT_FALSE(Shows(con.Msg(m))) << static_cast<int>(m) << "\n" << Screen();
   EXPECT_FALSE(Shows(" Warning: ")) << Screen();
   EXPECT_TRUE(Shows(" Stored 14 records from " + dir + "ALL.MEM to memory")) << Screen();
   EXPECT_EQ(Sent().front(), "LK1");
@@ -108,7 +109,7 @@ TEST_F(MemoryGet, AnUnreadableTransmitLineEndsThePair) {
   EXPECT_EQ(Writes(), (std::vector<std::string>{Mw('0', 95, Hz(14'250'000) + "2"), Mw('0', 96, Hz(7'050'000) + "1"),
                                                 Mw('1', 96, Hz(7'060'000) + "1"), Mw('0', 97, Hz(3'700'000) + "1"),
                                                 Mw('1', 97, Hz(3'700'000) + "1")}));
-  EXPECT_TRUE(Shows(con.Msg(67) + "XYZ")) << Screen();
+  EXPECT_TRUE(Shows(con.Msg(Message::InvalidData) + "XYZ")) << Screen();
   EXPECT_TRUE(Shows(" Warning: Channel 97" + std::string(" has no transmit line, receive frequency stored for transmit !")))
       << Screen();
   EXPECT_TRUE(Shows(" Stored 3 records from")) << Screen();
@@ -158,9 +159,9 @@ TEST_F(MemoryGet, ChannelDirectivesMoveOnlyForwardAndWithinTheModel) {
                                                 At(99, 7'099'000),
                                                 Mw('1', 99, Hz(7'100'000) + DefaultMode(7'100'000))}))
       << "7101 comes after MemCh is stored and is not read";
-  EXPECT_TRUE(Shows(" Warning: " + con.Msg(66) + ":03 !")) << Screen();
-  EXPECT_TRUE(Shows(" Warning: " + con.Msg(66) + ":100 !")) << Screen();
-  EXPECT_TRUE(Shows(" Warning: " + con.Msg(66) + ":X !")) << "no number counts as 0: " << Screen();
+  EXPECT_TRUE(Shows(" Warning: " + con.Msg(Message::InvalidChannel) + ":03 !")) << Screen();
+  EXPECT_TRUE(Shows(" Warning: " + con.Msg(Message::InvalidChannel) + ":100 !")) << Screen();
+  EXPECT_TRUE(Shows(" Warning: " + con.Msg(Message::InvalidChannel) + ":X !")) << "no number counts as 0: " << Screen();
   EXPECT_TRUE(Shows(" Stored 7 records from")) << Screen();
 }
 
@@ -178,9 +179,9 @@ TEST_F(MemoryGet, DataLinesReadFrequencyAndModeAndSkipWhatDoesNotRead) {
                           Mw('0', 4, Hz(3'700'000) + "1"),
                       }));
   for (const char* line : {"3.5", "14250X USB", "50000"}) {
-    EXPECT_TRUE(Shows(con.Msg(67) + line)) << line << "\n" << Screen();
+    EXPECT_TRUE(Shows(con.Msg(Message::InvalidData) + line)) << line << "\n" << Screen();
   }
-  EXPECT_TRUE(Shows(con.Msg(62))) << Screen();
+  EXPECT_TRUE(Shows(con.Msg(Message::FrequencyOutOfRange))) << Screen();
   EXPECT_TRUE(Shows(" Getting memories from " + dir + "DATA.MEM")) << Screen();
   EXPECT_TRUE(Shows(" Stored 5 records from " + dir + "DATA.MEM to memory")) << Screen();
 }
@@ -246,7 +247,7 @@ TEST_F(MemoryGet, IncludesReadAnotherFileInPlaceAndGoOnWhereItStopped) {
   EXPECT_TRUE(Shows(" Warning: Couldn't include file, missing filename !")) << Screen();
   EXPECT_TRUE(Shows(" File " + UpperCase(dir) + "MISSING.MEM doesn't exist")) << Screen();
   EXPECT_TRUE(Shows("  Including file " + dir + "inner.mem")) << Screen();
-  EXPECT_TRUE(Shows(" Warning: " + con.Msg(66) + ":00 !")) << Screen();
+  EXPECT_TRUE(Shows(" Warning: " + con.Msg(Message::InvalidChannel) + ":00 !")) << Screen();
   EXPECT_TRUE(Shows(" Stored 2 records from " + dir + "inner.mem to memory")) << Screen();
   EXPECT_TRUE(Shows(" Stored 1 records from " + dir + "OUTER.MEM to memory")) << Screen();
   EXPECT_EQ(Count("LK1"), 1) << "only the outer GET locks";
@@ -448,7 +449,8 @@ TEST_F(MemoryGet, PutWritesTheNotesAndGetReadsThemBack) {
   EXPECT_EQ(notes[1], (std::vector<std::string>{"20 m net\\", "Sunday 10:00 UTC\\", "  and Monday; if propagation allows"}));
   EXPECT_EQ(notes[4], std::vector<std::string>{longNote});
   EXPECT_EQ(notes[91], (std::vector<std::string>{"", "transmit only"}));
-  for (int n : {62, 66, 67}) EXPECT_FALSE(Shows(con.Msg(n))) << n << "\n" << Screen();
+  for (Message m : {Message::FrequencyOutOfRange, Message::InvalidChannel, Message::InvalidData})
+    EXPECT_FALSE(Shows(con.Msg(m))) << static_cast<int>(m) << "\n" << Screen();
   EXPECT_FALSE(Shows(" Warning: ")) << Screen();
   // PUT again gives the same file.
   Put(dir + "AGAIN.MEM");
@@ -513,7 +515,8 @@ TEST_F(MemoryGet, TheShippedExampleReadsWithoutAComplaint) {
   ASSERT_EQ(::chdir(data.c_str()), 0);
   Get("EXAMPLE");
   ASSERT_EQ(::chdir(cwd.data()), 0);
-  for (int n : {62, 66, 67}) EXPECT_FALSE(Shows(con.Msg(n))) << n << "\n" << Screen();
+  for (Message m : {Message::FrequencyOutOfRange, Message::InvalidChannel, Message::InvalidData})
+    EXPECT_FALSE(Shows(con.Msg(m))) << static_cast<int>(m) << "\n" << Screen();
   EXPECT_FALSE(Shows("Warning")) << Screen();
   EXPECT_FALSE(Shows("doesn't exist")) << Screen();
   EXPECT_TRUE(Shows("  Including file ")) << Screen();

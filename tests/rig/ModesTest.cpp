@@ -66,7 +66,7 @@ TEST_F(ModesTest, ModeToggleCountsUpToMaxModes) {
   };
   for (const Case& c : cases) {
     rig.limits.maxModes = static_cast<uint8_t>(c.maxModes);
-    rig.status.mode = c.from;  // as last polled: TOGGLE makes no poll
+    rig.state.LearnMode(c.from);  // as last polled: TOGGLE makes no poll
     Forget();
     Run("MODE TOGGLE");
     ASSERT_FALSE(dispatched.empty());
@@ -133,7 +133,7 @@ TEST_F(ModesTest, TxWithSplitLooksAtTheOtherVfo) {
     Core().SetFunction(c.function);
     State().split = true;
     State().transmitting = false;
-    InvalidateStatus(rig);
+    rig.state.Forget();
     Settle();
     Run("TX");
     EXPECT_EQ(Settings(), c.allowed ? Strings{"TX"} : Strings{}) << c.vfoA << "/" << c.vfoB;
