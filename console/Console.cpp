@@ -51,11 +51,13 @@ void Console::ShowWarning(std::string_view text) {
   if (soundEnabled) WarningSound(2);
 }
 
-void Console::PauseForKey() {
+bool Console::PauseForKey() {
   Write(Msg(Message::PressAnyKey));
-  while (PollKey() == PollResult::KeyNone) keys.WaitKey(kForever);
+  PollResult key;
+  while ((key = PollKey()) == PollResult::KeyNone) keys.WaitKey(kForever);
   screen.GotoXY(1, screen.WhereY());
   screen.ClrEol();
+  return key == PollResult::KeyAbort;
 }
 
 void Console::FollowReactions(std::size_t since) {

@@ -122,7 +122,8 @@ class Console {
   void SetForeground(Element e);
   void RestoreNormText();
   void ShowWarning(std::string_view text);
-  void PauseForKey();
+  // Message 120 until a key comes; true when the key was Ctrl-C.
+  bool PauseForKey();
   void PauseAndRedraw();
   bool Confirm(std::string_view text);
   PollResult PollKey();

@@ -13,6 +13,8 @@ constexpr int kMaxChannelsPerBank = 100;  // two channel digits
 bool FunctionsApart(std::string_view digits) { return digits == "008" || digits == "009"; }
 // The model whose memory transfer runs on VFO A with the panel unlocked.
 bool TransfersOnVfoA(std::string_view digits) { return digits == "003"; }
+// The receiver: its channels hold what it listens to, and nothing to transmit.
+bool KeepsNoTransmitData(std::string_view digits) { return digits == "005"; }
 }  // namespace
 
 bool RigSpec::Receives(int64_t hz) const {
@@ -41,6 +43,7 @@ void RigSpec::LearnIdentity(std::string_view digits) {
   functionSelect = FunctionsApart(digits) ? FunctionSelect::Apart : FunctionSelect::Together;
   narrowCw = FunctionsApart(digits);
   transferOnVfoA = TransfersOnVfoA(digits);
+  firstSplitChannel = KeepsNoTransmitData(digits) ? kNoSplitChannels : kFirstSplitChannel;
 }
 
 }  // namespace talvor

@@ -15,6 +15,10 @@ enum class FunctionSelect : uint8_t {
   Apart,     // "FR" and then "FT": the model keeps the two apart
 };
 
+// Past every channel index: no channel keeps transmit data.
+inline constexpr int kNoSplitChannels = 256;
+inline constexpr int kFirstSplitChannel = 90;
+
 struct RigSpec {
   std::string name{kUnknownModel};  // at most 6 characters
   int32_t minRxFreq = 30;       // kHz
@@ -33,8 +37,9 @@ struct RigSpec {
   bool transferOnVfoA = false;
   // The narrow CW filter (mode 7) can be stored in a channel.
   bool narrowCw = false;
-  // The first channel index that keeps transmit data of its own.
-  int firstSplitChannel = 90;
+  // The first channel index that keeps transmit data of its own;
+  // kNoSplitChannels on a model that keeps none (a receiver).
+  int firstSplitChannel = kFirstSplitChannel;
 
   // Within the receive range, both edges included.
   bool Receives(int64_t hz) const;

@@ -85,6 +85,9 @@ void CmdTx(Rig& rig, const CommandLine&) {
   Console& con = rig.con;
   if (TransmitAllowed(rig)) {
     rig.link.SendCommand(cat::Transmit());
+    // Known at once, not at the next poll: an end of the program before that
+    // poll's answer still unkeys the rig.
+    rig.state.LearnTransmitting(true);
     con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::SwitchedToTx));
   } else {
     con.ShowWarning(con.Msg(Message::TooLowForTransmitter));
@@ -94,6 +97,7 @@ void CmdTx(Rig& rig, const CommandLine&) {
 
 void CmdRx(Rig& rig, const CommandLine&) {
   rig.link.SendCommand(cat::Receive());
+  rig.state.LearnTransmitting(false);
   rig.con.WriteLn(rig.con.Msg(Message::Ok) + rig.con.Msg(Message::SwitchedToRx));
   rig.con.Tell(Reaction::RigChanged);
 }

@@ -498,6 +498,23 @@ TEST_F(MemoryCommandTest, ListPausesWhenAPageIsFull) {
   EXPECT_EQ(keys.Queued(), 0);
 }
 
+// Ctrl-C at the page pause stops the listing there, as between channels: no
+// line of the next page, no further channel read, and the rig unlocked.
+TEST_F(MemoryCommandTest, CtrlCAtThePagePauseStopsTheList) {
+  Store(10, 14'250'000, '2');
+  KeyLater(keys::kCtrlC);
+  Settle();
+  WatchWaits();
+  Run("MEMORY LIST");
+  ASSERT_EQ(ScreensAtWaits().size(), 1u) << "one pause";
+  const Strings lines = Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Strings(lines.end() - 3, lines.end()), (Strings{"23:", "", " MEMORY LIST aborted by ^C"}));
+  for (const std::string& row : lines) EXPECT_NE(row, "24:") << "nothing of the next page";
+  EXPECT_LE(Reads().size(), 26u);
+  EXPECT_EQ(Sent().back(), "LK0");
+}
+
 TEST_F(MemoryCommandTest, ListPageFollowsTheScreenHeight) {
   screen.Resize(43);
   for (int i = 0; i < 2; ++i) KeyLater();

@@ -353,11 +353,12 @@ TEST(LearnIdentity, TheModelsDifferencesFollowFromItsDigits) {
     const char* digits;
     FunctionSelect select;
     bool onVfoA, narrowCw;
+    int firstSplit;
   } table[] = {
-      {"001", FunctionSelect::Together, false, false}, {"003", FunctionSelect::Together, true, false},
-      {"004", FunctionSelect::Together, false, false}, {"008", FunctionSelect::Apart, false, true},
-      {"009", FunctionSelect::Apart, false, true},     {"", FunctionSelect::Together, false, false},
-      {"00", FunctionSelect::Together, false, false},
+      {"001", FunctionSelect::Together, false, false, 90}, {"003", FunctionSelect::Together, true, false, 90},
+      {"004", FunctionSelect::Together, false, false, 90}, {"005", FunctionSelect::Together, false, false, 256},
+      {"008", FunctionSelect::Apart, false, true, 90},     {"009", FunctionSelect::Apart, false, true, 90},
+      {"", FunctionSelect::Together, false, false, 90},    {"00", FunctionSelect::Together, false, false, 90},
   };
   for (const auto& c : table) {
     RigSpec s;
@@ -366,7 +367,7 @@ TEST(LearnIdentity, TheModelsDifferencesFollowFromItsDigits) {
     EXPECT_EQ(s.functionSelect, c.select) << c.digits;
     EXPECT_EQ(s.transferOnVfoA, c.onVfoA) << c.digits;
     EXPECT_EQ(s.narrowCw, c.narrowCw) << c.digits;
-    EXPECT_EQ(s.firstSplitChannel, 90) << c.digits;
+    EXPECT_EQ(s.firstSplitChannel, c.firstSplit) << c.digits;
   }
   // A model learnt after another keeps none of the other's differences.
   RigSpec s;
@@ -374,6 +375,9 @@ TEST(LearnIdentity, TheModelsDifferencesFollowFromItsDigits) {
   s.LearnIdentity("004");
   EXPECT_EQ(s.functionSelect, FunctionSelect::Together);
   EXPECT_FALSE(s.narrowCw);
+  s.LearnIdentity("005");
+  s.LearnIdentity("004");
+  EXPECT_EQ(s.firstSplitChannel, 90);
 }
 
 }  // namespace

@@ -85,6 +85,30 @@ TEST_F(ModesTest, ModeToggleFromFskSelectsLsb) {
   EXPECT_EQ(Row(1), " OK, Mode set to LSB");
 }
 
+// TX is known to key the rig as soon as it is sent: a rig that falls silent
+// before the poll after it has told TALVOR so is still unkeyed on the way out.
+TEST_F(ModesTest, ARigSilentRightAfterTxIsUnkeyedOnTheWayOut) {
+  Tune(sim::kVfoA, 14'250'000);
+  State().transmitting = false;
+  Settle();
+  // TX goes through; nothing answers after it.
+  Core().SetCommandObserver([this](std::string_view command) {
+    if (command == "TX") port.SetSilent(true);
+  });
+  try {
+    Run("TX");
+    FAIL() << "the poll after TX returned";
+  } catch (const ProgramEnded& e) {
+    EXPECT_EQ(e.code, 1111);
+  }
+  Core().SetCommandObserver(nullptr);
+  const std::vector<std::string> sent = Sent();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(sent[sent.size() - 3], "TX");
+  EXPECT_EQ(sent[sent.size() - 2], "IF");
+  EXPECT_EQ(sent.back(), "RX");
+}
+
 TEST_F(ModesTest, TxWithoutSplitNeedsAFrequencyAboveTheLimit) {
   struct Case {
     int64_t hz;
