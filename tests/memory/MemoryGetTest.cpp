@@ -327,7 +327,7 @@ TEST_F(MemoryGet, CtrlCInAnIncludeStopsEveryLevel) {
   // Ctrl-C comes at the fourth look at the keyboard: 3700, the include line,
   // then the inner file's first and second line.
   int polls = 0;
-  con.serveWaiting = [&] {
+  services.serveWaiting = [&] {
     if (++polls == 4) keys.Push(Key::Char(keys::kCtrlC), clock.NowNs());
   };
   Get(outer);

@@ -142,7 +142,7 @@ class RigFixture : public ::testing::Test {
   Dispatcher dispatcher{con, Table()};
   ExitChain chain;
   std::vector<std::string> finalLines;  // what the exit chain printed
-  std::vector<std::string> dispatched;   // lines handed to con.dispatch
+  std::vector<std::string> dispatched;   // lines handed to the console's Dispatch
   std::vector<std::string> memoryLines;  // MEMORY lines that reached the stub
 };
 
