@@ -30,7 +30,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
   };
   const CommandHandler quit = [&ctx](const CommandLine&) { CmdQuit(ctx.con); };
   return {
-      {"IDENT", [&ctx](const CommandLine&) { CmdIdent(ctx.con, ctx.rig.limits.name); }},
+      {"IDENT", [&ctx](const CommandLine&) { CmdIdent(ctx.con, ctx.rig.rigSpec.name); }},
       {"DOWN", onRig(CmdDown)},
       {"DIR", onConsole(CmdDir)},
       {"TSCOM", onRig(CmdTscom)},

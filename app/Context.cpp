@@ -123,7 +123,7 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
   link.Query(cat::ReadIdentity(), rig.lastAnswer);
   // A missing description file is only reported: no picker before the loop.
   con.pickerAllowed = false;
-  if (LoadRigSpec(rig.lastAnswer, con, rig.limits)) {
+  if (LoadRigSpec(rig.lastAnswer, con, rig.rigSpec)) {
     // Printed into the screen model, which nobody sees yet: out as plain lines
     // now, in the terminal's own encoding, and kept to be shown again under the
     // banner.
@@ -135,8 +135,8 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
       at = end + 1;
     }
   }
-  link.SetDelay(rig.limits.delay);
-  rig.limits.LearnIdentity(cat::IdentityDigits(rig.lastAnswer));
+  link.SetDelay(rig.rigSpec.delay);
+  rig.rigSpec.LearnIdentity(cat::IdentityDigits(rig.lastAnswer));
   // The status is polled; reports the rig sends by itself would only get in
   // the way of the answers.
   link.SendCommand(cat::AutoInformationOff());

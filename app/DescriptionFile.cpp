@@ -16,7 +16,7 @@ enum class LineResult { Next, Invalid };
 
 struct Reader {
   Console& con;
-  const RigSpec& limits;  // the receive range a value without a unit is checked against
+  const RigSpec& rigSpec;  // the receive range a value without a unit is checked against
   RigSpec& work;
   bool inside = false;
   bool printed = false;
@@ -24,7 +24,7 @@ struct Reader {
   // A value in any unit (kHz without one) as a whole number of kHz; one of
   // 32 bits or more counts as 0.
   int32_t Number(const std::string& value, const std::string& extra) {
-    const std::optional<int64_t> hz = ParseFrequency(value + extra, false, limits);
+    const std::optional<int64_t> hz = ParseFrequency(value + extra, false, rigSpec);
     if (!hz) {
       con.WriteLn(con.Msg(Message::FrequencyOutOfRange));
       printed = true;

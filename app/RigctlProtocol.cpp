@@ -161,7 +161,7 @@ std::string RigctlProtocol::GetFrequency(std::string_view vfoName) {
 
 std::string RigctlProtocol::SetFrequency(std::string_view vfoName, std::string_view value) {
   const std::optional<int64_t> hz = ParseRigctlFrequency(value);
-  if (!hz || !rig_.limits.Receives(*hz)) return Report(kBadArgument);
+  if (!hz || !rig_.rigSpec.Receives(*hz)) return Report(kBadArgument);
   char vfo = 0;
   if (SameWord(vfoName, "VFOA") || SameWord(vfoName, "VFOB")) {
     vfo = static_cast<char>(UpperChar(static_cast<uint8_t>(vfoName[3])));
@@ -277,7 +277,7 @@ std::string RigctlProtocol::GetSplitFrequency() {
 
 std::string RigctlProtocol::SetSplitFrequency(std::string_view value) {
   const std::optional<int64_t> hz = ParseRigctlFrequency(value);
-  if (!hz || !rig_.limits.Receives(*hz)) return Report(kBadArgument);
+  if (!hz || !rig_.rigSpec.Receives(*hz)) return Report(kBadArgument);
   if (rig_.transferLocked) return Report(kRefused);
   char inUse = KnownVfo();
   if (inUse != 'A' && inUse != 'B' && inUse != 'M') {
@@ -326,7 +326,7 @@ std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client)
 }
 
 std::string RigctlProtocol::DumpState() const {
-  const RigSpec& l = rig_.limits;
+  const RigSpec& l = rig_.rigSpec;
   const int64_t minRx = int64_t{l.minRxFreq} * 1000, maxRx = int64_t{l.maxRxFreq} * 1000;
   // Modes AM, CW, USB, LSB, RTTY and FM; VFO A, VFO B and the memory.
   const std::string modes = "0x3f", vfos = "0x10000003";

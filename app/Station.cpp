@@ -205,7 +205,7 @@ void Station::TakeTerminal() {
 void Station::Loop() {
   Context& ctx = *ctx_;
   ctx.RunStartupScript();
-  CommandLoop(ctx.con, ctx.dispatcher, ctx.rig.limits.name, ctx.startupNotice);
+  CommandLoop(ctx.con, ctx.dispatcher, ctx.rig.rigSpec.name, ctx.startupNotice);
   chain_.Exit(0);
 }
 

@@ -32,11 +32,11 @@ void MemoryModeOn(Rig& rig) {
 
 void SelectChannel(Rig& rig, int channel, std::string_view typed) {
   Console& con = rig.con;
-  if (channel < 0 || channel > rig.limits.memCh) {
-    con.WriteLn(" Error, numeric value out of range [00-" + std::to_string(rig.limits.memCh) + "]");
+  if (channel < 0 || channel > rig.rigSpec.memCh) {
+    con.WriteLn(" Error, numeric value out of range [00-" + std::to_string(rig.rigSpec.memCh) + "]");
     return;
   }
-  rig.link.SendCommand(cat::SelectChannel(channel, rig.limits.ChannelsPerBank()));
+  rig.link.SendCommand(cat::SelectChannel(channel, rig.rigSpec.ChannelsPerBank()));
   con.WriteLn(" Ok, switched to Memorychannel " + std::string(typed));
   PollStatus(rig);
   if (rig.state.Status().vfoFunction != 'M') con.ShowWarning("MEMORY-Mode currently not active");
@@ -55,13 +55,13 @@ void ClearAll(Channels& channels) {
   con.WriteLn(" Ok, clearing all Memories");
   AbortWatch abort(con);
   // An int, not the index's own width: with MemCh 255 an 8-bit counter never ends.
-  for (int index = 0; index <= rig.limits.memCh && !abort.aborted; ++index) {
+  for (int index = 0; index <= rig.rigSpec.memCh && !abort.aborted; ++index) {
     std::string shown = std::to_string(index);
     if (shown.size() < 2) shown.insert(0, 1, ' ');
     // A carriage return alone: the next channel's line overwrites this one.
     con.Write(" Clearing Ch. " + shown + "\r");
     // No frequency and no mode: an empty channel.
-    rig.link.SendCommand(cat::WriteMemory('0', index, 0, '0', rig.limits.ChannelsPerBank()));
+    rig.link.SendCommand(cat::WriteMemory('0', index, 0, '0', rig.rigSpec.ChannelsPerBank()));
     channels.notes.RemoveChannel(static_cast<uint8_t>(index));
     abort.Poll();
   }

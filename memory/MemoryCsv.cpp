@@ -73,18 +73,18 @@ std::string_view CsvModeName(char digit) {
 
 // The description file counts the modes MODE TOGGLE steps through, which leaves
 // out the narrow CW filter; the model's identity tells whether it has one.
-bool ModeHeld(const RigSpec& limits, char digit) {
-  if (digit == kNarrowCw) return limits.narrowCw;
-  return digit >= '1' && digit - '0' <= limits.maxModes;
+bool ModeHeld(const RigSpec& rigSpec, char digit) {
+  if (digit == kNarrowCw) return rigSpec.narrowCw;
+  return digit >= '1' && digit - '0' <= rigSpec.maxModes;
 }
 
 // The digit of a CHIRP mode on this model: the mode itself or its nearest
 // relative; '0' when the model has neither.
-char CsvModeDigit(const RigSpec& limits, std::string_view upperName) {
+char CsvModeDigit(const RigSpec& rigSpec, std::string_view upperName) {
   for (const CsvMode& m : kCsvModes) {
     if (m.name != upperName) continue;
-    if (ModeHeld(limits, m.digit)) return m.digit;
-    return m.otherwise != '0' && ModeHeld(limits, m.otherwise) ? m.otherwise : '0';
+    if (ModeHeld(rigSpec, m.digit)) return m.digit;
+    return m.otherwise != '0' && ModeHeld(rigSpec, m.otherwise) ? m.otherwise : '0';
   }
   return '0';
 }
@@ -253,7 +253,7 @@ void CsvGet::RowWarning(const CsvRecord& record, const std::string& text) {
 }
 
 bool CsvGet::Row(const CsvRecord& record) {
-  const RigSpec& limits = rig_.limits;
+  const RigSpec& rigSpec = rig_.rigSpec;
   const auto shown = [this](std::string_view field) { return Text(field.substr(0, kShownField)); };
   if (record.fault == CsvFault::UnclosedQuote) {
     RowWarning(record, "a quote is not closed");
@@ -292,14 +292,14 @@ bool CsvGet::Row(const CsvRecord& record) {
     RowWarning(record, "location " + std::to_string(*location) + " is below the first channel 0");
     return true;
   }
-  if (*location > limits.memCh) {
+  if (*location > rigSpec.memCh) {
     RowWarning(record, "location " + std::to_string(*location) + " is beyond the last channel " +
-                           std::to_string(limits.memCh));
+                           std::to_string(rigSpec.memCh));
     return true;
   }
-  if (!limits.Receives(*hz)) {
-    RowWarning(record, Megahertz(*hz) + " MHz is outside the receive range " + ShortMegahertz(limits.minRxFreq) +
-                           "-" + ShortMegahertz(limits.maxRxFreq) + " MHz");
+  if (!rigSpec.Receives(*hz)) {
+    RowWarning(record, Megahertz(*hz) + " MHz is outside the receive range " + ShortMegahertz(rigSpec.minRxFreq) +
+                           "-" + ShortMegahertz(rigSpec.maxRxFreq) + " MHz");
     return true;
   }
   const int channel = *location;
@@ -307,7 +307,7 @@ bool CsvGet::Row(const CsvRecord& record) {
   const std::string_view modeText = TrimBlanks(Field(record, columns_.mode));
   char mode = DefaultMode(*hz);
   if (!modeText.empty()) {
-    const char named = CsvModeDigit(limits, AsciiUpper(modeText));
+    const char named = CsvModeDigit(rigSpec, AsciiUpper(modeText));
     if (named != '0') {
       mode = named;
     } else {
@@ -318,7 +318,7 @@ bool CsvGet::Row(const CsvRecord& record) {
 
   // Receive and transmit frequency; a transmit frequency of its own only on a
   // channel that keeps one.
-  const bool splitChannel = channel >= limits.firstSplitChannel;
+  const bool splitChannel = channel >= rigSpec.firstSplitChannel;
   std::optional<int64_t> txHz;
   const std::string_view duplexText = TrimBlanks(Field(record, columns_.duplex));
   const std::string duplex = AsciiUpper(duplexText);
@@ -333,7 +333,7 @@ bool CsvGet::Row(const CsvRecord& record) {
       RowWarning(record, "channel " + std::to_string(channel) + " holds no split, receive frequency stored");
     } else if (!offset) {
       RowWarning(record, "Offset " + shown(offsetText) + " is no number, receive frequency stored");
-    } else if (!limits.Receives(*tx)) {
+    } else if (!rigSpec.Receives(*tx)) {
       RowWarning(record, "transmit frequency out of range, receive frequency stored");
     } else {
       txHz = tx;

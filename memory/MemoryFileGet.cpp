@@ -177,7 +177,7 @@ bool GetFile::Run() {
   // Ctrl-C seen by this level, which alone says so; every level stops on it.
   bool aborted = false;
   while (next_ < lines_.size() && !state_.getAborted) {
-    if (state_.currentChannel > rig_.limits.memCh) {
+    if (state_.currentChannel > rig_.rigSpec.memCh) {
       ChannelsRanOut();
       break;
     }
@@ -216,7 +216,7 @@ void GetFile::ChannelsRanOut() {
   if (first == lines_.size() || state_.channelsRanOut) return;
   state_.channelsRanOut = true;
   con_.ShowWarning(ShownName(name_) + " line " + std::to_string(first + 1) +
-                   " and after not stored: the last channel is " + std::to_string(rig_.limits.memCh));
+                   " and after not stored: the last channel is " + std::to_string(rig_.rigSpec.memCh));
 }
 
 bool GetFile::Directive(const std::string& line) {
@@ -224,7 +224,7 @@ bool GetFile::Directive(const std::string& line) {
   const int32_t n = ParseNumber(std::string_view(word).substr(1)).value_or(0);
   // A directive ends the split section before it, whether it moves or not.
   if (!EndSplitSection()) return false;
-  if (n < state_.currentChannel || n > rig_.limits.memCh) {
+  if (n < state_.currentChannel || n > rig_.rigSpec.memCh) {
     con_.ShowWarning(con_.Msg(Message::InvalidChannel) + word);
     return true;
   }
@@ -264,7 +264,7 @@ bool GetFile::Include(const std::string& line) {
 }
 
 bool GetFile::DataLine(const std::string& line, const std::string& trimmed) {
-  const std::optional<int64_t> hz = ParseFrequency(WordOf(line, 1, kBlankTab), true, rig_.limits);
+  const std::optional<int64_t> hz = ParseFrequency(WordOf(line, 1, kBlankTab), true, rig_.rigSpec);
   if (!hz) {
     con_.WriteLn(con_.Msg(Message::FrequencyOutOfRange));
     con_.WriteLn(con_.Msg(Message::InvalidData) + line);
@@ -306,7 +306,7 @@ bool GetFile::DataLine(const std::string& line, const std::string& trimmed) {
     rxHz_ = *hz;
     rxMode_ = mode;
   }
-  if (channel >= rig_.limits.firstSplitChannel) splitTxNext_ = !splitTxNext_;
+  if (channel >= rig_.rigSpec.firstSplitChannel) splitTxNext_ = !splitTxNext_;
   if (!splitTxNext_) {
     ++state_.currentChannel;
     ++stored_;
@@ -317,7 +317,7 @@ bool GetFile::DataLine(const std::string& line, const std::string& trimmed) {
 }  // namespace
 
 bool WriteChannelHalf(Rig& rig, char half, int channel, int64_t hz, char mode) {
-  rig.link.SendCommand(cat::WriteMemory(half, channel, hz, mode, rig.limits.ChannelsPerBank()));
+  rig.link.SendCommand(cat::WriteMemory(half, channel, hz, mode, rig.rigSpec.ChannelsPerBank()));
   // Only settings go out: a send that does not get out (the line held off)
   // would cost its time-out on every channel that follows.
   if (rig.link.LinkFailed()) {

@@ -72,7 +72,7 @@ class NoteWriter {
 // first).
 ChannelRead ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
                         const std::function<void()>& meanwhile) {
-  const int perBank = rig.limits.ChannelsPerBank();
+  const int perBank = rig.rigSpec.ChannelsPerBank();
   const std::string command = cat::ReadMemory(half, index, perBank);
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string answer;
@@ -209,7 +209,7 @@ void MemoryPut(Channels& channels, const CommandLine& cmd) {
   };
   bool aborted = false;
   std::string unreadable;  // the warning for a channel that could not be read
-  for (int index = 0; index <= rig.limits.memCh && !aborted; ++index) {
+  for (int index = 0; index <= rig.rigSpec.memCh && !aborted; ++index) {
     if (con.PollKey() == PollResult::KeyAbort) aborted = true;
     const std::string label = TwoDigits(index);
     const ChannelRead rx = ReadChannel(rig, file, '0', index, flush);
@@ -224,7 +224,7 @@ void MemoryPut(Channels& channels, const CommandLine& cmd) {
     }
     progress = " Puting Ch. " + label + "       \r";
     std::optional<ChannelRead> tx;
-    if (index >= rig.limits.firstSplitChannel) {
+    if (index >= rig.rigSpec.firstSplitChannel) {
       tx = ReadChannel(rig, file, '1', index, flush);
       if (tx->outcome == ChannelRead::Outcome::Ended || writeFailed) return;
       if (tx->outcome == ChannelRead::Outcome::Unreadable) {

@@ -31,7 +31,7 @@ constexpr std::size_t kListWidth = 79;
 bool ReadChannel(Rig& rig, int index, std::optional<cat::MrAnswer>& record,
                  const std::function<void()>& meanwhile) {
   std::string answer;
-  const int perBank = rig.limits.ChannelsPerBank();
+  const int perBank = rig.rigSpec.ChannelsPerBank();
   if (!rig.link.Query(cat::ReadMemory('0', index, perBank), answer, meanwhile)) {
     rig.con.ExitProgram(kNoResponseExit);
     return false;
@@ -141,7 +141,7 @@ void DumpChannels(Rig& rig) {
       const int index = row + kDumpRows * column;
       std::optional<cat::MrAnswer> record;
       // Above the model's last channel there is nothing to ask for.
-      if (index <= rig.limits.memCh && !ReadChannel(rig, index, record, held.flush())) return;
+      if (index <= rig.rigSpec.memCh && !ReadChannel(rig, index, record, held.flush())) return;
       std::string cell = Label(index, record);
       if (Filled(record)) cell += ChannelData(*record);
       held.Write(PadOrCut(cell, kDumpCell));
@@ -169,7 +169,7 @@ void ListChannels(Channels& channels) {
   PageCounter page(con, abort);
   HeldScreen held(con, &page);
   // An int, not the index's own width: with MemCh 255 an 8-bit counter never ends.
-  for (int index = 0; index <= rig.limits.memCh && !abort.aborted; ++index) {
+  for (int index = 0; index <= rig.rigSpec.memCh && !abort.aborted; ++index) {
     std::optional<cat::MrAnswer> record;
     if (!ReadChannel(rig, index, record, held.flush())) return;
     // Ctrl-C at a pause while the command was out: this channel is not shown.

@@ -7,7 +7,7 @@ namespace talvor {
 
 void BeginMemoryTransfer(Rig& rig) {
   rig.transferLocked = true;
-  if (rig.limits.transferOnVfoA) {
+  if (rig.rigSpec.transferOnVfoA) {
     SelectVfo(rig, '0');
     rig.link.SendCommand(cat::Lock(false));
   } else {

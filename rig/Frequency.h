@@ -18,7 +18,7 @@ enum class Direction : uint8_t { Up, Down };
 // digits a command carries. Nothing when the value falls outside the receive
 // range of `limits` (the caller reports message 62); the range is checked when
 // `checkRange` is set or when no unit fitted.
-std::optional<int64_t> ParseFrequency(std::string_view text, bool checkRange, const RigSpec& limits);
+std::optional<int64_t> ParseFrequency(std::string_view text, bool checkRange, const RigSpec& rigSpec);
 
 // The band plan's mode digit ('1'-'5') for a frequency.
 char DefaultMode(int64_t hz);

@@ -17,7 +17,7 @@ std::string ShownVfo(const std::optional<int64_t>& hz) {
 
 // ParseFrequency with the range check, message 62 when it fails.
 std::optional<int64_t> TypedFrequency(Rig& rig, std::string_view text) {
-  const std::optional<int64_t> hz = ParseFrequency(text, true, rig.limits);
+  const std::optional<int64_t> hz = ParseFrequency(text, true, rig.rigSpec);
   if (!hz) rig.con.WriteLn(rig.con.Msg(Message::FrequencyOutOfRange));
   return hz;
 }

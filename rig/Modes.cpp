@@ -40,7 +40,7 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   Console& con = rig.con;
   const std::string& p = cmd.param1;
   if (!p.empty() && IsPrefixOf(p, "TOGGLE")) {
-    const int top = std::clamp<int>(rig.limits.maxModes, 1, kModesWithWord);
+    const int top = std::clamp<int>(rig.rigSpec.maxModes, 1, kModesWithWord);
     int next = ModeValue(rig.state.Status().mode) + 1;
     if (next > top) next = 1;
     con.Dispatch("MODE " + std::string(ModeNames[next]));
@@ -66,7 +66,7 @@ bool TransmitAllowed(Rig& rig) {
     int64_t t = 0;
     if (s.vfoFunction == 'M') {
       std::string answer;
-      const int perBank = rig.limits.ChannelsPerBank();
+      const int perBank = rig.rigSpec.ChannelsPerBank();
       if (rig.link.Query(cat::ReadMemory('1', s.channel, perBank), answer)) {
         rig.lastAnswer = answer;
         if (const auto mr = cat::DecodeMr(answer, perBank)) t = mr->hz;
@@ -76,9 +76,9 @@ bool TransmitAllowed(Rig& rig) {
     } else {
       t = s.vfoA.value_or(0);
     }
-    return rig.limits.Transmits(t, true);
+    return rig.rigSpec.Transmits(t, true);
   }
-  return rig.limits.Transmits(f, false);
+  return rig.rigSpec.Transmits(f, false);
 }
 
 void CmdTx(Rig& rig, const CommandLine&) {

@@ -17,9 +17,9 @@ struct Rig {
   Exchange& link;
   Console& con;
 
-  RigSpec limits;
+  RigSpec rigSpec;
   // What is known of the transceiver: the only picture of it there is.
-  RigState state{link, con.clock, limits};
+  RigState state{link, con.clock, rigSpec};
   std::string lastAnswer;
   uint16_t tuningStep = 0;  // Hz
   bool autoRange = true;

@@ -5,7 +5,7 @@
 namespace talvor {
 
 bool RigState::TakeIf(const std::string& answer) {
-  const auto a = cat::DecodeIf(answer, limits_.ChannelsPerBank());
+  const auto a = cat::DecodeIf(answer, rigSpec_.ChannelsPerBank());
   if (!a) return false;
   RigStatus& s = status_;
   s.frequency = a->hz;
@@ -26,7 +26,7 @@ bool RigState::TakeIf(const std::string& answer) {
 // only then; an unchanged rig thus costs one exchange per poll.
 void RigState::ReadStoredFrequencies() {
   std::string answer;
-  const int perBank = limits_.ChannelsPerBank();
+  const int perBank = rigSpec_.ChannelsPerBank();
   if (link_.QueryFixed(cat::ReadVfoFrequency('A'), answer, cat::kFrequencyAnswerBytes))
     if (const auto hz = cat::DecodeFrequencyAnswer(answer)) status_.vfoA = *hz;
   answer.clear();

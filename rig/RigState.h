@@ -16,8 +16,8 @@ namespace talvor {
 
 class RigState {
  public:
-  RigState(Exchange& link, Clock& clock, const RigSpec& limits)
-      : link_(link), clock_(clock), limits_(limits) {}
+  RigState(Exchange& link, Clock& clock, const RigSpec& rigSpec)
+      : link_(link), clock_(clock), rigSpec_(rigSpec) {}
   RigState(const RigState&) = delete;
   RigState& operator=(const RigState&) = delete;
 
@@ -66,7 +66,7 @@ class RigState {
 
   Exchange& link_;
   Clock& clock_;
-  const RigSpec& limits_;
+  const RigSpec& rigSpec_;
   RigStatus status_;
   // The current frequency (hertz) when VFO A, VFO B and the memory frequency
   // were last read; none when they are to be read at the next poll.

@@ -70,12 +70,12 @@ int64_t NextClockCheck(const StatusView::ClockPhase& p, int64_t now) {
 }  // namespace
 
 void StatusView::DrawFrameOn(bool wholeScreen) {
-  scale_ = ComputeScale(rig_.limits.minRxFreq, rig_.limits.maxRxFreq);
+  scale_ = ComputeScale(rig_.rigSpec.minRxFreq, rig_.rigSpec.maxRxFreq);
   // The frame is drawn on a cleared panel: every field goes again, and the
   // stored frequencies are read anew for it.
   rig_.state.Forget();
   drawn_.reset();
-  talvor::DrawFrame(rig_.con.screen, StyleOf(rig_.con), rig_.limits.name, scale_.scaleStart,
+  talvor::DrawFrame(rig_.con.screen, StyleOf(rig_.con), rig_.rigSpec.name, scale_.scaleStart,
                     scale_.kHzPerCell, wholeScreen ? FrameArea::WholeScreen : FrameArea::PanelOnly);
 }
 

@@ -62,7 +62,7 @@ SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) 
   };
   a.report = [&rig, &con, &cmd, &row](bool on) {
     if (row.asksLock) {
-      con.WriteLn(rig.limits.name + con.Msg(on ? Message::IsLocked : Message::IsUnlocked));
+      con.WriteLn(rig.rigSpec.name + con.Msg(on ? Message::IsLocked : Message::IsUnlocked));
     } else {
       const std::string tail =
           row.queryTail ? MessageText(*row.queryTail, WithOffset(rig.state.Status().offset)) : std::string();

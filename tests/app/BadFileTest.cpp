@@ -139,10 +139,10 @@ class Station {
     services.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
     services.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
     ResetStatus(ctx.rig);
-    ctx.rig.limits.name = "TS-440";
-    ctx.rig.limits.minRxFreq = 30;
-    ctx.rig.limits.maxRxFreq = 30000;
-    ctx.rig.limits.LearnIdentity("004");
+    ctx.rig.rigSpec.name = "TS-440";
+    ctx.rig.rigSpec.minRxFreq = 30;
+    ctx.rig.rigSpec.maxRxFreq = 30000;
+    ctx.rig.rigSpec.LearnIdentity("004");
   }
   ~Station() {
     fs::current_path(was);
@@ -231,11 +231,11 @@ std::string ReadDescription(Shape shape) {
   s.Place("TALVOR.ID", kDescription, shape);
   // As start-up reads it: before the prompt, without the picker.
   s.ctx.con.pickerAllowed = false;
-  RigSpec limits;
-  limits.name = "UNREAD";
-  std::string text = s.Ends([&] { LoadRigSpec("ID004", s.ctx.con, limits); });
+  RigSpec rigSpec;
+  rigSpec.name = "UNREAD";
+  std::string text = s.Ends([&] { LoadRigSpec("ID004", s.ctx.con, rigSpec); });
   if (text.empty()) {
-    text = "name " + Shown(limits.name) + ", " + std::to_string(limits.memCh + 1) + " channels";
+    text = "name " + Shown(rigSpec.name) + ", " + std::to_string(rigSpec.memCh + 1) + " channels";
     const std::string screen = s.Screen();
     if (!screen.empty()) text += " | " + screen;
   }

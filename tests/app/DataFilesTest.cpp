@@ -180,7 +180,7 @@ TEST_F(DataFilesTest, StartUpReadsTheUsersFilesAndTheProgramsOthers) {
   ctx.con.programDir = program;
   ASSERT_EQ(ctx.StartUp("/dev/ttyTEST", true, {}), StartupResult::Connected);
   EXPECT_EQ(ctx.startupNotice, "");
-  EXPECT_EQ(ctx.rig.limits.name, "MYRIG");
+  EXPECT_EQ(ctx.rig.rigSpec.name, "MYRIG");
   std::vector<std::string> dispatched;
   TestServices services{clock, &ctx};
   ctx.con.services = &services;

@@ -164,8 +164,8 @@ TEST(FileErrorExit, TheDescriptionFileThatCannotBeReadIsNamed) {
   run.ctx.con.fileReader = &files;
   run.ctx.con.programDir = dir;
   run.services.fileFailed = [&run](int error, const std::string& name) { run.chain.FileFailed(error, name); };
-  RigSpec limits;
-  EXPECT_EQ(run.End([&] { LoadRigSpec("ID004", run.ctx.con, limits); }), EIO);
+  RigSpec rigSpec;
+  EXPECT_EQ(run.End([&] { LoadRigSpec("ID004", run.ctx.con, rigSpec); }), EIO);
   ::unlink((dir + "TALVOR.ID").c_str());
   ::rmdir(dir.c_str());
   EXPECT_EQ(run.lines, (std::vector<std::string>{"Exitcode is : " + std::to_string(EIO),

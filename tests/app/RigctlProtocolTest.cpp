@@ -147,9 +147,9 @@ TEST_F(RigctlTest, ConnectingRequestsAndQuit) {
 // The block a client reads the rig's capabilities from, line by line: the
 // ranges from the description file in hertz, each list closed.
 TEST_F(RigctlTest, DumpStateBlockFollowsTheLimits) {
-  rig.limits.minRxFreq = 150;
-  rig.limits.maxRxFreq = 30000;
-  rig.limits.minTxFreq = 1800;
+  rig.rigSpec.minRxFreq = 150;
+  rig.rigSpec.maxRxFreq = 30000;
+  rig.rigSpec.minTxFreq = 1800;
   const std::vector<std::string> expected = {
       "1", "2", "0",
       "150000 30000000 0x3f -1 -1 0x10000003 0x1", "0 0 0 0 0 0 0",
@@ -163,7 +163,7 @@ TEST_F(RigctlTest, DumpStateBlockFollowsTheLimits) {
   EXPECT_TRUE(Sent().empty());
 
   // A receiver (MinTxFreq above the receive range) has an empty transmit list.
-  rig.limits.minTxFreq = 999999;
+  rig.rigSpec.minTxFreq = 999999;
   const std::vector<std::string> receiver = LinesOf(Ask("\\dump_state"));
   ASSERT_GT(receiver.size(), 6u);
   EXPECT_EQ(receiver[3], "150000 30000000 0x3f -1 -1 0x10000003 0x1");
@@ -330,12 +330,12 @@ TEST_F(RigctlTest, TheVfoInUseIsFollowedAcrossClientAndPrompt) {
 // T keys the rig only as TX would; a client that keyed it and goes away
 // leaves it receiving.
 TEST_F(RigctlTest, PttFollowsTheTransmitRuleAndADisconnectUnkeys) {
-  rig.limits.minTxFreq = 14250;  // at exactly MinTxFreq without split: refused
+  rig.rigSpec.minTxFreq = 14250;  // at exactly MinTxFreq without split: refused
   EXPECT_EQ(Ask("T VFOA 1"), "RPRT -9\n");
   EXPECT_EQ(Count("TX"), 0);
   EXPECT_FALSE(protocol.ClientKeyed());
 
-  rig.limits.minTxFreq = 1800;
+  rig.rigSpec.minTxFreq = 1800;
   for (const char* on : {"T VFOA 1", "T VFOA 2", "\\set_ptt VFOA 3"}) {
     Forget();
     EXPECT_EQ(Ask(on), "RPRT 0\n") << on;
@@ -362,7 +362,7 @@ TEST_F(RigctlTest, PttFollowsTheTransmitRuleAndADisconnectUnkeys) {
   EXPECT_TRUE(Sent().empty());
 
   // A receiver's transmitter is never keyed.
-  rig.limits.minTxFreq = rig.limits.maxRxFreq + 1;
+  rig.rigSpec.minTxFreq = rig.rigSpec.maxRxFreq + 1;
   EXPECT_EQ(Ask("T VFOA 1"), "RPRT -9\n");
 }
 
@@ -441,7 +441,7 @@ TEST_F(RigctlTest, RandomRequestLinesAlwaysGetAWellFormedAnswer) {
   };
   const std::regex report("RPRT -(1|5|9|11)\n");
   const std::regex command("[A-Z]{2}[0-9]*");
-  rig.limits.minTxFreq = 1800;
+  rig.rigSpec.minTxFreq = 1800;
   for (int n = 0; n < 3000; ++n) {
     std::string line;
     const int count = static_cast<int>(next() % 5);

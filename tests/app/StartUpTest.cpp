@@ -88,9 +88,9 @@ TEST_F(StartUpOverSimulator, RunsTheSequenceInItsOrderAndTakesTheLimitsOfTheAnsw
   EXPECT_EQ(watch.connectedCalls, 1);
   EXPECT_EQ(watch.receivedAtConnected, std::vector<std::string>{""});
   EXPECT_EQ(ctx.rig.lastAnswer, "ID004");
-  EXPECT_EQ(ctx.rig.limits.name, "SIM440");
-  EXPECT_EQ(ctx.rig.limits.maxRxFreq, 30000);
-  EXPECT_EQ(ctx.rig.limits.idDigits, "004");
+  EXPECT_EQ(ctx.rig.rigSpec.name, "SIM440");
+  EXPECT_EQ(ctx.rig.rigSpec.maxRxFreq, 30000);
+  EXPECT_EQ(ctx.rig.rigSpec.idDigits, "004");
   EXPECT_FALSE(ctx.con.pickerAllowed);
   EXPECT_EQ(ctx.startupNotice, "");
   // The file's pause is in force for "AI0" and was not for the commands before
@@ -115,8 +115,8 @@ TEST_F(StartUpOverSimulator, NoiseInFrontOfEveryAnswerStillIdentifiesTheRig) {
     EXPECT_EQ(c.StartUp(kDevice, true, HooksFor(w, [&noisy] { return noisy.core().Log(); })),
               StartupResult::Connected);
     EXPECT_EQ(c.rig.lastAnswer, "ID004") << TraceText(noise);
-    EXPECT_EQ(c.rig.limits.name, "SIM440") << TraceText(noise);
-    EXPECT_EQ(c.rig.limits.idDigits, "004") << TraceText(noise);
+    EXPECT_EQ(c.rig.rigSpec.name, "SIM440") << TraceText(noise);
+    EXPECT_EQ(c.rig.rigSpec.idDigits, "004") << TraceText(noise);
     EXPECT_EQ(noisy.core().Log(), (std::vector<std::string>{"", "ID", "AI0"}));
   }
 }
@@ -131,8 +131,8 @@ TEST_F(StartUpOverSimulator, AMissingDescriptionFileIsPrintedAndKeptAsTheNotice)
   EXPECT_NE(watch.printed[1].find("TALVOR.ID doesn't exist"), std::string::npos) << watch.printed[1];
   EXPECT_EQ(ctx.startupNotice, watch.printed[1] + "\n");
   EXPECT_EQ(ctx.screen.RowText(1), std::string(TextScreen::kColumns, ' '));
-  EXPECT_EQ(ctx.rig.limits.name, "Uknown");
-  EXPECT_EQ(ctx.rig.limits.idDigits, "004");
+  EXPECT_EQ(ctx.rig.rigSpec.name, "Uknown");
+  EXPECT_EQ(ctx.rig.rigSpec.idDigits, "004");
   EXPECT_EQ(port.core().Log(), (std::vector<std::string>{"", "ID", "AI0"}));
 }
 
@@ -145,8 +145,8 @@ TEST_F(StartUpOverSimulator, ARigSilentAfterTheConnectionTestKeepsItsFirstAnswer
   EXPECT_EQ(StartUp(), StartupResult::Connected);
   EXPECT_EQ(port.core().Log(), (std::vector<std::string>{"", "ID", "AI0"}));
   EXPECT_EQ(ctx.rig.lastAnswer, "?");
-  EXPECT_EQ(ctx.rig.limits.name, "Uknown");
-  EXPECT_EQ(ctx.rig.limits.idDigits, "");
+  EXPECT_EQ(ctx.rig.rigSpec.name, "Uknown");
+  EXPECT_EQ(ctx.rig.rigSpec.idDigits, "");
   EXPECT_EQ(watch.printed, std::vector<std::string>{kMessage3});
 }
 

@@ -95,7 +95,7 @@ struct Station {
     try {
       ResetStatus(ctx.rig);
       if (ctx.StartUp("/dev/ttySIM", true, hooks) != StartupResult::Connected) chain.Exit(1111);
-      CommandLoop(ctx.con, ctx.dispatcher, ctx.rig.limits.name, ctx.startupNotice);
+      CommandLoop(ctx.con, ctx.dispatcher, ctx.rig.rigSpec.name, ctx.startupNotice);
       chain.Exit(0);
     } catch (const ProgramEnded& ended) {
       endedAt = clock.NowNs();
@@ -341,7 +341,7 @@ TEST(StationInProcess, AGarbledIdentityOrChannelShowsAsAnUnknownOrEmptyOne) {
     Station s;
     s.StrayBytesBefore("ID", c.bytes);
     ASSERT_TRUE(s.StartUp()) << c.what;
-    EXPECT_EQ(s.ctx.rig.limits.name, c.name) << c.what;
+    EXPECT_EQ(s.ctx.rig.rigSpec.name, c.name) << c.what;
     EXPECT_EQ(s.Log(), (Strings{"", "ID", "AI0"})) << c.what;
   }
   const struct {

@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (answer.size() != 37) {
     FUZZ_CHECK(rig.state.Status() == before, what());
   } else {
-    const cat::IfAnswer a = *cat::DecodeIf(answer, rig.limits.ChannelsPerBank());
+    const cat::IfAnswer a = *cat::DecodeIf(answer, rig.rigSpec.ChannelsPerBank());
     FUZZ_CHECK(rig.state.Status().frequency == a.hz && rig.state.Status().mode == a.mode, what());
     FUZZ_CHECK(rig.state.Status().channel == a.channel, what());
     FUZZ_CHECK(rig.state.Status().vfoA == 7'050'000, what());

@@ -56,15 +56,15 @@ inline void RunGetAndCheck(const GetFiles& in) {
   Console& con = ctx.con;
   TestServices services{clock, &ctx};
   ctx.con.services = &services;
-  RigSpec limits;
-  limits.name = "TS-440";
-  limits.minRxFreq = 30;
-  limits.maxRxFreq = 30000;
-  limits.minTxFreq = 1800;
-  limits.memCh = in.memCh;
-  limits.maxModes = 6;
-  limits.LearnIdentity(std::string(sim::DefaultModel().id));
-  rig.limits = limits;
+  RigSpec rigSpec;
+  rigSpec.name = "TS-440";
+  rigSpec.minRxFreq = 30;
+  rigSpec.maxRxFreq = 30000;
+  rigSpec.minTxFreq = 1800;
+  rigSpec.memCh = in.memCh;
+  rigSpec.maxModes = 6;
+  rigSpec.LearnIdentity(std::string(sim::DefaultModel().id));
+  rig.rigSpec = rigSpec;
 
   MemoryFileReader files;
   files.Put(dir + in.mainName, in.mainBytes);
@@ -123,8 +123,8 @@ inline void RunGetAndCheck(const GetFiles& in) {
     FUZZ_CHECK(c.size() == 2 + 21, what + ": " + Shown(c));
     FUZZ_CHECK(c[2] == '0' || c[2] == '1', what + ": " + Shown(c));
     const std::string channel = c.substr(3, 3);
-    FUZZ_CHECK(cat::ChannelText(cat::ChannelIndex(channel, rig.limits.ChannelsPerBank()), rig.limits.ChannelsPerBank()) == channel &&
-                   cat::ChannelIndex(channel, rig.limits.ChannelsPerBank()) <= in.memCh,
+    FUZZ_CHECK(cat::ChannelText(cat::ChannelIndex(channel, rig.rigSpec.ChannelsPerBank()), rig.rigSpec.ChannelsPerBank()) == channel &&
+                   cat::ChannelIndex(channel, rig.rigSpec.ChannelsPerBank()) <= in.memCh,
                what + ": " + Shown(c));
     FUZZ_CHECK(c.find_first_not_of("0123456789 ", 2) == std::string::npos, what + ": " + Shown(c));
   }

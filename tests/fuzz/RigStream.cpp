@@ -72,10 +72,10 @@ std::vector<Record> ReadRecords(fuzz::Input in) {
   return records;
 }
 
-void CheckChannels(const RigSpec& limits) {
-  for (int index = 0; index <= limits.memCh; ++index)
-    FUZZ_CHECK(cat::ChannelIndex(cat::ChannelText(index, limits.ChannelsPerBank()), limits.ChannelsPerBank()) == index,
-               limits.name + " channel " + std::to_string(index));
+void CheckChannels(const RigSpec& rigSpec) {
+  for (int index = 0; index <= rigSpec.memCh; ++index)
+    FUZZ_CHECK(cat::ChannelIndex(cat::ChannelText(index, rigSpec.ChannelsPerBank()), rigSpec.ChannelsPerBank()) == index,
+               rigSpec.name + " channel " + std::to_string(index));
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (ctx.StartUp("/dev/ttyFUZZ", true, hooks) != StartupResult::Connected) return 0;
     checkAll();
-    CheckChannels(ctx.rig.limits);
+    CheckChannels(ctx.rig.rigSpec);
 
     ctx.dispatcher.Dispatch("INFORMATION ON");
     checkAll();

@@ -112,7 +112,7 @@ TEST_F(MemoryCommandTest, OnSelectsMemoryWithoutAnotherPoll) {
   EXPECT_EQ(Lines(), Strings{" Ok, Memory Mode active"});
   EXPECT_EQ(Sent(), Strings{"FN2"});
   EXPECT_EQ(State().rxFunction, sim::kMemory);
-  rig.limits.LearnIdentity("009");
+  rig.rigSpec.LearnIdentity("009");
   Forget();
   Run("MEMORY O");
   EXPECT_EQ(Sent(), (Strings{"FR2", "FT2"}));
@@ -190,7 +190,7 @@ TEST_F(MemoryCommandTest, ChannelNumbersOutOfRangeSendNothing) {
     EXPECT_EQ(Lines(), Strings{" Error, numeric value out of range [00-99]"}) << word;
     EXPECT_TRUE(Sent().empty()) << word;
   }
-  rig.limits.memCh = 39;
+  rig.rigSpec.memCh = 39;
   Forget();
   Run("MEMORY 40");
   EXPECT_EQ(Lines(), Strings{" Error, numeric value out of range [00-39]"});
@@ -300,8 +300,8 @@ TEST_F(MemoryCommandTest, ClearRefreshesThePanelSoThatTheStationLineLosesItsNote
 
 // MemCh 255 (four banks of 64) is the last index an 8-bit counter can hold.
 TEST_F(MemoryCommandTest, RunsOverTheChannelsEndOnAModelWith256Channels) {
-  rig.limits.memCh = 255;
-  rig.limits.memBanks = 4;
+  rig.rigSpec.memCh = 255;
+  rig.rigSpec.memBanks = 4;
   Settle();
   keys.Type("y");
   Run("MEMORY CLEAR");
@@ -387,7 +387,7 @@ TEST_F(MemoryCommandTest, DumpAndListShowAChannelWhileTheNextCommandIsOut) {
 }
 
 TEST_F(MemoryCommandTest, DumpAsksOnlyForTheModelsChannels) {
-  rig.limits.memCh = 39;
+  rig.rigSpec.memCh = 39;
   Store(39, 7'050'000, '1');
   Store(60, 14'250'000, '2');
   Settle();
@@ -415,7 +415,7 @@ TEST_F(MemoryCommandTest, CtrlCStopsDumpAfterTheRowInProgress) {
 }
 
 TEST_F(MemoryCommandTest, ListAndDumpOnIdentity003SelectVfoAAndUnlock) {
-  rig.limits.LearnIdentity("003");
+  rig.rigSpec.LearnIdentity("003");
   for (const char* line : {"MEMORY DUMP", "MEMORY LIST"}) {
     Settle();
     CtrlCNow();
@@ -442,7 +442,7 @@ TEST_F(MemoryCommandTest, ARigThatStopsAnsweringEndsListWith1111) {
 }
 
 TEST_F(MemoryCommandTest, ListShowsChannelsWithTheirNotes) {
-  rig.limits.memCh = 19;
+  rig.rigSpec.memCh = 19;
   Store(3, 7'050'000, '1');
   Store(14, 14'250'000, '2');
   Store(15, 21'000'000, '3');
@@ -541,7 +541,7 @@ TEST_F(MemoryCommandTest, CtrlCStopsListAfterTheChannelInProgress) {
 
 TEST_F(MemoryCommandTest, ListAndDumpDrawThePanelAgainAfterTheirKey) {
   for (const char* line : {"MEMORY LIST", "MEMORY DUMP"}) {
-    rig.limits.memCh = 9;
+    rig.rigSpec.memCh = 9;
     Store(0, 7'050'000, '1');
     ShowPanel();
     Forget();
@@ -555,7 +555,7 @@ TEST_F(MemoryCommandTest, ListAndDumpDrawThePanelAgainAfterTheirKey) {
     waits.clear();
   }
   // LIST ends with message 120 under the list before the panel comes back.
-  rig.limits.memCh = 9;
+  rig.rigSpec.memCh = 9;
   Forget();
   WatchWaits();
   KeyLater();

@@ -416,12 +416,12 @@ TEST_F(MemoryCsv, NotesComeFromNameOrCommentInCodePage437) {
 class MemoryCsvOnVhf : public CsvFixture {
  protected:
   MemoryCsvOnVhf() : CsvFixture(*sim::FindModel("003")) {
-    rig.limits.name = "TS-711";
-    rig.limits.minRxFreq = 144000;
-    rig.limits.maxRxFreq = 148000;
-    rig.limits.minTxFreq = 144000;
-    rig.limits.memCh = 39;
-    rig.limits.maxModes = 4;
+    rig.rigSpec.name = "TS-711";
+    rig.rigSpec.minRxFreq = 144000;
+    rig.rigSpec.maxRxFreq = 148000;
+    rig.rigSpec.minTxFreq = 144000;
+    rig.rigSpec.memCh = 39;
+    rig.rigSpec.maxModes = 4;
   }
 };
 
@@ -492,7 +492,7 @@ TEST_F(MemoryCsv, ModesWithoutTheirOwnDigitTakeTheirNearestRelative) {
       {"PKT", 10'147'600, '2', '2'}, {"dig", 3'580'000, '2', '2'}, {"CW", 7'030'000, '3', '3'},
   };
   for (const bool narrowCw : {false, true}) {
-    rig.limits.narrowCw = narrowCw;
+    rig.rigSpec.narrowCw = narrowCw;
     for (const auto& c : table) {
       char mhz[32];
       std::snprintf(mhz, sizeof mhz, "%.6f", static_cast<double>(c.hz) / 1e6);
@@ -505,7 +505,7 @@ TEST_F(MemoryCsv, ModesWithoutTheirOwnDigitTakeTheirNearestRelative) {
     }
   }
   // A relative the model lacks as well: the band plan, with the warning.
-  rig.limits.maxModes = 4;
+  rig.rigSpec.maxModes = 4;
   const std::string file = File("NOAM.CSV", {std::string(kShortHeader), "5,,3.700000,,,NAM,"});
   Forget();
   Get(file);
@@ -522,7 +522,7 @@ constexpr std::string_view kChirpHf = "/tests/memory/data/chirp-hf.csv";
 std::string ChirpHf() { return std::string(std::getenv("TALVOR_SOURCE")) + std::string(kChirpHf); }
 
 TEST_F(MemoryCsv, ChirpsHfExportReadsWithItsWarnings) {
-  rig.limits.minRxFreq = 100;
+  rig.rigSpec.minRxFreq = 100;
   const std::string file = ChirpHf();
   Get(file);
   EXPECT_EQ(Complaints(), (std::vector<std::string>{
@@ -554,7 +554,7 @@ TEST_F(MemoryCsv, ChirpsHfExportReadsWithItsWarnings) {
 // stored by its receive frequency with the warning of any channel without one.
 class MemoryCsvOnR5000 : public CsvFixture {
  protected:
-  MemoryCsvOnR5000() : CsvFixture(*sim::FindModel("005")) { rig.limits.minRxFreq = 100; }
+  MemoryCsvOnR5000() : CsvFixture(*sim::FindModel("005")) { rig.rigSpec.minRxFreq = 100; }
 };
 
 TEST_F(MemoryCsvOnR5000, SplitRowsAreStoredByTheirReceiveFrequency) {

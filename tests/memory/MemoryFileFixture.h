@@ -98,7 +98,7 @@ class MemoryFileFixture : public ::testing::Test {
  protected:
   explicit MemoryFileFixture(const sim::RigModel& model = sim::DefaultModel())
       : port(model, &clock) {
-    rig.limits = HfSpec(model.id);
+    rig.rigSpec = HfSpec(model.id);
     screen.Resize(kRows);
     EndInProcess(chain, finalLines);
     con.services = &services;
@@ -169,9 +169,9 @@ class MemoryFileFixture : public ::testing::Test {
     return out;
   }
   // The read and the write of a channel as the program sends them.
-  std::string Mr(char half, int index) { return std::string("MR") + half + cat::ChannelText(index, rig.limits.ChannelsPerBank()); }
+  std::string Mr(char half, int index) { return std::string("MR") + half + cat::ChannelText(index, rig.rigSpec.ChannelsPerBank()); }
   std::string Mw(char half, int index, std::string_view data) {
-    return std::string("MW") + half + cat::ChannelText(index, rig.limits.ChannelsPerBank()) + std::string(data) + "00000";
+    return std::string("MW") + half + cat::ChannelText(index, rig.rigSpec.ChannelsPerBank()) + std::string(data) + "00000";
   }
   int Count(std::string_view command) {
     int n = 0;

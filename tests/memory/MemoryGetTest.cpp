@@ -350,7 +350,7 @@ TEST_F(MemoryGet, CtrlCInAnIncludeStopsEveryLevel) {
 // warning names the file and the first line not stored; lines that store
 // nothing (PUT's trailer) after the last channel are no loss.
 TEST_F(MemoryGet, ChannelsThatRunOutBeforeTheLinesSaySo) {
-  rig.limits.memCh = 39;
+  rig.rigSpec.memCh = 39;
   std::vector<std::string> list{"* 41 channels and a split section"};
   for (int i = 0; i <= 40; ++i) list.push_back(std::to_string(7000 + i) + " ;ch " + std::to_string(i));
   list.insert(list.end(), {":90", "14195 USB", "14225 USB"});
@@ -557,8 +557,8 @@ const sim::RigModel kFourBanks{.id = "004", .name = "BANKS", .channels = 256, .b
 class MemoryFileWithBanks : public MemoryFileFixture {
  protected:
   MemoryFileWithBanks() : MemoryFileFixture(kFourBanks) {
-    rig.limits.memCh = 255;
-    rig.limits.memBanks = 4;
+    rig.rigSpec.memCh = 255;
+    rig.rigSpec.memBanks = 4;
   }
 };
 
@@ -599,7 +599,7 @@ TEST(MemoryGetHeldOff, ASendThatFailsEndsTheProgramWith1111) {
   chain.memoryFiles = &ctx.channels.files;
   chain.handlerInPlace = true;
   services.exitProgram = [&chain](int code) { chain.Exit(code); };
-  ctx.rig.limits = HfSpec("004");
+  ctx.rig.rigSpec = HfSpec("004");
   char pattern[] = "/tmp/talvor-memfile.XXXXXX";
   const std::string dir = std::string(::mkdtemp(pattern)) + "/";
   WriteFile(dir + "HELD.MEM", "7000\r\n7001\r\n7002\r\n");

@@ -280,9 +280,9 @@ TEST(ReadsChannel, TheHalfAndTheChannelAskedForWithAFrequencyOfDigits) {
 }
 
 TEST(ChannelText, RoundTripsEveryChannel) {
-  for (const RigSpec& limits : {Layout(99, 1), Layout(99, 2), Layout(98, 9), Layout(39, 1)}) {
-    const int perBank = limits.ChannelsPerBank();
-    for (int i = 0; i <= limits.memCh; ++i) {
+  for (const RigSpec& rigSpec : {Layout(99, 1), Layout(99, 2), Layout(98, 9), Layout(39, 1)}) {
+    const int perBank = rigSpec.ChannelsPerBank();
+    for (int i = 0; i <= rigSpec.memCh; ++i) {
       const std::string t = ChannelText(i, perBank);
       ASSERT_EQ(t.size(), 3u);
       EXPECT_EQ(ChannelIndex(t, perBank), i) << t;

@@ -67,7 +67,7 @@ TEST_F(HiResPanelTest, ShrunkTerminalGetsThePanelOnTwentyFiveRowsAtThePrompt) {
   Run("HIRES ON");
   terminal.SetTerminalRows(40);
   keys.Type("ident\rexit\r");
-  CommandLoop(con, dispatcher, rig.limits.name);
+  CommandLoop(con, dispatcher, rig.rigSpec.name);
   EXPECT_EQ(screen.Rows(), 25);
   EXPECT_FALSE(con.hiResEnabled);
   ExpectPanel();

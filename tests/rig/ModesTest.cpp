@@ -65,7 +65,7 @@ TEST_F(ModesTest, ModeToggleCountsUpToMaxModes) {
       {'1', 0, "MODE LSB"},
   };
   for (const Case& c : cases) {
-    rig.limits.maxModes = static_cast<uint8_t>(c.maxModes);
+    rig.rigSpec.maxModes = static_cast<uint8_t>(c.maxModes);
     rig.state.LearnMode(c.from);  // as last polled: TOGGLE makes no poll
     Forget();
     Run("MODE TOGGLE");
@@ -134,7 +134,7 @@ TEST_F(ModesTest, TxWithoutSplitNeedsAFrequencyAboveTheLimit) {
 // Above 1 GHz the other VFO counts with its gigahertz digits, as the current
 // frequency and a memory channel do: 1.1 GHz is above a 144 MHz limit.
 TEST_F(ModesTest, TxWithSplitLooksAtTheOtherVfo) {
-  const int32_t hfLimit = rig.limits.minTxFreq;
+  const int32_t hfLimit = rig.rigSpec.minTxFreq;
   struct Case {
     int32_t minTxKHz;  // 0: the scenario's own limit
     int function;
@@ -151,7 +151,7 @@ TEST_F(ModesTest, TxWithSplitLooksAtTheOtherVfo) {
       {144'000, sim::kVfoB, 1'000'000'000, 145'000'000, true},
   };
   for (const Case& c : cases) {
-    rig.limits.minTxFreq = c.minTxKHz != 0 ? c.minTxKHz : hfLimit;
+    rig.rigSpec.minTxFreq = c.minTxKHz != 0 ? c.minTxKHz : hfLimit;
     State().vfoHz[0] = c.vfoA;
     State().vfoHz[1] = c.vfoB;
     Core().SetFunction(c.function);

@@ -51,7 +51,7 @@ inline RigSpec ScenarioSpec(Console& con) {
 class RigFixture : public ::testing::Test {
  protected:
   RigFixture() {
-    rig.limits = ScenarioSpec(con);
+    rig.rigSpec = ScenarioSpec(con);
     // The program's way out, run in process: its last step throws ProgramEnded.
     EndInProcess(chain, finalLines);
     con.services = &services;

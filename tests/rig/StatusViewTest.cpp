@@ -225,8 +225,8 @@ TEST_F(StatusViewTest, RedrawStatusOnlyWhenShown) {
 }
 
 TEST_F(StatusViewTest, DrawStatusFrameTakesTheScaleFromTheLimits) {
-  rig.limits.minRxFreq = 30;
-  rig.limits.maxRxFreq = 9'999'999;
+  rig.rigSpec.minRxFreq = 30;
+  rig.rigSpec.maxRxFreq = 9'999'999;
   panel.SetShown(true);
   panel.DrawFrame();
   EXPECT_EQ(panel.Scale().scaleStart, 0);
