@@ -93,7 +93,10 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
     }
   }
   link.SetDelay(rig.limits.delay);
-  rig.limits.LearnIdentity(cat::IdentityDigits(rig.lastAnswer));
+  // The description file learnt the identity with its block; limits it left
+  // as they were (a block it stopped reading in) still learn it.
+  if (const std::string digits = cat::IdentityDigits(rig.lastAnswer); rig.limits.idDigits != digits)
+    rig.limits.LearnIdentity(digits);
   // The status is polled; reports the rig sends by itself would only get in
   // the way of the answers.
   link.SendCommand(cat::AutoInformationOff());

@@ -25,7 +25,10 @@ std::string MemoryDataLine(const cat::MrAnswer& mr) {
     text += ',' + std::to_string(hundreds);
     if (tens != 0) text += std::to_string(tens);
   }
-  return text + '\t' + std::string(ModeName(mr.mode)) + '\t';
+  text += '\t' + std::string(ModeName(mr.mode)) + '\t';
+  // The name a later rig keeps for the channel is its note: GET stores it again.
+  if (!mr.name.empty()) text += ';' + mr.name;
+  return text;
 }
 
 bool EmptyForPut(const cat::MrAnswer& mr) { return mr.hz == 0 && mr.mode == '0' && mr.firstExtra == '0'; }

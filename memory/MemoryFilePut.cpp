@@ -27,14 +27,14 @@ constexpr std::string_view kAbortedKeeping = " MEMORY PUT aborted by ^C, keeping
 std::optional<cat::MrAnswer> ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
                                          const std::function<void()>& meanwhile) {
   std::string answer;
-  const int perBank = rig.limits.ChannelsPerBank();
-  if (!rig.link.Query(cat::ReadMemory(half, index, perBank), answer, meanwhile)) {
+  const cat::MemoryFormat memory = rig.limits.Memory();
+  if (!rig.link.Query(cat::ReadMemory(half, index, memory), answer, meanwhile)) {
     file.Discard();
     if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
     return std::nullopt;
   }
   rig.lastAnswer = answer;
-  if (std::optional<cat::MrAnswer> mr = cat::DecodeMr(answer, perBank)) return mr;
+  if (std::optional<cat::MrAnswer> mr = cat::DecodeMr(answer, memory)) return mr;
   cat::MrAnswer empty;
   empty.half = half;
   return empty;

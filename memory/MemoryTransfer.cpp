@@ -15,6 +15,13 @@ void BeginMemoryTransfer(Rig& rig) {
   }
 }
 
+bool MemoryTransfersOffered(Rig& rig, std::string_view word) {
+  if (rig.limits.memoryLayout != cat::MemoryLayout::None) return true;
+  rig.con.WriteLn(" MEMORY " + std::string(word) + ": memory transfers are not available on the " +
+                  rig.limits.name + " (TALVOR knows no memory layout of this model)");
+  return false;
+}
+
 void EndMemoryTransfer(Rig& rig) {
   rig.link.SendCommand(cat::Lock(false));
   rig.transferLocked = false;

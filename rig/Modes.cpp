@@ -30,6 +30,11 @@ std::string_view ModeName(char modeDigit) {
   return v < static_cast<int>(ModeNames.size()) ? ModeNames[v] : ModeNames[0];
 }
 
+std::string_view ModeName(char modeDigit, const RigSpec& limits) {
+  const std::string& name = limits.modeNames[static_cast<std::size_t>(ModeValue(modeDigit))];
+  return name.empty() ? ModeNames[0] : std::string_view(name);
+}
+
 char ParseMode(std::string_view text) {
   for (const ModeWord& m : kModeWords)
     if (IsPrefixOf(text, m.word)) return m.digit;
@@ -49,27 +54,30 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   const char d = ParseMode(p);
   if (d == '0') {
     PollStatus(rig);
-    con.WriteLn(con.Msg(30) + std::string(ModeName(rig.status.mode)));
+    con.WriteLn(con.Msg(30) + std::string(ModeName(rig.status.mode, rig.limits)));
     con.WriteLn(con.Msg(31));
     return;
   }
-  con.WriteLn(con.Msg(15) + con.Msg(29) + std::string(ModeName(d)));
+  con.WriteLn(con.Msg(15) + con.Msg(29) + std::string(ModeName(d, rig.limits)));
   rig.link.SendCommand(cat::SetMode(d));
   UpdateStatus(rig);
 }
 
 bool TransmitAllowed(Rig& rig) {
-  const int64_t f = CurrentHz(rig);
+  int64_t f = CurrentHz(rig);
   const RigStatus& s = rig.status;
+  // An IF answer without a readable frequency: the VFO's own reading stands in.
+  if (f == 0) f = (s.vfoFunction == 'B' ? s.vfoB : s.vfoA).value_or(0);
   if (s.split) {
     // With split the transmitter takes the other side's frequency.
     int64_t t = 0;
     if (s.vfoFunction == 'M') {
       std::string answer;
-      const int perBank = rig.limits.ChannelsPerBank();
-      if (rig.link.Query(cat::ReadMemory('1', s.channel, perBank), answer)) {
+      const cat::MemoryFormat memory = rig.limits.Memory();
+      if (memory.layout != cat::MemoryLayout::None &&
+          rig.link.Query(cat::ReadMemory('1', s.channel, memory), answer)) {
         rig.lastAnswer = answer;
-        if (const auto mr = cat::DecodeMr(answer, perBank)) t = mr->hz;
+        if (const auto mr = cat::DecodeMr(answer, memory)) t = mr->hz;
       }
     } else if (s.vfoFunction == 'A') {
       t = s.vfoB.value_or(0);

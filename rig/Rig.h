@@ -25,6 +25,8 @@ struct Rig {
   std::optional<int64_t> storedReadFor;
   std::string lastAnswer;
   uint16_t tuningStep = 0;  // Hz
+  // An IF answer that could not be read has been reported.
+  bool unreadableIfTold = false;
   bool autoRange = true;
 
   // Ends the program through the exit chain (1111 when the rig stops answering).

@@ -7,20 +7,22 @@ namespace talvor {
 namespace {
 
 constexpr int kNoResponseExit = 1111;
+constexpr std::string_view kUnreadableIf = "The status answer could not be read, the panel keeps its fields: ";
 
 // The stored frequencies change only with the current one, so they are re-read
 // only then; an unchanged rig thus costs one exchange per poll.
 void ReadStoredFrequencies(Rig& rig) {
   std::string answer;
-  const int perBank = rig.limits.ChannelsPerBank();
+  const cat::MemoryFormat memory = rig.limits.Memory();
   if (rig.link.QueryFixed(cat::ReadVfoFrequency('A'), answer, cat::kFrequencyAnswerBytes))
     if (const auto hz = cat::DecodeFrequencyAnswer(answer)) rig.status.vfoA = *hz;
   answer.clear();
   if (rig.link.QueryFixed(cat::ReadVfoFrequency('B'), answer, cat::kFrequencyAnswerBytes))
     if (const auto hz = cat::DecodeFrequencyAnswer(answer)) rig.status.vfoB = *hz;
   answer.clear();
-  if (rig.link.Query(cat::ReadMemory('0', rig.status.channel, perBank), answer))
-    if (const auto mr = cat::DecodeMr(answer, perBank)) rig.status.memoryFreq = mr->hz;
+  if (!rig.limits.PanelReadsMemory(rig.status.vfoFunction)) return;
+  if (rig.link.Query(cat::ReadMemory('0', rig.status.channel, memory), answer))
+    if (const auto mr = cat::DecodeMr(answer, memory)) rig.status.memoryFreq = mr->hz;
 }
 
 }  // namespace
@@ -32,7 +34,13 @@ void PollStatus(Rig& rig) {
     return;
   }
   rig.lastAnswer = answer;
-  if (const auto a = cat::DecodeIf(answer, rig.limits.ChannelsPerBank())) {
+  const auto a = cat::DecodeIf(answer, rig.limits.Memory());
+  if (!a && !rig.unreadableIfTold) {
+    // Said once: a rig that answers this way answers every poll so.
+    rig.unreadableIfTold = true;
+    rig.con.ShowWarning(std::string(kUnreadableIf) + "\"" + answer + "\"");
+  }
+  if (a) {
     RigStatus& s = rig.status;
     s.frequency = a->hz;
     s.offset = a->offset;

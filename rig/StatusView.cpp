@@ -27,7 +27,7 @@ PanelFields FieldsOf(const Rig& rig, StationNotes& notes) {
   f.xitEnabled = st.xitEnabled;
   f.channel = TwoDigits(st.channel);
   f.transmitting = st.transmitting;
-  f.modeName = std::string(ModeName(st.mode));
+  f.modeName = std::string(ModeName(st.mode, rig.limits));
   f.amfm = st.mode == '4' || st.mode == '5';
   f.vfoFunction = st.vfoFunction;
   f.scanning = st.scanning;

@@ -4,6 +4,7 @@
 
 #include "console/SwitchGrammar.h"
 #include "rig/Cat.h"
+#include "rig/Frequency.h"
 #include "rig/Status.h"
 
 namespace talvor {
@@ -15,6 +16,7 @@ constexpr int kMsgIsOn = 13, kMsgIsOff = 14, kMsgOk = 15, kMsgUse = 16,
               kMsgLocked = 25, kMsgUnlocked = 26, kMsgLockOn = 27, kMsgLockOff = 28,
               kMsgSwitchedOn = 38, kMsgSwitchedOff = 39, kMsgCleared = 40, kMsgUp = 41,
               kMsgDown = 42, kMsgSteps = 43, kMsgRitUse = 44, kMsgNoSplit = 50;
+constexpr std::string_view kSplitUnavailable = "SPLIT is not available on this model";
 
 // One switch whose state lives in the transceiver.
 struct RigSwitch {
@@ -25,21 +27,23 @@ struct RigSwitch {
   // "LK", and its reports name the transceiver instead of the keyword.
   bool asksLock;
   bool refusedInMemory;  // SPLIT cannot be switched in memory mode
+  // SPLIT is switched the model's way (SwitchSplit), not by `command`.
+  bool byModel;
   // RIT and XIT show their offset after the query and poll after every run.
   int queryTail;  // message, 0 for none
   bool pollsAfter;
 };
 
 constexpr RigSwitch kLock{&RigStatus::locked, cat::Lock, kMsgLockOn, kMsgLockOff,
-                          true, false, 0, false};
+                          true, false, false, 0, false};
 constexpr RigSwitch kScan{&RigStatus::scanning, cat::Scan, kMsgIsOn, kMsgIsOff,
-                          false, false, 0, false};
+                          false, false, false, 0, false};
 constexpr RigSwitch kSplit{&RigStatus::split, cat::Split, kMsgIsOn, kMsgIsOff,
-                           false, true, 0, false};
+                           false, true, true, 0, false};
 constexpr RigSwitch kRit{&RigStatus::ritEnabled, cat::Rit, kMsgSwitchedOn, kMsgSwitchedOff,
-                         false, false, 37, true};
+                         false, false, false, 37, true};
 constexpr RigSwitch kXit{&RigStatus::xitEnabled, cat::Xit, kMsgSwitchedOn, kMsgSwitchedOff,
-                         false, false, 61, true};
+                         false, false, false, 61, true};
 
 void ReportSwitched(Rig& rig, const CommandLine& cmd, int message) {
   rig.con.WriteLn(rig.con.Msg(kMsgOk) + cmd.keyword + rig.con.Msg(message));
@@ -77,10 +81,18 @@ SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) 
       con.WriteLn(con.Msg(kMsgOk) + con.Msg(on ? row.onText : row.offText));
     else
       ReportSwitched(rig, cmd, on ? row.onText : row.offText);
-    rig.link.SendCommand(row.command(on));
+    // Receive stays on the VFO in use; split transmits on the other one.
+    if (row.byModel)
+      SwitchSplit(rig, on, rig.status.vfoFunction);
+    else
+      rig.link.SendCommand(row.command(on));
   };
   if (row.refusedInMemory) {
-    a.refused = [&rig, &con] {
+    a.refused = [&rig, &con, &row] {
+      if (row.byModel && rig.limits.splitControl == SplitControl::None) {
+        con.ShowWarning(kSplitUnavailable);
+        return true;
+      }
       if (rig.status.vfoFunction != 'M') return false;
       con.ShowWarning(con.Msg(kMsgNoSplit));
       return true;
