@@ -61,7 +61,12 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
   // Is anybody there? A device that vanishes here is reported as a silent one,
   // by start-up itself: the exit chain does not print yet.
   print(MessageText(3));
-  if (!link.Query("", rig.lastAnswer) || link.port().Vanished()) {
+  bool answered = link.Query("", rig.lastAnswer);
+  // Many of today's rigs and kits answer only the commands they know: one that
+  // lets the empty command go unanswered is asked for its identity once.
+  if (!answered && !link.port().Vanished() && link.LastFailure() == Exchange::Failure::Receive)
+    answered = link.Query(cat::ReadIdentity(), rig.lastAnswer);
+  if (!answered || link.port().Vanished()) {
     print(MessageText(101));
     std::string reason = NoAnswer(baud);
     if (link.port().Vanished()) {
