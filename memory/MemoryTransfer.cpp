@@ -2,6 +2,7 @@
 
 #include "rig/Cat.h"
 #include "rig/Frequency.h"
+#include "rig/Status.h"
 
 namespace talvor {
 
@@ -16,10 +17,21 @@ void BeginMemoryTransfer(Rig& rig) {
 }
 
 bool MemoryTransfersOffered(Rig& rig, std::string_view word) {
-  if (rig.limits.memoryLayout != cat::MemoryLayout::None) return true;
-  rig.con.WriteLn(" MEMORY " + std::string(word) + ": memory transfers are not available on the " +
-                  rig.limits.name + " (TALVOR knows no memory layout of this model)");
-  return false;
+  const std::string head = " MEMORY " + std::string(word) + ": memory transfers are not available on ";
+  if (rig.limits.memoryLayout == cat::MemoryLayout::None) {
+    rig.con.WriteLn(head + "the " + rig.limits.name + " (TALVOR knows no memory layout of this model)");
+    return false;
+  }
+  if (rig.limits.memoryLayout == cat::MemoryLayout::Later) {
+    // A kit answers with a later rig's identity and a wider status answer, and
+    // would let every channel read run into its time-out.
+    if (rig.ifAnswerLength == 0) PollStatus(rig);
+    if (rig.ifAnswerLength > cat::kShortestIf) {
+      rig.con.WriteLn(head + "this rig (its status answer is a kit's: no memory channels)");
+      return false;
+    }
+  }
+  return true;
 }
 
 void EndMemoryTransfer(Rig& rig) {

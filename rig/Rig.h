@@ -27,6 +27,10 @@ struct Rig {
   uint16_t tuningStep = 0;  // Hz
   // An IF answer that could not be read has been reported.
   bool unreadableIfTold = false;
+  // The length of the last IF answer that was read (0: none yet). A wider one
+  // than the family's comes from a kit, which answers as a later rig but has
+  // no memory channels.
+  std::size_t ifAnswerLength = 0;
   bool autoRange = true;
 
   // Ends the program through the exit chain (1111 when the rig stops answering).

@@ -41,6 +41,7 @@ void PollStatus(Rig& rig) {
     rig.con.ShowWarning(std::string(kUnreadableIf) + "\"" + answer + "\"");
   }
   if (a) {
+    rig.ifAnswerLength = answer.size();
     RigStatus& s = rig.status;
     s.frequency = a->hz;
     s.offset = a->offset;
