@@ -4,12 +4,16 @@
 # paced simulator and watches its memory and descriptors. All install what a
 # fresh Debian machine lacks (as root), or print the apt-get line to run.
 # `make install` puts the program, its data files and its manual page under
-# PREFIX; `make uninstall` takes them away again.
+# PREFIX; `make uninstall` takes them away again. `make deb` builds the Debian
+# package in $(DEB_BUILD)/ and lints it; `make check-deb` then unpacks it and
+# runs the unpacked programs.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SOAK_SECONDS ?= 1800
 # groff and man-db: the test that renders the manual page.
 PACKAGES = cmake g++ make libgtest-dev libncurses-dev tmux libhamlib-utils bsdutils groff-base man-db
+# The one place the version stands.
+VERSION := $(shell cat VERSION)
 PREFIX ?= /usr/local
 DESTDIR ?=
 # The program looks for its data files in its own directory, so they go beside
@@ -19,6 +23,17 @@ PROGRAM_DIR = $(DESTDIR)$(PREFIX)/lib/talvor
 BIN_DIR = $(DESTDIR)$(PREFIX)/bin
 MAN_DIR = $(DESTDIR)$(PREFIX)/share/man/man1
 LINK_TARGET = ../lib/talvor/talvor
+# The simulator, for other station software to try, under the package's name.
+SIM_LINK_TARGET = ../lib/talvor/rigsim
+MAN_PAGES = talvor.1 talvor-rigsim.1
+# `make deb`: dpkg-buildpackage in a copy of the tree under $(DEB_BUILD)/ (the
+# .deb lands beside the copy, never in the directory above the tree), with the
+# Debian tools and the package's build dependencies; the tests run in the
+# build. The version of debian/changelog must be VERSION's.
+DEB_BUILD ?= build-deb
+DEB_PACKAGES = build-essential debhelper dpkg-dev fakeroot lintian cmake libgtest-dev libncurses-dev
+DEB_ARCH = $(shell dpkg --print-architecture 2>/dev/null)
+DEB_FILE = $(DEB_BUILD)/talvor_$(VERSION)-1_$(DEB_ARCH).deb
 # `make check SANITIZE=1`: the same suite built with AddressSanitizer, UBSan and
 # the library's bounds checks, in a tree of its own (never over build/). Every
 # program the tests start, inside tmux too, leaves its report under
@@ -41,7 +56,7 @@ FUZZ_PACKAGES = cmake make clang libclang-rt-14-dev
 # A package is present when dpkg says so.
 MISSING = $(shell for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done)
 
-.PHONY: all deps configure build program demo check bench soak install uninstall clean fuzz fuzz-build
+.PHONY: all deps configure build program demo check bench soak install uninstall clean fuzz fuzz-build deb check-deb
 
 all: build
 
@@ -104,6 +119,7 @@ bench: configure
 	python3 bench/turnaround.py $(BUILD)
 	python3 bench/trace_cost.py $(BUILD)
 	python3 bench/stream.py $(BUILD)
+	python3 bench/flood.py $(BUILD)
 	python3 bench/keys.py $(BUILD)
 	python3 bench/idle.py $(BUILD)
 	python3 bench/startup.py $(BUILD)
@@ -115,7 +131,7 @@ bench: configure
 # installs packages nor configures anew.
 program:
 	@if [ -f $(BUILD)/CMakeCache.txt ]; then :; else $(MAKE) --no-print-directory configure; fi
-	cmake --build $(BUILD) -j $(JOBS) --target talvor
+	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim
 
 # The directories install had to make are noted in DIRS_NOTE (paths without
 # DESTDIR), for uninstall to take away again once they are empty; those that
@@ -132,10 +148,15 @@ install: program
 	install -d "$(PROGRAM_DIR)" "$(BIN_DIR)" "$(MAN_DIR)" && cat "$$list" >>"$(DIRS_NOTE)"; \
 	status=$$?; rm -f "$$list"; exit $$status
 	install -m 755 $(BUILD)/talvor "$(PROGRAM_DIR)/talvor"
+	install -m 755 $(BUILD)/rigsim "$(PROGRAM_DIR)/rigsim"
 	for f in $(DATA_FILES); do install -m 644 data/$$f "$(PROGRAM_DIR)/$$f" || exit 1; done
 	ln -sfn $(LINK_TARGET) "$(BIN_DIR)/talvor"
+	ln -sfn $(SIM_LINK_TARGET) "$(BIN_DIR)/talvor-rigsim"
 	prefix=$$(printf '%s' "$(PREFIX)" | sed 's/[\\&|]/\\&/g'); \
-	sed "s|/usr/local|$$prefix|g" docs/talvor.1 >"$(MAN_DIR)/talvor.1" && chmod 644 "$(MAN_DIR)/talvor.1"
+	for p in $(MAN_PAGES); do \
+	  sed -e "s|/usr/local|$$prefix|g" -e "s|@VERSION@|$(VERSION)|g" docs/$$p >"$(MAN_DIR)/$$p" && \
+	  chmod 644 "$(MAN_DIR)/$$p" || exit 1; \
+	done
 
 # What install put there: the files, the link (a PREFIX/bin/talvor that is not
 # the link to the program is somebody else's) and the directories it made,
@@ -143,8 +164,10 @@ install: program
 # holds files of the user's, and notes the directories still to go, for the
 # uninstall after those files are gone.
 uninstall:
-	rm -f "$(PROGRAM_DIR)/talvor" $(foreach f,$(DATA_FILES),"$(PROGRAM_DIR)/$(f)") "$(MAN_DIR)/talvor.1"
+	rm -f "$(PROGRAM_DIR)/talvor" "$(PROGRAM_DIR)/rigsim" $(foreach f,$(DATA_FILES),"$(PROGRAM_DIR)/$(f)") \
+	  $(foreach p,$(MAN_PAGES),"$(MAN_DIR)/$(p)")
 	if [ "$$(readlink "$(BIN_DIR)/talvor")" = $(LINK_TARGET) ]; then rm -f "$(BIN_DIR)/talvor"; fi
+	if [ "$$(readlink "$(BIN_DIR)/talvor-rigsim")" = $(SIM_LINK_TARGET) ]; then rm -f "$(BIN_DIR)/talvor-rigsim"; fi
 	@made=; if [ -f "$(DIRS_NOTE)" ]; then made=$$(sort -ru "$(DIRS_NOTE)"); rm -f "$(DIRS_NOTE)"; fi; \
 	if [ -d "$(PROGRAM_DIR)" ] && ! rmdir "$(PROGRAM_DIR)" 2>/dev/null; then \
 	  echo "$(PROGRAM_DIR) is kept: it holds files of yours"; \
@@ -159,6 +182,28 @@ uninstall:
 soak: configure
 	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim
 	SOAK_SECONDS=$(SOAK_SECONDS) python3 bench/soak.py $(BUILD)
+
+# The tree is copied without version control and build trees, so that the
+# package is built from the sources alone, however the tree was used before.
+# Lintian's findings are shown; an error fails the target.
+deb:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
+	@changelog=$$(dpkg-parsechangelog -S Version); \
+	if [ "$${changelog%-*}" != "$(VERSION)" ]; then \
+	  echo "debian/changelog is at $$changelog, VERSION at $(VERSION): add a changelog entry"; exit 1; \
+	fi
+	rm -rf $(DEB_BUILD) && mkdir -p $(DEB_BUILD)/talvor-$(VERSION)
+	tar -c --exclude-vcs --exclude='./build' --exclude='./build-*' $(if $(filter /%,$(DEB_BUILD)),,--exclude='./$(DEB_BUILD)') -f - . | \
+	  tar -x -C $(DEB_BUILD)/talvor-$(VERSION)
+	cd $(DEB_BUILD)/talvor-$(VERSION) && \
+	  DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" dpkg-buildpackage -us -uc -b
+	lintian --info --display-level '>=pedantic' --show-overrides --fail-on error $(DEB_FILE)
+	@echo "Built $(DEB_FILE)"
+
+# The package as a user gets it: unpacked with dpkg-deb -x, its programs run
+# from there against its own simulator, its data files found in its share/.
+check-deb: deb
+	sh tests/package/check.sh $(DEB_FILE)
 
 clean:
 	rm -rf $(BUILD)

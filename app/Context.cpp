@@ -1,6 +1,7 @@
 #include "app/Context.h"
 
 #include "app/CommandTable.h"
+#include "app/DataFiles.h"
 #include "app/DescriptionFile.h"
 #include "app/ExitChain.h"
 #include "console/FilePicker.h"
@@ -60,14 +61,14 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
 
   // Is anybody there? A device that vanishes here is reported as a silent one,
   // by start-up itself: the exit chain does not print yet.
-  print(MessageText(3));
+  print(MessageText(Message::TestingConnection));
   bool answered = link.Query("", rig.lastAnswer);
   // Many of today's rigs and kits answer only the commands they know: one that
   // lets the empty command go unanswered is asked for its identity once.
   if (!answered && !link.port().Vanished() && link.LastFailure() == Exchange::Failure::Receive)
     answered = link.Query(cat::ReadIdentity(), rig.lastAnswer);
   if (!answered || link.port().Vanished()) {
-    print(MessageText(101));
+    print(MessageText(Message::NoResponse));
     std::string reason = NoAnswer(baud);
     if (link.port().Vanished()) {
       reason = kDeviceGone;
@@ -111,7 +112,7 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
 void Context::RunStartupScript() {
   CommandLine script;
   script.command = "RUN";
-  script.param1 = con.programDir + "TALVOR";
+  script.param1 = DataFileDir(con, "TALVOR.RUN") + "TALVOR";
   script.typed = "RUN " + script.param1;
   script.line = UpperCase(script.typed);
   dispatcher.Dispatch(script);

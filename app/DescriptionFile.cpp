@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/DataFiles.h"
 #include "base/TextLines.h"
 #include "rig/Cat.h"
 #include "rig/Frequency.h"
@@ -57,7 +58,7 @@ struct Reader {
   int32_t Number(const std::string& value, const std::string& extra) {
     const std::optional<int64_t> hz = ParseFrequency(value + extra, false, limits);
     if (!hz) {
-      con.WriteLn(con.Msg(62));
+      con.WriteLn(con.Msg(Message::FrequencyOutOfRange));
       printed = true;
       return 0;
     }
@@ -150,7 +151,7 @@ bool ParseRigSpec(std::string_view bytes, const std::string& identity, Console& 
 bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out) {
   // The whole directory, however long: a name cut short would find no file and
   // leave the defaults, which let TX key the rig anywhere.
-  std::string name = con.programDir + "TALVOR";
+  std::string name = DataFileDir(con, "TALVOR.ID") + "TALVOR";
   if (!con.ResolveFile(name, ".ID")) {  // it printed that the file doesn't exist
     out = RigSpec();
     out.LearnIdentity(cat::IdentityDigits(identity));

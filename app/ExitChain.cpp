@@ -48,12 +48,12 @@ void WriteLine(const std::string& text) {
 
 std::string FinalMessage(int code) {
   switch (code) {
-    case 0: return MessageText(100);
+    case 0: return MessageText(Message::TerminatedByUser);
     case 1: return {};
-    case 1111: return MessageText(101);
-    case 1112: return MessageText(102);
-    case 1113: return MessageText(103);
-    case 1114: return MessageText(104);
+    case 1111: return MessageText(Message::NoResponse);
+    case 1112: return MessageText(Message::Overflow);
+    case 1113: return MessageText(Message::NoId);
+    case 1114: return MessageText(Message::NoSerialHandler);
     default: return "Exitcode is : " + std::to_string(code);
   }
 }
@@ -131,7 +131,8 @@ void ExitChain::Exit(int code, int /*signal*/) {
       // A send that has just timed out (a rig switched off behind a cable with
       // handshake) says the same of the next one.
       bool lineMoves = !(link->LinkFailed() && link->LastFailure() == Exchange::Failure::Send);
-      const bool keyed = std::exchange(rig->status.transmitting, false);
+      const bool keyed = rig->state.Status().transmitting;
+      rig->state.LearnTransmitting(false);
       const bool keyedOutside = keyedFromOutside && std::exchange(keyedFromOutside, nullptr)();
       if (keyed || keyedOutside) {
         link->SendCommand(cat::Receive());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/Context.h"
+#include "app/DataFiles.h"
 #include "app/ExitChain.h"
 #include "app/RigServer.h"
 #include "app/RigctlProtocol.h"
@@ -48,6 +49,28 @@ constexpr const char* kUsage[] = {
     "          5 RTS            8 CTS",
     "          6 (Vcc) n.c.",
     "                           4 DTR with 6 DSR",
+};
+
+// After the usage text, for --help: what starting it takes on Linux.
+constexpr const char* kStartOnLinux[] = {
+    "",
+    " On Linux: talvor <port>, with port n the device named by TALVOR_COMn,",
+    " by default /dev/ttyS(n-1):  TALVOR_COM1=/dev/ttyUSB0 talvor 1",
+    "",
+    " Environment:",
+    "   TALVOR_COM1..TALVOR_COM4  device of port 1..4, or tcp:host:port",
+    "   TALVOR_BAUD               1200 to 115200 (default 4800)",
+    "   TALVOR_FRAMING            8N2 (default) or 8N1",
+    "   TALVOR_HANDSHAKE          off for a cable without RTS/CTS",
+    "   TALVOR_TRACE              file that every exchange is appended to",
+    "   TALVOR_SERVE              TCP port on 127.0.0.1 for hamlib's network rig",
+    "   TALVOR                    the one directory of the data files",
+    " Without TALVOR, TALVOR.RUN, TALVOR.ID and TALVOR.HLP are looked for first in",
+    " $XDG_CONFIG_HOME/talvor/ (~/.config/talvor/), then in the program's directory;",
+    " talvor --version says where each was found.",
+    "",
+    " talvor --help: this text; talvor --version: version and data files.",
+    " See talvor(1).",
 };
 
 // Until the terminal is taken, and after it is given back, output is plain text,
@@ -123,11 +146,20 @@ int PortNumber(int argc, char** argv) {
 void RunProgram(int argc, char** argv) {
   EnsureStandardDescriptors();
   SurviveFailedWrites();
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--version") {
+    for (const std::string& line : VersionText(FindDataDirs())) PrintLine(line);
+    std::exit(0);
+  }
   int portNumber = PortNumber(argc, argv);
   if (portNumber == 0) {
+    // Asked for, the usage is an answer; otherwise it says the argument was wrong.
+    const bool asked = first == "--help" || first == "-h";
     PrintLine(" TALVOR  " + std::string(kVersion));
     for (const char* line : kUsage) PrintLine(line);
-    std::exit(1);
+    if (asked)
+      for (const char* line : kStartOnLinux) PrintLine(line);
+    std::exit(asked ? 0 : 1);
   }
   // The line's speed and framing, checked before anything is opened.
   LineSettings line;
@@ -196,7 +228,7 @@ void RunProgram(int argc, char** argv) {
     port = TermiosPort::Open(device, handshake, line, poller, &why);
   }
   if (!port) {
-    PrintLine(MessageText(104));
+    PrintLine(MessageText(Message::NoSerialHandler));
     PrintLine(" " + TerminalName(device, kShownNameLength) + ": " + why);
     chain.Exit(1114);
   }
@@ -233,9 +265,11 @@ void RunProgram(int argc, char** argv) {
   ctx.con.sleepUntil = sleepUntil;
 
   // Where the description file, the help file and the start-up script are.
-  ctx.con.programDir = FindProgramDir("TALVOR");
+  const DataDirs dataDirs = FindDataDirs();
+  ctx.con.userDir = dataDirs.user;
+  ctx.con.programDir = dataDirs.program;
   // Not cut: a long data directory keeps its help file.
-  ctx.con.helpFile = ctx.con.programDir + "TALVOR.HLP";
+  ctx.con.helpFile = DataFileDir(ctx.con, "TALVOR.HLP") + "TALVOR.HLP";
 
   // Connection test, identity, limits, "AI0".
   StartupHooks startup;
@@ -257,7 +291,7 @@ void RunProgram(int argc, char** argv) {
     traceNotice += TraceNotice(ShownName(traceFile), reason, kTraceStops) + "\n";
   }
   // Other station software served from here on, in every wait that may serve.
-  RigctlProtocol rigctl(ctx.rig, &ctx.panel);
+  RigctlProtocol rigctl(ctx.rig);
   std::unique_ptr<RigServer> server;
   if (servePort != 0) {
     std::string reason;

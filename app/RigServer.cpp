@@ -60,32 +60,69 @@ void RigServer::Collect(std::vector<pollfd>& fds) {
   collected_.clear();
   fds.push_back({listenFd_, POLLIN, 0});
   for (const auto& c : clients_) {
-    // The next line is read only once the answer before it has gone out.
-    fds.push_back({c->fd, static_cast<short>(c->out.empty() ? POLLIN : POLLOUT), 0});
+    short events = c->out.empty() ? 0 : POLLOUT;
+    // A client that does not read its replies is read no further meanwhile:
+    // what it sends waits in its own socket, not in this program.
+    if (!c->ended && c->out.size() < kMaxUnsent) events |= POLLIN;
+    fds.push_back({c->fd, events, 0});
     collected_.push_back(c.get());
   }
 }
 
 void RigServer::Ready(const std::vector<pollfd>& fds) {
-  if (fds.empty()) return;
   const std::vector<Client*> clients = collected_;
   for (std::size_t i = 0; i < clients.size() && i + 1 < fds.size(); ++i) {
     Client& c = *clients[i];
     const short revents = fds[i + 1].revents;
     if (revents == 0 || c.gone) continue;
-    if (revents & POLLOUT) {
-      Send(c);
-      if (c.out.empty() && !c.gone) ServeLines(c);
-    } else {
-      Receive(c);
-    }
+    if (revents & POLLOUT) Send(c);
+    if (!c.gone && (revents & (POLLIN | POLLHUP | POLLERR))) Receive(c);
   }
-  if (fds[0].revents & POLLIN) Accept();
-  // A client that went away while its transmitter was keyed is unkeyed now.
+  if (!fds.empty() && (fds[0].revents & POLLIN)) Accept();
+  const int64_t now = protocol_.clock().NowNs();
+  for (const auto& c : clients_) {
+    if (c->gone || c->lineBeganNs < 0 || now - c->lineBeganNs <= kUnfinishedLineNs) continue;
+    Trace(CatTrace::kNote, *c, "a line unfinished for 30 s");
+    c->gone = true;
+  }
+  Sweep();
+}
+
+int64_t RigServer::DeadlineNs() {
+  int64_t deadline = kNoDeadline;
   for (const auto& c : clients_)
-    if (c->gone) Close(*c);
-  clients_.erase(std::remove_if(clients_.begin(), clients_.end(), [](const auto& c) { return c->fd < 0; }),
-                 clients_.end());
+    if (!c->gone && c->lineBeganNs >= 0) deadline = std::min(deadline, c->lineBeganNs + kUnfinishedLineNs + 1);
+  return deadline;
+}
+
+bool RigServer::Servable(const Client& c) { return !c.gone && !c.queued.empty() && c.out.empty(); }
+
+bool RigServer::Pending() {
+  return std::any_of(clients_.begin(), clients_.end(), [](const auto& c) { return Servable(*c); });
+}
+
+void RigServer::ServeOne() {
+  // The first client after the one served last, in the order they came.
+  Client* next = nullptr;
+  for (const auto& c : clients_) {
+    if (!Servable(*c)) continue;
+    if (c->number > lastServed_) {
+      next = c.get();
+      break;
+    }
+    if (!next) next = c.get();
+  }
+  if (next) Serve(*next);
+  Sweep();
+}
+
+void RigServer::ServeTurn() {
+  std::vector<Client*> turn;
+  for (const auto& c : clients_)
+    if (Servable(*c)) turn.push_back(c.get());
+  for (Client* c : turn)
+    if (Servable(*c)) Serve(*c);
+  Sweep();
 }
 
 void RigServer::Accept() {
@@ -107,50 +144,78 @@ void RigServer::Accept() {
 void RigServer::Receive(Client& c) {
   char buffer[4096];
   const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-  if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-    c.gone = true;
+  if (n == 0) {
+    // Its lines are still answered; an unfinished one never will be.
+    c.ended = true;
+    c.lineBeganNs = -1;
     return;
   }
-  if (n < 0) return;
-  c.in.append(buffer, static_cast<std::size_t>(n));
-  ServeLines(c);
+  if (n < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) c.gone = true;
+    return;
+  }
+  Take(c, std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
-void RigServer::ServeLines(Client& c) {
-  while (c.out.empty() && !c.gone) {
-    const std::size_t end = c.in.find('\n');
-    if (end == std::string::npos) {
-      if (c.in.size() > kMaxLine) {
+void RigServer::Take(Client& c, std::string_view bytes) {
+  const int64_t now = protocol_.clock().NowNs();
+  while (!bytes.empty()) {
+    if (c.lineBeganNs < 0) c.lineBeganNs = now;
+    const std::size_t end = bytes.find('\n');
+    const std::string_view piece = bytes.substr(0, end);
+    if (end == std::string_view::npos) {
+      if (c.discarding) return;
+      c.partial.append(piece);
+      if (c.partial.size() > kMaxLine) {
         // Answered once; the rest of it up to its LF goes unread.
-        c.in.clear();
-        if (!c.discarding) {
-          c.discarding = true;
-          Trace(kTraceRequest, c, "(a line longer than 1024 bytes)");
-          c.out = RigctlProtocol::TooLong();
-          Trace(kTraceReply, c, c.out);
-          Send(c);
-        }
+        c.partial.clear();
+        c.discarding = true;
+        Queue(c, Request{{}, true});
       }
       return;
     }
-    std::string line = c.in.substr(0, end);
-    c.in.erase(0, end + 1);
+    bytes.remove_prefix(end + 1);
+    c.lineBeganNs = -1;
     if (c.discarding) {
       c.discarding = false;
       continue;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > kMaxLine) {
-      Trace(kTraceRequest, c, "(a line longer than 1024 bytes)");
-      c.out = RigctlProtocol::TooLong();
-    } else {
-      Trace(kTraceRequest, c, line);
-      c.out = protocol_.Answer(line, c.state);
-    }
-    Trace(kTraceReply, c, c.out);
-    Send(c);
-    if (c.state.quit) c.gone = true;
+    c.partial.append(piece);
+    Request request{std::move(c.partial), false};
+    c.partial.clear();
+    if (!request.line.empty() && request.line.back() == '\r') request.line.pop_back();
+    request.tooLong = request.line.size() > kMaxLine;
+    if (request.tooLong) request.line.clear();
+    Queue(c, std::move(request));
   }
+}
+
+void RigServer::Queue(Client& c, Request request) {
+  if (c.queued.size() < kMaxQueued) {
+    c.queued.push_back(std::move(request));
+    return;
+  }
+  Trace(kTraceRequest, c, request.tooLong ? "(a line longer than 1024 bytes)" : request.line);
+  const std::string reply = RigctlProtocol::TooMany();
+  Trace(kTraceReply, c, reply);
+  c.out += reply;
+  Send(c);
+}
+
+void RigServer::Serve(Client& c) {
+  lastServed_ = c.number;
+  const Request request = std::move(c.queued.front());
+  c.queued.pop_front();
+  if (request.tooLong) {
+    Trace(kTraceRequest, c, "(a line longer than 1024 bytes)");
+    c.out = RigctlProtocol::TooLong();
+  } else {
+    Trace(kTraceRequest, c, request.line);
+    c.out = protocol_.Answer(request.line, c.state);
+  }
+  Trace(kTraceReply, c, c.out);
+  Send(c);
+  if (c.state.quit) c.gone = true;
 }
 
 void RigServer::Send(Client& c) {
@@ -163,6 +228,16 @@ void RigServer::Send(Client& c) {
     }
     c.out.erase(0, static_cast<std::size_t>(n));
   }
+}
+
+void RigServer::Sweep() {
+  // A client that went away while its transmitter was keyed is unkeyed now.
+  for (const auto& c : clients_) {
+    if (c->ended && c->queued.empty() && c->out.empty()) c->gone = true;
+    if (c->gone) Close(*c);
+  }
+  clients_.erase(std::remove_if(clients_.begin(), clients_.end(), [](const auto& c) { return c->fd < 0; }),
+                 clients_.end());
 }
 
 void RigServer::Trace(char mark, const Client& c, std::string_view text) {

@@ -125,47 +125,20 @@ std::optional<int64_t> ParseRigctlFrequency(std::string_view text) {
   return static_cast<int64_t>(std::llround(value));
 }
 
-std::optional<RigctlProtocol::IfView> RigctlProtocol::Status() {
-  if (rig_.transferLocked) {
-    // The memory transfer owns the line; the last status stands in.
-    const RigStatus& s = rig_.status;
-    return IfView{s.frequency, s.mode, s.vfoFunction, s.split, s.transmitting};
-  }
-  const int64_t now = rig_.con.clock.NowNs();
-  if (cached_ && now - cachedAtNs_ < kFreshNs) return cached_;
-  std::string answer;
-  if (!rig_.link.Query(cat::ReadStatus(), answer)) return std::nullopt;
-  const std::optional<cat::IfAnswer> a = cat::DecodeIf(answer, rig_.limits.Memory());
-  if (!a) return std::nullopt;
-  cached_ = IfView{a->hz, a->mode, a->vfoFunction, a->split, a->transmitting};
-  cachedAtNs_ = now;
-  LearnVfo(a->vfoFunction);
-  return cached_;
+std::optional<RigStatus> RigctlProtocol::Status() {
+  // The memory transfer owns the line; what is known stands in.
+  if (rig_.transferLocked) return rig_.state.Status();
+  return rig_.state.Fresh(kFreshNs);
 }
 
-char RigctlProtocol::KnownVfo() {
-  if (rig_.status.vfoFunction != panelVfoThen_) LearnVfo(rig_.status.vfoFunction);
-  return knownVfo_;
+char RigctlProtocol::VfoInUseWithoutAsking() const {
+  return rig_.transferLocked || rig_.state.IsFresh(kFreshNs) ? rig_.state.Status().vfoFunction : 0;
 }
 
-void RigctlProtocol::LearnVfo(char function) {
-  knownVfo_ = function;
-  // The program's picture gets the news too, so that a later change the
-  // panel sees (a VFO typed at the prompt) differs from it.
-  if (function != 0) rig_.status.vfoFunction = function;
-  panelVfoThen_ = rig_.status.vfoFunction;
-}
-
-void RigctlProtocol::Changed() {
-  cached_.reset();
-  if (panel_)
-    panel_->ForgetSnapshot();
-  else
-    InvalidateStatus(rig_);
-}
+void RigctlProtocol::Changed() { rig_.state.Forget(); }
 
 std::optional<int64_t> RigctlProtocol::ReadVfo(char vfo) {
-  if (rig_.transferLocked) return (vfo == 'A' ? rig_.status.vfoA : rig_.status.vfoB).value_or(0);
+  if (rig_.transferLocked) return (vfo == 'A' ? rig_.state.Status().vfoA : rig_.state.Status().vfoB).value_or(0);
   std::string answer;
   if (!rig_.link.Query(cat::ReadVfoFrequency(vfo), answer)) return std::nullopt;
   return cat::DecodeFrequencyAnswer(answer);
@@ -184,8 +157,8 @@ void RigctlProtocol::Disconnected(RigctlClient& client) {
   // memory transfer holds that back (a going client is noticed between its
   // channels, never inside an exchange).
   rig_.link.SendCommand(cat::Receive());
-  rig_.status.transmitting = false;
   Changed();
+  rig_.state.LearnTransmitting(false);
 }
 
 std::string RigctlProtocol::GetFrequency(std::string_view vfoName) {
@@ -193,19 +166,17 @@ std::string RigctlProtocol::GetFrequency(std::string_view vfoName) {
   if (!named && !MeansVfoInUse(vfoName) && !SameWord(vfoName, "MEM")) return Report(kBadArgument);
   if (named) {
     const char vfo = static_cast<char>(UpperChar(static_cast<uint8_t>(vfoName[3])));
-    const bool fresh = cached_ && rig_.con.clock.NowNs() - cachedAtNs_ < kFreshNs;
-    const char inUse =
-        rig_.transferLocked ? rig_.status.vfoFunction : (fresh ? cached_->vfoFunction : 0);
+    const char inUse = VfoInUseWithoutAsking();
     // The VFO in use is the IF answer's frequency; the other one is read by its name.
     if (inUse != vfo) {
       const std::optional<int64_t> hz = ReadVfo(vfo);
       return hz ? std::to_string(*hz) + "\n" : Report(kTimedOut);
     }
   }
-  const std::optional<IfView> s = Status();
+  const std::optional<RigStatus> s = Status();
   if (!s) return Report(kTimedOut);
   if (SameWord(vfoName, "MEM") && s->vfoFunction != 'M') return Report(kNotAvailable);
-  return std::to_string(s->hz) + "\n";
+  return std::to_string(s->frequency) + "\n";
 }
 
 std::string RigctlProtocol::SetFrequency(std::string_view vfoName, std::string_view value) {
@@ -223,7 +194,7 @@ std::string RigctlProtocol::SetFrequency(std::string_view vfoName, std::string_v
   // The VFO in use as last seen, so that the frequency costs one exchange.
   char inUse = KnownVfo();
   if (inUse != 'A' && inUse != 'B' && inUse != 'M') {
-    const std::optional<IfView> s = Status();
+    const std::optional<RigStatus> s = Status();
     if (!s) return Report(kTimedOut);
     inUse = s->vfoFunction;
   }
@@ -233,11 +204,12 @@ std::string RigctlProtocol::SetFrequency(std::string_view vfoName, std::string_v
   if (vfo != 'A' && vfo != 'B') return Report(kRefused);
   rig_.link.SendCommand(cat::SetVfoFrequency(vfo, *hz));
   Changed();
+  if (!rig_.link.LinkFailed()) rig_.state.LearnFrequency(vfo, *hz);
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
 
 std::string RigctlProtocol::GetMode() {
-  const std::optional<IfView> s = Status();
+  const std::optional<RigStatus> s = Status();
   if (!s) return Report(kTimedOut);
   const ModeRow* m = ModeOfName(ModeName(s->mode, rig_.limits));
   if (!m) return Report(kNotAvailable);
@@ -252,11 +224,12 @@ std::string RigctlProtocol::SetMode(std::string_view mode, std::string_view widt
   if (rig_.transferLocked) return Report(kRefused);
   rig_.link.SendCommand(cat::SetMode(digit));
   Changed();
+  if (!rig_.link.LinkFailed()) rig_.state.LearnMode(digit);
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
 
 std::string RigctlProtocol::GetVfo() {
-  const std::optional<IfView> s = Status();
+  const std::optional<RigStatus> s = Status();
   if (!s) return Report(kTimedOut);
   const std::string_view name = VfoName(s->vfoFunction);
   return name.empty() ? Report(kNotAvailable) : std::string(name) + "\n";
@@ -272,12 +245,12 @@ std::string RigctlProtocol::SetVfo(std::string_view vfoName) {
   if (function == 0) return Report(kOk);  // the VFO in use stays in use
   SelectVfo(rig_, function);
   Changed();
-  if (!rig_.link.LinkFailed()) LearnVfo("ABM"[function - '0']);
+  if (!rig_.link.LinkFailed()) rig_.state.LearnVfo("ABM"[function - '0']);
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
 
 std::string RigctlProtocol::GetSplit() {
-  const std::optional<IfView> s = Status();
+  const std::optional<RigStatus> s = Status();
   if (!s) return Report(kTimedOut);
   // With split this family transmits on the other VFO.
   const char tx = s->split && s->vfoFunction != 'M' ? OtherVfo(s->vfoFunction) : s->vfoFunction;
@@ -289,7 +262,7 @@ std::string RigctlProtocol::SetSplit(std::string_view on, std::string_view txVfo
   if (on != "0" && on != "1") return Report(kBadArgument);
   if (!txVfo.empty() && !IsVfoName(txVfo)) return Report(kBadArgument);
   if (rig_.transferLocked) return Report(kRefused);
-  const std::optional<IfView> s = Status();
+  const std::optional<RigStatus> s = Status();
   if (!s) return Report(kTimedOut);
   if (s->vfoFunction == 'M') return Report(kRefused);
   if (rig_.limits.splitControl == SplitControl::None) return Report(kNotAvailable);
@@ -302,7 +275,7 @@ std::string RigctlProtocol::SetSplit(std::string_view on, std::string_view txVfo
     rx = OtherVfo(tx);
     // A model that sets the receive VFO with split itself needs no selection first.
     if (rig_.limits.splitControl == SplitControl::Sp) SelectVfo(rig_, rx == 'A' ? '0' : '1');
-    if (!rig_.link.LinkFailed()) LearnVfo(rx);
+    if (!rig_.link.LinkFailed()) rig_.state.LearnVfo(rx);
   }
   if (!rig_.link.LinkFailed()) SwitchSplit(rig_, on == "1", rx);
   Changed();
@@ -311,10 +284,10 @@ std::string RigctlProtocol::SetSplit(std::string_view on, std::string_view txVfo
 
 std::string RigctlProtocol::GetSplitFrequency() {
   // The other VFO's frequency, one exchange when the VFO in use is known.
-  const bool fresh = cached_ && rig_.con.clock.NowNs() - cachedAtNs_ < kFreshNs;
-  char inUse = rig_.transferLocked ? rig_.status.vfoFunction : fresh ? cached_->vfoFunction : KnownVfo();
+  char inUse = VfoInUseWithoutAsking();
+  if (inUse == 0) inUse = KnownVfo();
   if (inUse != 'A' && inUse != 'B' && inUse != 'M') {
-    const std::optional<IfView> s = Status();
+    const std::optional<RigStatus> s = Status();
     if (!s) return Report(kTimedOut);
     inUse = s->vfoFunction;
   }
@@ -329,30 +302,34 @@ std::string RigctlProtocol::SetSplitFrequency(std::string_view value) {
   if (rig_.transferLocked) return Report(kRefused);
   char inUse = KnownVfo();
   if (inUse != 'A' && inUse != 'B' && inUse != 'M') {
-    const std::optional<IfView> s = Status();
+    const std::optional<RigStatus> s = Status();
     if (!s) return Report(kTimedOut);
     inUse = s->vfoFunction;
   }
   if (inUse != 'A' && inUse != 'B') return Report(kRefused);
   rig_.link.SendCommand(cat::SetVfoFrequency(OtherVfo(inUse), *hz));
   Changed();
+  if (!rig_.link.LinkFailed()) rig_.state.LearnFrequency(OtherVfo(inUse), *hz);
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
 
 std::string RigctlProtocol::GetPtt() {
-  const std::optional<IfView> s = Status();
+  const std::optional<RigStatus> s = Status();
   if (!s) return Report(kTimedOut);
   return s->transmitting ? "1\n" : "0\n";
 }
 
 std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client) {
   if (value.size() != 1 || value[0] < '0' || value[0] > '3') return Report(kBadArgument);
-  if (rig_.transferLocked) return Report(kRefused);
   if (value[0] == '0') {
+    // Unkeying is never refused, not even while a memory transfer holds the
+    // rig: a request is served only where no exchange is on the wire (between
+    // two channels, at a pause for a key), so RX goes out there and then.
     rig_.link.SendCommand(cat::Receive());
-    rig_.status.transmitting = false;
+    rig_.state.LearnTransmitting(false);
     SetKeyed(client, false);
   } else {
+    if (rig_.transferLocked) return Report(kRefused);
     // Keyed from outside only where TX would key it.
     if (!TransmitAllowed(rig_)) {
       Changed();
@@ -361,7 +338,7 @@ std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client)
     rig_.link.SendCommand(cat::Transmit());
     if (!rig_.link.LinkFailed()) {
       // The way out unkeys a transmitter last seen keyed.
-      rig_.status.transmitting = true;
+      rig_.state.LearnTransmitting(true);
       SetKeyed(client, true);
     }
   }

@@ -9,12 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Clock.h"
 #include "rig/Rig.h"
 #include "rig/Cat.h"
 
 namespace talvor {
-
-class StatusView;
 
 // What the protocol remembers of one client.
 struct RigctlClient {
@@ -26,8 +25,9 @@ struct RigctlClient {
 
 class RigctlProtocol {
  public:
-  // `panel` (may be null) hears of every set, so that its next refresh shows it.
-  RigctlProtocol(Rig& rig, StatusView* panel) : rig_(rig), panel_(panel) {}
+  // What the protocol knows of the rig is the rig's state; every set tells
+  // it, so that the panel's next refresh and the next get show what was done.
+  explicit RigctlProtocol(Rig& rig) : rig_(rig) {}
 
   // The answer to one request line (without its line end), each line of it
   // closed by LF.
@@ -35,6 +35,11 @@ class RigctlProtocol {
 
   // The answer to a line longer than the protocol takes.
   static std::string TooLong() { return "RPRT -1\n"; }
+  // The answer to a line that finds its client's queue of lines full.
+  static std::string TooMany() { return "RPRT -1\n"; }
+
+  // The program's clock, which the rig's answers are timed on.
+  Clock& clock() { return rig_.con.clock; }
 
   // A client went away: the transmitter it keyed is unkeyed.
   void Disconnected(RigctlClient& client);
@@ -54,27 +59,22 @@ class RigctlProtocol {
   // The request a command word names, by its short or its long name; null for none.
   static const Request* FindRequest(std::string_view command);
 
-  struct IfView {
-    int64_t hz = 0;
-    char mode = 0;
-    char vfoFunction = 0;
-    bool split = false;
-    bool transmitting = false;
-  };
-  // The IF answer younger than half a second, or a fresh one; during a memory
-  // transfer the last status, without an exchange. Nothing when IF is not answered.
-  std::optional<IfView> Status();
+  // The rig's state from an IF answer younger than half a second, or a fresh
+  // one; during a memory transfer what is known, without an exchange. Nothing
+  // when IF is not answered.
+  std::optional<RigStatus> Status();
   // After a set: the next get reads the rig again, and so does the panel.
   void Changed();
   // FA or FB; nothing when it is not answered (or during a transfer's lock,
   // the last one read).
   std::optional<int64_t> ReadVfo(char vfo);
   void SetKeyed(RigctlClient& client, bool keyed);
-  // The VFO in use as last learnt, without an exchange: from this protocol's
-  // own IF answers and VFO changes, or from the panel's status when that has
-  // seen another one since. 0 when nothing is known.
-  char KnownVfo();
-  void LearnVfo(char function);
+  // The VFO in use as last learnt, without an exchange, by anybody's IF
+  // answer or VFO change. 0 when nothing is known.
+  char KnownVfo() const { return rig_.state.Status().vfoFunction; }
+  // The VFO in use when a get may take it without an exchange: during a
+  // transfer, or from a young IF answer; 0 otherwise.
+  char VfoInUseWithoutAsking() const;
 
   std::string GetFrequency(std::string_view vfoName);
   std::string SetFrequency(std::string_view vfoName, std::string_view value);
@@ -91,13 +91,7 @@ class RigctlProtocol {
   std::string DumpState() const;
 
   Rig& rig_;
-  StatusView* panel_;
-  std::optional<IfView> cached_;
-  int64_t cachedAtNs_ = 0;
   int keyedClients_ = 0;
-  char knownVfo_ = 0;
-  // The panel's VFO when knownVfo_ was learnt.
-  char panelVfoThen_ = 0;
 };
 
 // A frequency as the protocol writes it (hertz, maybe with a fraction or an

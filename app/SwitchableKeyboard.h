@@ -25,6 +25,11 @@ class SwitchableKeyboard final : public Keyboard {
     if (target_) return target_->WaitKeyOrResize(deadlineNs);
     return WaitKey(deadlineNs);
   }
+  bool TakeWaiting(Key key) override { return target_ && target_->TakeWaiting(key); }
+  bool WaitNewKey(int64_t deadlineNs) override {
+    if (target_) return target_->WaitNewKey(deadlineNs);
+    return WaitKey(deadlineNs);
+  }
   void DiscardNewArrivals() override {
     if (target_) target_->DiscardNewArrivals();
   }

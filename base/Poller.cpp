@@ -6,6 +6,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -52,7 +53,7 @@ bool Poller::InstallSignals() {
 }
 
 void Poller::ServeReady(std::vector<pollfd>& fds, std::size_t first) {
-  bool any = false;
+  bool any = clock_.NowNs() >= watcher_->DeadlineNs();
   for (std::size_t i = first; i < fds.size(); ++i) any = any || fds[i].revents != 0;
   if (!any) return;
   const std::vector<pollfd> mine(fds.begin() + static_cast<std::ptrdiff_t>(first), fds.end());
@@ -65,14 +66,23 @@ void Poller::ServeReady(std::vector<pollfd>& fds, std::size_t first) {
   endWait_ = endWait_ || ended;
 }
 
+void Poller::RunGuarded(void (PollWatcher::*service)()) {
+  const bool ended = endWait_;
+  serving_ = true;
+  (watcher_->*service)();
+  serving_ = false;
+  endWait_ = endWait_ || ended;
+}
+
 void Poller::ServeNow() {
   if (!watcher_ || serving_) return;
   std::vector<pollfd> fds;
   watcher_->Collect(fds);
-  if (fds.empty()) return;
   const timespec now{0, 0};
-  if (::ppoll(fds.data(), fds.size(), &now, nullptr) <= 0) return;
+  if (!fds.empty() && ::ppoll(fds.data(), fds.size(), &now, nullptr) < 0)
+    for (pollfd& p : fds) p.revents = 0;
   ServeReady(fds, 0);
+  if (watcher_->Pending()) RunGuarded(&PollWatcher::ServeTurn);
 }
 
 short Poller::Wait(int fd, short events, int64_t deadlineNs) {
@@ -85,8 +95,14 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
     if (outputFd >= 0) fds.push_back({outputFd, POLLOUT, 0});
     const std::size_t watcherFirst = fds.size();
     const bool serve = watcher_ && mayServe_ > 0 && !serving_;
-    if (serve) watcher_->Collect(fds);
-    const timespec timeout = Timeout(deadlineNs - clock_.NowNs());
+    int64_t wake = deadlineNs;
+    if (serve) {
+      watcher_->Collect(fds);
+      // A request waiting for its turn is no reason to sleep: only a look at
+      // what else is there before it is served.
+      wake = watcher_->Pending() ? clock_.NowNs() : std::min(wake, watcher_->DeadlineNs());
+    }
+    const timespec timeout = Timeout(wake - clock_.NowNs());
     const int n = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -100,7 +116,11 @@ short Poller::Wait(int fd, short events, int64_t deadlineNs) {
     }
     if (outputFd >= 0 && fds[2].revents != 0) output_->Writable(fds[2].revents);
     if (serve) ServeReady(fds, watcherFirst);
+    // The caller's descriptor before the next request: a key typed while
+    // requests wait is taken after the one in hand.
     if (fd >= 0 && fds[0].revents != 0) return fds[0].revents;
+    if (serve && !endWait_ && clock_.NowNs() < deadlineNs && watcher_->Pending())
+      RunGuarded(&PollWatcher::ServeOne);
     if (endWait_ || clock_.NowNs() >= deadlineNs) {
       endWait_ = false;
       return 0;

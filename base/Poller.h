@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "base/Clock.h"
@@ -18,13 +19,28 @@ namespace talvor {
 // serve (the rig server's socket and its clients). It is served only inside
 // the waits that allow it (`Poller::MayServe`) and never from inside its own
 // service, so that nothing it does lands between a command and its answer.
+// Its work comes in two kinds: what its descriptors report (Ready), and
+// requests taken in and waiting for their turn (Pending, ServeOne), of which
+// a wait serves one at a time and looks at its caller's descriptor between
+// two, so that a key typed meanwhile never waits for more than one.
 class PollWatcher {
  public:
+  static constexpr int64_t kNoDeadline = std::numeric_limits<int64_t>::max();
   virtual ~PollWatcher() = default;
   // Appends the descriptors to watch now, with their events.
   virtual void Collect(std::vector<pollfd>& fds) = 0;
-  // The descriptors it collected, in the same order, with their revents.
+  // The descriptors it collected, in the same order, with their revents;
+  // also called with none ready once DeadlineNs has passed.
   virtual void Ready(const std::vector<pollfd>& fds) = 0;
+  // The clock time by which it must be looked at even when none of its
+  // descriptors is ready (a time-out of its own).
+  virtual int64_t DeadlineNs() { return kNoDeadline; }
+  // Whether a request waits for its turn: the wait then does not sleep.
+  virtual bool Pending() { return false; }
+  // Serves the next waiting request, taking its parties in turn.
+  virtual void ServeOne() {}
+  // Serves one waiting request of each party that has one.
+  virtual void ServeTurn() {}
 };
 
 // A descriptor with output queued for it (the terminal's). Every wait also
@@ -95,7 +111,8 @@ class Poller {
   // The output every wait keeps going; null for none.
   void WatchOutput(PollOutput* output) { output_ = output; }
   // Serves what the watcher has ready without waiting, between the steps of
-  // a long operation that only looks at the keyboard. Nothing while serving.
+  // a long operation that only looks at the keyboard: one turn of its waiting
+  // requests. Nothing while serving.
   void ServeNow();
   // True while the watcher is being served.
   bool Serving() const { return serving_; }
@@ -103,6 +120,8 @@ class Poller {
  private:
   // Hands the watcher's part of `fds` (from `first` on) to it, under the guard.
   void ServeReady(std::vector<pollfd>& fds, std::size_t first);
+  // Runs one of the watcher's services under the guard.
+  void RunGuarded(void (PollWatcher::*service)());
 
   PollWatcher* watcher_ = nullptr;
   PollOutput* output_ = nullptr;

@@ -9,8 +9,6 @@
 namespace talvor {
 namespace {
 
-constexpr int kMsgOk = 15, kMsgNeedMore = 23, kMsgNoColor = 45, kMsgBadColor = 46,
-              kMsgNowSet = 47, kMsgBadElement = 48, kMsgUseSet = 49;
 constexpr std::size_t kNameWidth = 16, kColorWidth = 20;
 constexpr int kColors = 16;
 
@@ -42,13 +40,13 @@ void CmdSet(Console& con, const CommandLine& cmd) {
   const std::string afterSet = DropFirstWord(cmd.line, kBlankTab);
   const std::string sub = WordOf(afterSet, 1, kBlankTab);
   if (sub.empty())
-    con.WriteLn(con.Msg(kMsgNeedMore));
+    con.WriteLn(con.Msg(Message::NeedMoreParameters));
   else if (IsPrefixOf(sub, "COLOR"))
     SetColor(con, afterSet);
   else if (IsPrefixOf(sub, "FKEY"))
     SetFKey(con, DropFirstWord(cmd.typed, kBlankTab));  // a key may hold a shell command
   else
-    con.WriteLn(con.Msg(kMsgUseSet));
+    con.WriteLn(con.Msg(Message::SetUsage));
 }
 
 int FindElement(std::string_view word) {
@@ -67,24 +65,24 @@ void SetColor(Console& con, std::string_view afterSet) {
   }
   const int element = FindElement(elementWord);
   if (element < 0) {
-    con.WriteLn(con.Msg(kMsgBadElement) + elementWord);
+    con.WriteLn(con.Msg(Message::InvalidElement) + elementWord);
     return;
   }
   if (colorWord.empty()) {
-    con.WriteLn(con.Msg(kMsgNoColor));
+    con.WriteLn(con.Msg(Message::NoColor));
     return;
   }
   const uint8_t color = ColorNumber(colorWord, true);
   if (color == kNoColor) {
-    con.WriteLn(con.Msg(kMsgBadColor));
+    con.WriteLn(con.Msg(Message::InvalidColor));
     for (int n = 0; n < kColors; ++n) con.WriteLn(" " + std::string(ColorName(n)));
     return;
   }
   con.scheme.Set(element, color);
-  con.WriteLn(con.Msg(kMsgOk) + std::string(ColorScheme::Name(element)) + con.Msg(kMsgNowSet) +
+  con.WriteLn(con.Msg(Message::Ok) + std::string(ColorScheme::Name(element)) + con.Msg(Message::NowSetTo) +
               std::string(ColorName(color)));
   // The frame carries colours that a field refresh does not rewrite.
-  if (con.PanelShown()) con.panel->Recolor();
+  con.Tell(Reaction::Recolored);
 }
 
 }  // namespace talvor

@@ -9,7 +9,7 @@ namespace talvor {
 void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
                  std::string_view modelName, const std::string& notice) {
   con.screen.HighVideo();
-  con.WriteLn(con.Msg(1));
+  con.WriteLn(con.Msg(Message::Banner));
   con.screen.LowVideo();
   con.WriteLn();
   std::size_t start = 0;
@@ -25,14 +25,15 @@ void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
     do {
       // A terminal that became too short for a tall screen showed the
       // small-terminal notice until now; here, between commands, the screen can
-      // safely go back to 25 rows. A line begun at the prompt is kept.
-      if (TerminalBelowScreenLines(con)) LeaveHiRes(con);
+      // safely take the terminal's new height, or go back to 25 rows when the
+      // terminal has fewer than 43. A line begun at the prompt is kept.
+      if (TerminalBelowScreenLines(con)) FitHiResToTerminal(con);
       if (con.PanelShown()) con.panel->Refresh();
       // Output that left its line open must not run into the prompt; a finished
       // line is not followed by an empty one.
       if (con.screen.WhereX() > 1) con.WriteLn();
       if (hooks.beforePrompt) hooks.beforePrompt();
-      con.Write(MessageText(2, WithName(modelName)));
+      con.Write(MessageText(Message::Prompt, WithName(modelName)));
       line = ReadCommandLine(con, hooks, line, &unfinished);
     } while (unfinished);
     dispatcher.Dispatch(line);

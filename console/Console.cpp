@@ -51,23 +51,34 @@ void Console::ShowWarning(std::string_view text) {
   if (soundEnabled) WarningSound(2);
 }
 
-void Console::PauseForKey() {
-  Write(Msg(120));
-  while (PollKey() == PollResult::KeyNone) keys.WaitKey(kForever);
+bool Console::PauseForKey() {
+  Write(Msg(Message::PressAnyKey));
+  PollResult key;
+  while ((key = PollKey()) == PollResult::KeyNone) keys.WaitKey(kForever);
   screen.GotoXY(1, screen.WhereY());
   screen.ClrEol();
+  return key == PollResult::KeyAbort;
+}
+
+void Console::FollowReactions(std::size_t since) {
+  if (since >= told_.size()) return;
+  // Taken out first: following may run lines of its own, which tell theirs.
+  const std::vector<Reaction> told(told_.begin() + static_cast<std::ptrdiff_t>(since), told_.end());
+  told_.resize(since);
+  if (panel)
+    for (Reaction r : told) panel->Follow(r);
 }
 
 void Console::PauseAndRedraw() {
   if (!PanelShown()) return;
   WriteLn();
-  WriteLn(Msg(120));
+  WriteLn(Msg(Message::PressAnyKey));
   while (PollKey() == PollResult::KeyNone) keys.WaitKey(kForever);
   panel->Redraw();
 }
 
 bool Console::Confirm(std::string_view text) {
-  WriteLn(" " + std::string(text) + Msg(121));
+  WriteLn(" " + std::string(text) + Msg(Message::AreYouSure));
   const Key key = WaitForKey();
   return !key.Extended() && UpperChar(key.ch) == 'Y';
 }
@@ -80,6 +91,13 @@ PollResult Console::PollKey() {
   if (key.ch != keys::kCtrlC) return PollResult::KeyOther;
   ++abortKeysPolled;
   return PollResult::KeyAbort;
+}
+
+bool Console::TakeAbortKey() {
+  if (serveWaiting) serveWaiting();
+  if (!keys.TakeWaiting(Key::Char(keys::kCtrlC))) return false;
+  ++abortKeysPolled;
+  return true;
 }
 
 Key Console::WaitForKey() { return keys.ReadKey(); }

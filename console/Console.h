@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Messages.h"
 #include "console/CommandLine.h"
@@ -56,6 +57,9 @@ class Console {
   bool quitRequested = false;
   bool hiResEnabled = false;
   std::string programDir;  // empty, or an absolute directory ending in "/"
+  // The user's own directory of data files, looked in before programDir for
+  // each of them (app/DataFiles.h); empty, or absolute ending in "/".
+  std::string userDir;
   // The scripts running now (console/Scripts.cpp).
   ScriptNesting scripts;
   // Every Ctrl-C PollKey has handed out: a script stops after a line in which
@@ -97,20 +101,40 @@ class Console {
   // The panel holds the top of the screen.
   bool PanelShown() const { return panel != nullptr && panel->Shown(); }
 
+  // --- what the commands did ---
+  // A handler tells what it changed; the dispatcher has the panel follow it
+  // when the handler's line is over.
+  void Tell(Reaction reaction) { told_.push_back(reaction); }
+  // How much has been told so far: a line's own reactions are what is told
+  // after it began.
+  std::size_t ToldSoFar() const { return told_.size(); }
+  // The panel follows, in order, what was told since `since`; the rest stays.
+  // A console without a panel has nothing to follow.
+  void FollowReactions(std::size_t since = 0);
+  // What was told since `since` goes unfollowed (a line the program ended in).
+  void DropReactions(std::size_t since) {
+    if (since < told_.size()) told_.resize(since);
+  }
+
   // --- output ---
   void Write(std::string_view text) { screen.Write(text); }
   void WriteLn(std::string_view text = {}) { screen.WriteLn(text); }
-  static std::string Msg(int n) { return MessageText(n); }
+  static std::string Msg(Message m) { return MessageText(m); }
   void WriteColored(std::string_view text, uint8_t color);
   void WriteLnColored(std::string_view text, uint8_t color);
   // Foreground of `e` when colour is on; nothing otherwise.
   void SetForeground(Element e);
   void RestoreNormText();
   void ShowWarning(std::string_view text);
-  void PauseForKey();
+  // Message 120 until a key comes; true when the key was Ctrl-C.
+  bool PauseForKey();
   void PauseAndRedraw();
   bool Confirm(std::string_view text);
   PollResult PollKey();
+  // Looks for a Ctrl-C among the waiting keys, wherever it stands, and takes
+  // that one alone: the keys typed before and behind it stay for the prompt.
+  // Counted with those PollKey hands out. Never waits.
+  bool TakeAbortKey();
   // Reads one key, blocking.
   Key WaitForKey();
   // Pause of ms milliseconds.
@@ -130,6 +154,9 @@ class Console {
   // Completes `name` with `defaultExt` and looks it up (console/Files.cpp):
   // true when `name` then holds a usable file, as found on disk.
   bool ResolveFile(std::string& name, std::string_view defaultExt);
+
+ private:
+  std::vector<Reaction> told_;
 };
 
 }  // namespace talvor

@@ -31,14 +31,25 @@ void Dispatcher::Dispatch(CommandLine cmd) {
     cmd.keyword = std::string(entry.keyword);
     if (outer) con_.cmd = cmd;
     ++depth_;
+    // What the handler tells is followed once it is over, here, where every
+    // line ends: the prompt's, a script's, and the lines a command runs
+    // itself, so that each command's refresh comes where its line ends. A
+    // line the program ends in follows nothing.
+    const std::size_t told = con_.ToldSoFar();
     struct Leave {
       int& depth;
-      ~Leave() { --depth; }
-    } leave{depth_};
+      Console& con;
+      std::size_t told;
+      ~Leave() {
+        --depth;
+        con.DropReactions(told);
+      }
+    } leave{depth_, con_, told};
     entry.handler(cmd);
+    con_.FollowReactions(told);
     return;
   }
-  con_.WriteLn(con_.Msg(4));
+  con_.WriteLn(con_.Msg(Message::CommandNotFound));
 }
 
 }  // namespace talvor

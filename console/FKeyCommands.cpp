@@ -5,7 +5,6 @@
 namespace talvor {
 namespace {
 
-constexpr int kMsgBadKey = 63;
 constexpr std::string_view kStoreFailed = "$$$$ Error storing F-Key data !";
 constexpr std::string_view kModifierSeparator = "-";
 constexpr std::size_t kGroupWidth = 6;
@@ -56,7 +55,7 @@ void SetFKey(Console& con, std::string_view afterSet) {
   }
   const int32_t key = ParseNumber(WordOf(rest, 1, kBlankTab)).value_or(0);
   if (key < 1 || key > kKeys) {
-    con.WriteLn(con.Msg(kMsgBadKey));
+    con.WriteLn(con.Msg(Message::InvalidFKey));
     return;
   }
   if (!con.fkeys.StoreMacro(group, key, DropFirstWord(rest, kBlankTab)))

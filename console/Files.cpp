@@ -227,19 +227,25 @@ int DirectorySearchError(std::string_view name) {
 
 bool DirectoryUsable(std::string_view name) { return DirectorySearchError(name) == 0; }
 
-std::string FindProgramDir(const char* variable) {
-  const char* value = std::getenv(variable);
-  if (value != nullptr && *value != '\0') {
-    std::string dir = TrimBoth(value, " \t");
-    if (!dir.ends_with('/')) dir += "/";
-    if (!DirectoryUsable(dir)) return {};
-    const std::optional<std::string> found = FindPath(DirectoryPart(dir));
-    return found ? *found : std::string();
-  }
+std::string DataDirFromValue(std::string_view value) {
+  std::string dir = TrimBoth(value, " \t");
+  if (!dir.ends_with('/')) dir += "/";
+  if (!DirectoryUsable(dir)) return {};
+  const std::optional<std::string> found = FindPath(DirectoryPart(dir));
+  return found ? *found : std::string();
+}
+
+std::string RunningProgramDir() {
   std::vector<char> buf(4096);
   const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
   if (n <= 0) return {};
   return DirectoryPart(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+}
+
+std::string FindProgramDir(const char* variable) {
+  const char* value = std::getenv(variable);
+  if (value != nullptr && *value != '\0') return DataDirFromValue(value);
+  return RunningProgramDir();
 }
 
 bool Console::ResolveFile(std::string& name, std::string_view defaultExt) {

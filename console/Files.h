@@ -70,5 +70,9 @@ bool DirectoryUsable(std::string_view name);
 // empty when that directory cannot be searched; otherwise the directory of the
 // running program. Directories named in another case are found as FindPath does.
 std::string FindProgramDir(const char* variable);
+// The two halves of it: the directory a value of the variable names (as
+// above; empty when it cannot be searched), and that of the running program.
+std::string DataDirFromValue(std::string_view value);
+std::string RunningProgramDir();
 
 }  // namespace talvor

@@ -5,17 +5,12 @@
 namespace talvor {
 namespace {
 
-constexpr int kMsgOk = 15, kMsgIsOn = 13, kMsgIsOff = 14, kMsgParameters = 16;
-constexpr int kMsgNoHiRes = 24;
 
 int TerminalRows(const Console& con) { return con.terminalRows ? con.terminalRows() : 0; }
 
 // The mode switch: the screen cleared at its new height and whole the text
-// window, as the PC's mode switch left it; the panel drawn again for it.
-void SetScreenLines(Console& con, int rows) {
-  con.screen.Resize(rows);
-  if (con.PanelShown()) con.panel->Redraw();
-}
+// window, as the PC's mode switch left it; the panel is to be drawn again for it.
+void SetScreenLines(Console& con, int rows) { con.screen.Resize(rows); }
 
 }  // namespace
 
@@ -23,7 +18,7 @@ bool HiResCapable(const Console& con) { return TerminalRows(con) >= kHiResMinRow
 
 void CmdHiRes(Console& con, const CommandLine& cmd) {
   if (!HiResCapable(con)) {
-    con.ShowWarning(con.Msg(kMsgNoHiRes));
+    con.ShowWarning(con.Msg(Message::NoHiRes));
     return;
   }
   RunSwitch(ClassifySwitch(cmd.param1),
@@ -33,13 +28,14 @@ void CmdHiRes(Console& con, const CommandLine& cmd) {
              // The confirmation goes first, and the mode switch clears it at once.
              .turn =
                  [&](bool on) {
-                   con.WriteLn(con.Msg(kMsgOk) + cmd.keyword + con.Msg(on ? kMsgIsOn : kMsgIsOff));
+                   con.WriteLn(con.Msg(Message::Ok) + cmd.keyword + con.Msg(on ? Message::IsOn : Message::IsOff));
                    con.hiResEnabled = on;
                    SetScreenLines(con, on ? TerminalRows(con) : kNormalScreenLines);
+                   con.Tell(Reaction::ScreenUsed);
                  },
              .refused = {},
              .after = {},
-             .other = [&con] { con.WriteLn(con.Msg(kMsgParameters)); }});
+             .other = [&con] { con.WriteLn(con.Msg(Message::SwitchParameters)); }});
 }
 
 bool TerminalBelowScreenLines(const Console& con) {
@@ -50,6 +46,14 @@ bool TerminalBelowScreenLines(const Console& con) {
 void LeaveHiRes(Console& con) {
   con.hiResEnabled = false;
   SetScreenLines(con, kNormalScreenLines);
+  // Between commands, with no line to end: the panel follows at once.
+  if (con.panel) con.panel->Follow(Reaction::ScreenUsed);
+}
+
+void FitHiResToTerminal(Console& con) {
+  if (!HiResCapable(con)) return LeaveHiRes(con);
+  SetScreenLines(con, TerminalRows(con));
+  if (con.panel) con.panel->Follow(Reaction::ScreenUsed);
 }
 
 }  // namespace talvor

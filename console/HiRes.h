@@ -26,4 +26,10 @@ bool TerminalBelowScreenLines(const Console& con);
 // become too short. Only between commands, when no saved region is open.
 void LeaveHiRes(Console& con);
 
+// For a terminal that has become shorter than the tall screen: one that still
+// has 43 rows or more gets a screen of its new height and HIRES stays on (as
+// HIRES ON there would give, without the confirmation); a shorter one gets
+// LeaveHiRes. Only between commands, when no saved region is open.
+void FitHiResToTerminal(Console& con);
+
 }  // namespace talvor

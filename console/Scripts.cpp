@@ -12,7 +12,6 @@
 namespace talvor {
 namespace {
 
-constexpr int kMsgEcho = 5;
 constexpr int kTabStop = 8;
 constexpr int64_t kNsPerMs = 1'000'000;
 constexpr uint32_t kWaitMask = 0xFFFF;
@@ -66,14 +65,16 @@ void CmdRun(Console& con, const CommandLine& cmd) {
   for (const std::string& read : lines) {
     if (read.empty()) continue;
     const std::string line = ExpandTabs(read, kTabStop);
-    con.WriteLn(con.Msg(kMsgEcho) + line);
+    con.WriteLn(con.Msg(Message::RunEcho) + line);
     // A Ctrl-C that a command of this line took for itself (WAIT, a memory
     // listing) stops the script as well: the user meant all of it.
     const uint64_t abortsBefore = con.abortKeysPolled;
     if (con.dispatch) con.dispatch(line);
     if (con.PanelShown()) con.panel->Refresh();
     if (nesting.stopped) break;  // an inner script has stopped and said so
-    con.PollKey();
+    // Only a Ctrl-C is taken here; what else was typed meanwhile waits for
+    // the prompt.
+    con.TakeAbortKey();
     if (con.abortKeysPolled != abortsBefore) {
       con.WriteLn(kAborted);
       nesting.stopped = true;
@@ -86,10 +87,11 @@ void CmdWait(Console& con, const CommandLine& cmd) {
   const uint32_t ms = static_cast<uint32_t>(ParseNumber(cmd.param1).value_or(0)) & kWaitMask;
   if (ms == 0) return;
   const int64_t deadline = con.clock.NowNs() + static_cast<int64_t>(ms) * kNsPerMs;
-  // A key wakes the wait; the key is taken to see whether it is Ctrl-C.
-  while (con.keys.WaitKey(deadline)) {
-    if (con.PollKey() == PollResult::KeyAbort) return;
-  }
+  // Each key that comes wakes the wait; a Ctrl-C among the waiting keys ends
+  // it, and every other key is left waiting, in order, for the prompt.
+  do {
+    if (con.TakeAbortKey()) return;
+  } while (con.keys.WaitNewKey(deadline));
 }
 
 }  // namespace talvor

@@ -26,12 +26,14 @@ struct ScriptNesting {
 // lines. A level more than 16 deep, or a file already running further out, is
 // skipped with a warning. Ctrl-C, whoever reads it while a line runs (WAIT, a
 // long operation, or the look between lines), stops every level after the
-// line it is on with " RUN aborted by ^C".
+// line it is on with " RUN aborted by ^C". The look between lines takes a
+// Ctrl-C alone; the other keys typed meanwhile stay waiting.
 void CmdRun(Console& con, const CommandLine& cmd);
 
 // WAIT n: pauses n milliseconds (the low 16 bits of the number: WAIT -1 is
-// 65535 ms; no number, no pause). Only Ctrl-C ends it early; other keys that
-// come meanwhile are taken and dropped.
+// 65535 ms; no number, no pause). Only Ctrl-C ends it early, also one typed
+// behind other keys; it alone is taken, and the keys typed meanwhile wait, in
+// order, for the prompt (or the next command that reads keys).
 void CmdWait(Console& con, const CommandLine& cmd);
 
 }  // namespace talvor

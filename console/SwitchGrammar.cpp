@@ -35,8 +35,8 @@ void RunSwitch(SwitchWord word, const SwitchActions& a) {
 }
 
 void ReportSwitchState(Console& con, const CommandLine& cmd, bool on, std::string_view tail) {
-  con.Write(" " + cmd.keyword + con.Msg(12));
-  con.WriteLn(con.Msg(on ? 10 : 11) + std::string(tail));
+  con.Write(" " + cmd.keyword + con.Msg(Message::Is));
+  con.WriteLn(con.Msg(on ? Message::On : Message::Off) + std::string(tail));
 }
 
 void SwitchGrammar(Console& con, const CommandLine& cmd, bool& state,
@@ -49,11 +49,11 @@ void SwitchGrammar(Console& con, const CommandLine& cmd, bool& state,
                  [&](bool on) {
                    state = on;
                    if (onChange) onChange();
-                   con.WriteLn(con.Msg(15) + cmd.keyword + con.Msg(on ? 13 : 14));
+                   con.WriteLn(con.Msg(Message::Ok) + cmd.keyword + con.Msg(on ? Message::IsOn : Message::IsOff));
                  },
              .refused = {},
              .after = {},
-             .other = [&con] { con.WriteLn(con.Msg(16)); }});
+             .other = [&con] { con.WriteLn(con.Msg(Message::SwitchParameters)); }});
 }
 
 }  // namespace talvor

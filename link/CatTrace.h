@@ -1,8 +1,9 @@
 #pragma once
 // A record of everything said on the line, for the operator who has to find out
 // why a rig does not do what TALVOR told it: every command and answer with its
-// time, the stray bytes thrown away before a command, and every failure of the
-// link, one line each, appended to a file of the user's choosing.
+// time, the stray bytes thrown away before a command or in front of an answer,
+// and every failure of the link, one line each, appended to a file of the
+// user's choosing.
 //
 // Lines collect in memory and go to the file in one write when the exchange
 // they belong to has ended, so that the file costs the line next to nothing.
@@ -21,7 +22,7 @@ class CatTrace {
   // The mark in front of each line's text.
   static constexpr char kCommand = '>';    // to the rig, with its ";"
   static constexpr char kAnswer = '<';     // from the rig, with its ";"
-  static constexpr char kDiscarded = '-';  // received unasked, thrown away before a command
+  static constexpr char kDiscarded = '-';  // received unasked, thrown away (before a command, in front of an answer)
   static constexpr char kFailure = '!';    // a time-out, a device gone
   static constexpr char kNote = '#';       // the program's own, such as how the run ended
 

@@ -18,6 +18,20 @@ constexpr std::string_view kPartAnswer = "time-out: no \";\" after ";
 
 }  // namespace
 
+std::string_view AnswerLetters(std::string_view command) {
+  std::size_t n = 0;
+  while (n < 2 && n < command.size() && command[n] >= 'A' && command[n] <= 'Z') ++n;
+  return command.substr(0, n);
+}
+
+std::size_t Exchange::AnswerStart(std::string_view piece, std::string_view letters) {
+  if (!letters.empty())
+    if (const std::size_t at = piece.find(letters); at != std::string_view::npos) return at;
+  if (piece.ends_with(kRigError)) return piece.size() - kRigError.size();
+  // Without letters to know it by, whatever came is the answer.
+  return letters.empty() ? 0 : std::string_view::npos;
+}
+
 void Exchange::CheckVanished(Failure during) {
   if (!port_->Vanished()) return;
   // Set first: onVanished normally ends the program, and if it returns (or throws)
@@ -114,7 +128,7 @@ void Exchange::Pause() {
   }
 }
 
-bool Exchange::ReceiveAnswer(std::string& answer) {
+bool Exchange::ReceiveAnswer(std::string& answer, std::string_view letters) {
   linkFailed_ = false;
   std::string collected;
   receiveTimer_.StartTimer();
@@ -125,6 +139,17 @@ bool Exchange::ReceiveAnswer(std::string& answer) {
       const char c = static_cast<char>(port_->ReadByte());
       if (collected.size() < kMaxAnswer) collected.push_back(c);
       if (!collected.empty() && collected.back() == ';') {
+        const std::size_t start =
+            AnswerStart(std::string_view(collected).substr(0, collected.size() - 1), letters);
+        if (start == std::string::npos) {
+          if (trace_) trace_->Discarded(collected);
+          collected.clear();
+          continue;
+        }
+        if (start > 0) {
+          if (trace_) trace_->Discarded(std::string_view(collected).substr(0, start));
+          collected.erase(0, start);
+        }
         if (trace_) {
           trace_->Answer(collected);
           EndOfExchange();
@@ -161,7 +186,7 @@ bool Exchange::Query(std::string_view text, std::string& answer,
   // A send that never wrote the command did not run it.
   if (std::exchange(meanwhile_, nullptr)) meanwhile();
   if (linkFailed_) return false;
-  return ReceiveAnswer(answer);
+  return ReceiveAnswer(answer, AnswerLetters(text));
 }
 
 bool Exchange::Ask(std::string_view text, std::string& answer, std::size_t length) {
@@ -172,7 +197,7 @@ bool Exchange::Ask(std::string_view text, std::string& answer, std::size_t lengt
   // add another time-out.
   if (linkFailed_) return false;
   if (length > 0) port_->ExpectAnswer(length);
-  return ReceiveAnswer(answer);
+  return ReceiveAnswer(answer, AnswerLetters(text));
 }
 
 bool Exchange::Query(std::string_view text, std::string& answer) { return Ask(text, answer, 0); }

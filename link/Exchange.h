@@ -15,16 +15,33 @@ inline constexpr int32_t kSendTimeoutTicks = 36;
 inline constexpr int32_t kReceiveTimeoutTicks = 36;  // fails once more than 36 have passed
 inline constexpr std::size_t kMaxAnswer = 255;
 
+// The letters an answer to `command` begins with: the command's own, two at
+// most ("MR" for "MR0 05"). None for a command that does not begin with a
+// letter (the connection test's bare ";"): any answer is its answer.
+std::string_view AnswerLetters(std::string_view command);
+
+// The rig's answer to a command it does not take.
+inline constexpr std::string_view kRigError = "?";
+
 class Exchange {
  public:
   Exchange(SerialPort& port, Clock& clock) : port_(&port), sendTimer_(clock), receiveTimer_(clock) {}
 
   // Sends text + ";". Sets LinkFailed() on a time-out; pauses Delay ms after a success.
   void SendCommand(std::string_view text);
-  // Collects bytes up to the first ";". On success stores the text without ";" in
+  // Collects bytes up to a ";". On success stores the text without ";" in
   // `answer`; on time-out leaves `answer` alone and sets LinkFailed().
-  bool ReceiveAnswer(std::string& answer);
-  // SendCommand followed by ReceiveAnswer; true when an answer came.
+  //
+  // With `letters` the answer is recognised by them, not taken as whatever
+  // came: what stands in front of them (noise on the line, the tail of an
+  // earlier answer) is thrown away and traced as discarded, and so is a whole
+  // piece up to a ";" without them (a stray answer), within the same time-out.
+  // The rig's own error, a piece ending in "?", is an answer all the same,
+  // without what stands in front of it. Without `letters` any piece is the
+  // answer.
+  bool ReceiveAnswer(std::string& answer, std::string_view letters = {});
+  // SendCommand followed by ReceiveAnswer, the answer recognised by the
+  // command's letters (AnswerLetters); true when an answer came.
   bool Query(std::string_view text, std::string& answer);
   // The same, with `meanwhile` run once while the command and its answer are
   // on the wire (after the send, or after a send that failed): what a run of
@@ -63,6 +80,9 @@ class Exchange {
  private:
   // Query and QueryFixed: `length` 0 when the answer's length is not fixed.
   bool Ask(std::string_view text, std::string& answer, std::size_t length);
+  // Where the answer in `piece` (the bytes before a ";") begins, or npos when
+  // it holds none.
+  static std::size_t AnswerStart(std::string_view piece, std::string_view letters);
   void CheckVanished(Failure during);
   // CheckVanished, then whether the exchange has to stop.
   bool Gone(Failure during);

@@ -22,8 +22,8 @@ constexpr std::string_view kUsage =
 
 void ReportMemoryMode(Rig& rig) {
   PollStatus(rig);
-  rig.con.WriteLn(std::string(" MEMORY-Mode is ") + (rig.status.vfoFunction == 'M' ? "ON" : "OFF") +
-                  ". Selected Memorychannel is " + std::to_string(rig.status.channel));
+  rig.con.WriteLn(std::string(" MEMORY-Mode is ") + (rig.state.Status().vfoFunction == 'M' ? "ON" : "OFF") +
+                  ". Selected Memorychannel is " + std::to_string(rig.state.Status().channel));
 }
 
 void MemoryModeOn(Rig& rig) {
@@ -40,8 +40,8 @@ void SelectChannel(Rig& rig, int channel, std::string_view typed) {
   rig.link.SendCommand(cat::SelectChannel(channel, rig.limits.Memory()));
   con.WriteLn(" Ok, switched to Memorychannel " + std::string(typed));
   PollStatus(rig);
-  if (rig.status.vfoFunction != 'M') con.ShowWarning("MEMORY-Mode currently not active");
-  UpdateStatus(rig);
+  if (rig.state.Status().vfoFunction != 'M') con.ShowWarning("MEMORY-Mode currently not active");
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 // Every channel written empty, its notes with it. The channels are not read, so
@@ -66,12 +66,12 @@ void ClearAll(Channels& channels) {
     channels.notes.RemoveChannel(static_cast<uint8_t>(index));
     abort.Poll();
   }
-  if (abort.aborted) {
-    con.WriteLn();
-    con.WriteLn(" MEMORY CLEAR aborted by ^C");
-  }
+  // The last progress line stays on the screen: the prompt, or the next
+  // script line's echo, starts on the line below it.
+  con.WriteLn();
+  if (abort.aborted) con.WriteLn(" MEMORY CLEAR aborted by ^C");
   // The station line shows the note of the channel in use, which may just have gone.
-  if (con.PanelShown()) con.panel->ForceRefresh();
+  con.Tell(Reaction::PanelStale);
 }
 
 }  // namespace

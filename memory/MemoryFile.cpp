@@ -25,10 +25,7 @@ std::string MemoryDataLine(const cat::MrAnswer& mr) {
     text += ',' + std::to_string(hundreds);
     if (tens != 0) text += std::to_string(tens);
   }
-  text += '\t' + std::string(ModeName(mr.mode)) + '\t';
-  // The name a later rig keeps for the channel is its note: GET stores it again.
-  if (!mr.name.empty()) text += ';' + mr.name;
-  return text;
+  return text + '\t' + std::string(ModeName(mr.mode)) + '\t';
 }
 
 bool EmptyForPut(const cat::MrAnswer& mr) { return mr.hz == 0 && mr.mode == '0' && mr.firstExtra == '0'; }

@@ -36,8 +36,8 @@ class PutLayout {
   virtual std::vector<std::string> Channel(int index, const cat::MrAnswer& rx, const cat::MrAnswer* tx) = 0;
   virtual std::vector<std::string> Trailer() = 0;
 };
-std::unique_ptr<PutLayout> MemoryFileLayout();
-// Notes come from the store as they stand when the channel is written.
+// Both write the notes from the store as they stand when the channel is written.
+std::unique_ptr<PutLayout> MemoryFileLayout(ChannelNotes& notes);
 std::unique_ptr<PutLayout> CsvLayout(ChannelNotes& notes);
 
 // GET's write of one half of a channel ('0' receive, '1' transmit data) and the

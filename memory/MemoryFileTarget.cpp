@@ -22,7 +22,7 @@ std::string DiskForm(std::string_view cp437) { return NameCodec::FromLocale().To
 }  // namespace
 
 bool AskOverwrite(Console& con, const std::string& name) {
-  con.WriteLn(con.Msg(64) + ShownName(name) + " ? (Y/N)");
+  con.WriteLn(con.Msg(Message::Overwrite) + ShownName(name) + " ? (Y/N)");
   for (;;) {
     const Key key = con.WaitForKey();
     if (key.Extended()) continue;
@@ -38,7 +38,7 @@ bool ChooseTargetFile(Console& con, std::string& name) {
   if (parts.base.empty()) parts.base = "*";
   name = parts.directory + parts.base + parts.extension;
   if (!DirectoryUsable(name)) {
-    con.ShowWarning(con.Msg(65));
+    con.ShowWarning(con.Msg(Message::InvalidDirectory));
     return false;
   }
 

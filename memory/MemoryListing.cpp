@@ -57,16 +57,20 @@ std::string ChannelData(const cat::MrAnswer& record, const RigSpec& limits) {
 
 // LIST's pages: a page holds one line less than the text window, so that the
 // pause line never scrolls the page's first line away.
+// Ctrl-C at the pause stops the listing there, as between two channels.
 class PageCounter {
  public:
-  explicit PageCounter(Console& con) : con_(con) {}
-  void Count() {
-    if (lines_ + 1 == PageLines()) {
-      con_.PauseForKey();
-      lines_ = 0;
-    } else {
+  PageCounter(Console& con, AbortWatch& abort) : con_(con), abort_(abort) {}
+  // False when Ctrl-C answered the pause: no further line is to be shown.
+  bool Count() {
+    if (lines_ + 1 < PageLines()) {
       ++lines_;
+      return true;
     }
+    lines_ = 0;
+    if (!con_.PauseForKey()) return true;
+    abort_.aborted = true;
+    return false;
   }
   // Whether counting `more` lines would pause for a key.
   bool PausesWithin(std::size_t more) const {
@@ -79,6 +83,7 @@ class PageCounter {
     return window.bottom - window.top;
   }
   Console& con_;
+  AbortWatch& abort_;
   int lines_ = 0;
 };
 
@@ -104,7 +109,7 @@ class HeldScreen {
         continue;
       }
       con_.WriteLn(part.text);
-      if (page_) page_->Count();
+      if (page_ && !page_->Count()) break;
     }
     parts_.clear();
   }
@@ -152,7 +157,7 @@ void DumpChannels(Rig& rig) {
   }
   EndMemoryTransfer(rig);
   con.WaitForKey();
-  RedrawStatus(rig);
+  con.Tell(Reaction::ScreenUsed);
 }
 
 void ListChannels(Channels& channels) {
@@ -160,13 +165,15 @@ void ListChannels(Channels& channels) {
   Console& con = rig.con;
   BeginMemoryTransfer(rig);
   con.UseWholeScreen();
-  PageCounter page(con);
   AbortWatch abort(con);
+  PageCounter page(con, abort);
   HeldScreen held(con, &page);
   // An int, not the index's own width: with MemCh 255 an 8-bit counter never ends.
   for (int index = 0; index <= rig.limits.memCh && !abort.aborted; ++index) {
     std::optional<cat::MrAnswer> record;
     if (!ReadChannel(rig, index, record, held.flush())) return;
+    // Ctrl-C at a pause while the command was out: this channel is not shown.
+    if (abort.aborted) break;
     const std::string label = Label(index, record);
     if (!Filled(record)) {
       held.WriteLn(PadOrCut(label, kListWidth));

@@ -25,8 +25,8 @@ bool MemoryTransfersOffered(Rig& rig, std::string_view word) {
   if (rig.limits.memoryLayout == cat::MemoryLayout::Later) {
     // A kit answers with a later rig's identity and a wider status answer, and
     // would let every channel read run into its time-out.
-    if (rig.ifAnswerLength == 0) PollStatus(rig);
-    if (rig.ifAnswerLength > cat::kShortestIf) {
+    if (rig.state.IfLength() == 0) PollStatus(rig);
+    if (rig.state.IfLength() > cat::kShortestIf) {
       rig.con.WriteLn(head + "this rig (its status answer is a kit's: no memory channels)");
       return false;
     }

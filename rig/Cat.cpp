@@ -267,6 +267,22 @@ std::optional<MrAnswer> DecodeMr(std::string_view a, const MemoryFormat& format)
   return r;
 }
 
+bool ReadsChannel(std::string_view a, char half, int index, int channelsPerBank) {
+  if (a.size() != kMr.length || At(a, kMr.half) != half) return false;
+  std::string named(Cut(a, kMr.channel));
+  if (!named.empty() && (named[0] == '0' || named[0] == ' ')) named[0] = '1';
+  const std::string_view hz = Cut(a, kMr.hz);
+  return named == ChannelText(index, channelsPerBank) && hz.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool ReadsChannel(std::string_view a, char half, int index, const MemoryFormat& format) {
+  if (format.layout != MemoryLayout::Later) return ReadsChannel(a, half, index, format.channelsPerBank);
+  if (a.size() < kLaterMr.length || a.size() > kLaterMr.longest || At(a, kLaterMr.half) != half) return false;
+  const std::string_view hz = Cut(a, kLaterMr.hz);
+  return Cut(a, kLaterMr.channel) == ChannelText(index, format) &&
+         hz.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool DecodeLock(std::string_view answer) { return answer == Lock(true); }
 
 std::string IdentityDigits(std::string_view idAnswer) { return std::string(Cut(idAnswer, kIdentity)); }

@@ -109,6 +109,11 @@ struct MrAnswer {
 };
 std::optional<MrAnswer> DecodeMr(std::string_view answer, int channelsPerBank);
 std::optional<MrAnswer> DecodeMr(std::string_view answer, const MemoryFormat& format);
+// Whether `answer` is the record that ReadMemory(half, index) asked for: that
+// half of that channel, with a frequency of digits only. A rig without banks
+// names its channels with the bank digit "0" or a blank.
+bool ReadsChannel(std::string_view answer, char half, int index, int channelsPerBank);
+bool ReadsChannel(std::string_view answer, char half, int index, const MemoryFormat& format);
 
 // Whether an answer to "LK" says the front panel is locked.
 bool DecodeLock(std::string_view answer);

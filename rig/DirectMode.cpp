@@ -42,26 +42,26 @@ void CmdTscom(Rig& rig, const CommandLine&) {
   Console& con = rig.con;
   con.UseWholeScreen();
   con.WriteLn();
-  con.Write(con.Msg(17));
+  con.Write(con.Msg(Message::DirectMode));
   con.screen.HighVideo();
-  con.Write(con.Msg(18));
+  con.Write(con.Msg(Message::Exit));
   con.screen.LowVideo();
-  con.WriteLn(con.Msg(19));
+  con.WriteLn(con.Msg(Message::ToTerminate));
   con.screen.SetCursorShape(CursorShape::Normal);
   std::string line;
   do {
     con.WriteLn();
-    con.Write(MessageText(20, WithName(rig.limits.name)));
+    con.Write(MessageText(Message::DirectPrompt, WithName(rig.limits.name)));
     line = UpperCase(ReadPlainLine(con));
     con.WriteLn();
     std::string answer;
     // EXIT itself goes to the rig too; its outcome is shown before the mode ends.
     if (rig.link.Query(line, answer))
-      con.WriteLn(rig.limits.name + con.Msg(21) + answer);
+      con.WriteLn(rig.limits.name + con.Msg(Message::RespondsWith) + answer);
     else
-      con.WriteLn(rig.limits.name + con.Msg(22));
-  } while (line != "EXIT");
-  RedrawStatus(rig);
+      con.WriteLn(rig.limits.name + con.Msg(Message::NotResponding));
+  } while (line != con.Msg(Message::Exit));
+  con.Tell(Reaction::ScreenUsed);
 }
 
 }  // namespace talvor

@@ -140,12 +140,12 @@ bool SwitchSplit(Rig& rig, bool on, char receiveVfo) {
 
 int32_t CurrentHz(Rig& rig) {
   PollStatus(rig);
-  const int64_t hz = rig.status.frequency;
+  const int64_t hz = rig.state.Status().frequency;
   return hz > INT32_MAX ? 0 : static_cast<int32_t>(hz);
 }
 
 void SendFrequency(Rig& rig, int64_t hz) {
-  const char vfo = rig.status.vfoFunction;
+  const char vfo = rig.state.Status().vfoFunction;
   // In memory mode (or an unknown function) "F" and a letter would be garbage.
   if (vfo != 'A' && vfo != 'B') return;
   rig.link.SendCommand(cat::SetVfoFrequency(vfo, hz));
@@ -194,7 +194,7 @@ void TuneBy(Rig& rig, Direction dir, int32_t amount) {
 
 void StepMemory(Rig& rig, Direction dir) {
   PollStatus(rig);
-  int n = rig.status.channel + (dir == Direction::Up ? 1 : -1);
+  int n = rig.state.Status().channel + (dir == Direction::Up ? 1 : -1);
   if (n < 0) n = rig.limits.memCh;
   if (n > rig.limits.memCh) n = 0;
   rig.link.SendCommand(cat::SelectChannel(n, rig.limits.Memory()));
@@ -203,17 +203,17 @@ void StepMemory(Rig& rig, Direction dir) {
 void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countWord, bool quiet) {
   Console& con = rig.con;
   if (count == 0 && !countWord.empty()) {
-    con.WriteLn(con.Msg(60));
+    con.WriteLn(con.Msg(Message::UpDownUsage));
     return;
   }
-  if (count > (rig.limits.memCh + 1) / 2 && rig.status.vfoFunction == 'M') {
-    con.ShowWarning(con.Msg(59));
+  if (count > (rig.limits.memCh + 1) / 2 && rig.state.Status().vfoFunction == 'M') {
+    con.ShowWarning(con.Msg(Message::HalfMaxMemSteps));
     return;
   }
   if (count == 0) count = 1;
   uint32_t made = 0;
   while (made < count) {
-    if (rig.status.vfoFunction == 'M')
+    if (rig.state.Status().vfoFunction == 'M')
       StepMemory(rig, dir);
     else
       rig.link.SendCommand(cat::Step(dir == Direction::Up));
@@ -221,7 +221,7 @@ void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countW
     if (con.PollKey() == PollResult::KeyAbort) break;
   }
   if (!quiet)
-    con.WriteLn(" " + std::to_string(made) + con.Msg(56) + con.Msg(dir == Direction::Up ? 57 : 58));
+    con.WriteLn(" " + std::to_string(made) + con.Msg(Message::StepsUnder) + con.Msg(dir == Direction::Up ? Message::Up : Message::Down));
 }
 
 }  // namespace talvor

@@ -18,7 +18,7 @@ std::string ShownVfo(const std::optional<int64_t>& hz) {
 // ParseFrequency with the range check, message 62 when it fails.
 std::optional<int64_t> TypedFrequency(Rig& rig, std::string_view text) {
   const std::optional<int64_t> hz = ParseFrequency(text, true, rig.limits);
-  if (!hz) rig.con.WriteLn(rig.con.Msg(62));
+  if (!hz) rig.con.WriteLn(rig.con.Msg(Message::FrequencyOutOfRange));
   return hz;
 }
 
@@ -36,44 +36,44 @@ void RunMode(Rig& rig, const std::string& word) {
 void CmdVfo(Rig& rig, const CommandLine& cmd) {
   Console& con = rig.con;
   PollStatus(rig);
-  const char vfo = rig.status.vfoFunction;
+  const char vfo = rig.state.Status().vfoFunction;
   if (cmd.param1.empty()) {
-    con.WriteLn("  VFO A: " + ShownVfo(rig.status.vfoA) + (vfo == 'A' ? con.Msg(32) : ""));
-    con.WriteLn("  VFO B: " + ShownVfo(rig.status.vfoB) + (vfo == 'B' ? con.Msg(32) : ""));
+    con.WriteLn("  VFO A: " + ShownVfo(rig.state.Status().vfoA) + (vfo == 'A' ? con.Msg(Message::Active) : ""));
+    con.WriteLn("  VFO B: " + ShownVfo(rig.state.Status().vfoB) + (vfo == 'B' ? con.Msg(Message::Active) : ""));
   } else if (cmd.param1 == "A" || cmd.param1 == "B") {
     if (cmd.param2.empty()) {
       SelectVfo(rig, cmd.param1 == "A" ? '0' : '1');
-      con.WriteLn(con.Msg(15) + con.Msg(33) + cmd.param1);
+      con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::SwitchedToVfo) + cmd.param1);
     } else {
       if (const std::optional<int64_t> hz = TypedFrequency(rig, cmd.param2)) {
         rig.link.SendCommand(cat::SetVfoFrequency(cmd.param1[0], *hz));
-        con.WriteLn(con.Msg(15) + con.Msg(34) + cmd.param1);
+        con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::LoadedIntoVfo) + cmd.param1);
         // The VFO that was loaded may not be the one the rig is on, so the current
         // frequency need not change: re-read both, or VFO would show the old value.
-        InvalidateStatus(rig);
+        rig.state.Forget();
       }
     }
   } else {
     const std::optional<int64_t> hz = TypedFrequency(rig, cmd.param1);
     if (vfo != 'A' && vfo != 'B') {
       // Also when the rig reported no known function: "F" and a blank is no command.
-      con.WriteLn(con.Msg(35));
+      con.WriteLn(con.Msg(Message::ChooseVfoFirst));
     } else if (hz) {
       rig.link.SendCommand(cat::SetVfoFrequency(vfo, *hz));
       if (!cmd.param2.empty())
         RunMode(rig, cmd.param2);
       else
         rig.link.SendCommand(cat::SetMode(DefaultMode(*hz)));
-      con.WriteLn(con.Msg(15) + con.Msg(34) + vfo);
+      con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::LoadedIntoVfo) + vfo);
     }
   }
-  UpdateStatus(rig);
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 void CmdVfoMemory(Rig& rig, const CommandLine&) {
   if (!rig.con.PanelShown()) PollStatus(rig);
   if (!rig.con.dispatch) return;
-  switch (rig.status.vfoFunction) {
+  switch (rig.state.Status().vfoFunction) {
     case 'A': rig.con.dispatch("VFO B"); break;
     case 'B': rig.con.dispatch("MEMORY ON"); break;
     default: rig.con.dispatch("VFO A"); break;
@@ -91,9 +91,9 @@ void CmdStep(Rig& rig, const CommandLine& cmd) {
   } else if (const auto step = ParseNumber(p)) {
     rig.tuningStep = static_cast<uint16_t>(*step);
     rig.autoRange = false;
-    con.WriteLn(con.Msg(15) + con.Msg(52) + std::to_string(rig.tuningStep));
+    con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::StepSetTo) + std::to_string(rig.tuningStep));
   } else {
-    con.ShowWarning(con.Msg(51));  // the step keeps its value
+    con.ShowWarning(con.Msg(Message::NumberExpected));  // the step keeps its value
   }
 }
 
@@ -108,7 +108,7 @@ void CmdDown(Rig& rig, const CommandLine& cmd) {
 }
 
 void TuningKey(Rig& rig, uint8_t scan) {
-  const RigStatus& s = rig.status;  // as the last poll left it
+  const RigStatus& s = rig.state.Status();  // as the last poll left it
   const bool memory = s.vfoFunction == 'M';
   switch (scan) {
     case keys::kHome: if (!memory) TuneBy(rig, Direction::Up, 100'000); break;

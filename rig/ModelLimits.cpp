@@ -13,6 +13,8 @@ constexpr int kMaxChannelsPerBank = 100;  // two channel digits
 bool FunctionsApart(std::string_view digits) { return digits == "008" || digits == "009"; }
 // The model whose memory transfer runs on VFO A with the panel unlocked.
 bool TransfersOnVfoA(std::string_view digits) { return digits == "003"; }
+// The receiver: its channels hold what it listens to, and nothing to transmit.
+bool KeepsNoTransmitData(std::string_view digits) { return digits == "005"; }
 }  // namespace
 
 bool RigSpec::Receives(int64_t hz) const {
@@ -50,11 +52,11 @@ void RigSpec::LearnIdentity(std::string_view digits) {
   functionSelect = FunctionsApart(digits) ? FunctionSelect::Apart : FunctionSelect::Together;
   narrowCw = FunctionsApart(digits);
   transferOnVfoA = TransfersOnVfoA(digits);
-  // What every model of the family has: split by SP, transmit data in channels
-  // 90 and up, the 23-character memory layout and the family's mode names.
+  firstSplitChannel = KeepsNoTransmitData(digits) ? kNoSplitChannels : kFirstSplitChannel;
+  // What every model of the family has: split by SP, the 23-character memory
+  // layout and the family's mode names.
   const RigSpec family;
   splitControl = family.splitControl;
-  firstSplitChannel = family.firstSplitChannel;
   memoryLayout = family.memoryLayout;
   modeNames = family.modeNames;
 }

@@ -26,6 +26,10 @@ enum class SplitControl : uint8_t {
   None,  // the model has no split TALVOR can switch
 };
 
+// Past every channel index: no channel keeps transmit data.
+inline constexpr int kNoSplitChannels = 256;
+inline constexpr int kFirstSplitChannel = 90;
+
 struct RigSpec {
   std::string name{kUnknownModel};  // at most 6 characters
   int32_t minRxFreq = 30;       // kHz
@@ -47,8 +51,9 @@ struct RigSpec {
   bool transferOnVfoA = false;
   // The narrow CW filter (mode 7) can be stored in a channel.
   bool narrowCw = false;
-  // The first channel index that keeps transmit data of its own.
-  int firstSplitChannel = 90;
+  // The first channel index that keeps transmit data of its own;
+  // kNoSplitChannels on a model that keeps none (a receiver).
+  int firstSplitChannel = kFirstSplitChannel;
   // The layout of MR and MW, and with it how channels are numbered.
   cat::MemoryLayout memoryLayout = cat::MemoryLayout::Family;
   // The name of each mode digit 0-9, three characters; an empty one is a digit

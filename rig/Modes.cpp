@@ -46,7 +46,7 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   const std::string& p = cmd.param1;
   if (!p.empty() && IsPrefixOf(p, "TOGGLE")) {
     const int top = std::clamp<int>(rig.limits.maxModes, 1, kModesWithWord);
-    int next = ModeValue(rig.status.mode) + 1;
+    int next = ModeValue(rig.state.Status().mode) + 1;
     if (next > top) next = 1;
     if (con.dispatch) con.dispatch("MODE " + std::string(ModeNames[next]));
     return;
@@ -54,18 +54,18 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   const char d = ParseMode(p);
   if (d == '0') {
     PollStatus(rig);
-    con.WriteLn(con.Msg(30) + std::string(ModeName(rig.status.mode, rig.limits)));
-    con.WriteLn(con.Msg(31));
+    con.WriteLn(con.Msg(Message::CurrentMode) + std::string(ModeName(rig.state.Status().mode, rig.limits)));
+    con.WriteLn(con.Msg(Message::PossibleModes));
     return;
   }
-  con.WriteLn(con.Msg(15) + con.Msg(29) + std::string(ModeName(d, rig.limits)));
+  con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::ModeSetTo) + std::string(ModeName(d, rig.limits)));
   rig.link.SendCommand(cat::SetMode(d));
-  UpdateStatus(rig);
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 bool TransmitAllowed(Rig& rig) {
   int64_t f = CurrentHz(rig);
-  const RigStatus& s = rig.status;
+  const RigStatus& s = rig.state.Status();
   // An IF answer without a readable frequency: the VFO's own reading stands in.
   if (f == 0) f = (s.vfoFunction == 'B' ? s.vfoB : s.vfoA).value_or(0);
   if (s.split) {
@@ -93,22 +93,26 @@ void CmdTx(Rig& rig, const CommandLine&) {
   Console& con = rig.con;
   if (TransmitAllowed(rig)) {
     rig.link.SendCommand(cat::Transmit());
-    con.WriteLn(con.Msg(15) + con.Msg(54));
+    // Known at once, not at the next poll: an end of the program before that
+    // poll's answer still unkeys the rig.
+    rig.state.LearnTransmitting(true);
+    con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::SwitchedToTx));
   } else {
-    con.ShowWarning(con.Msg(55));
+    con.ShowWarning(con.Msg(Message::TooLowForTransmitter));
   }
-  UpdateStatus(rig);
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 void CmdRx(Rig& rig, const CommandLine&) {
   rig.link.SendCommand(cat::Receive());
-  rig.con.WriteLn(rig.con.Msg(15) + rig.con.Msg(53));
-  UpdateStatus(rig);
+  rig.state.LearnTransmitting(false);
+  rig.con.WriteLn(rig.con.Msg(Message::Ok) + rig.con.Msg(Message::SwitchedToRx));
+  rig.con.Tell(Reaction::RigChanged);
 }
 
 void CmdPtt(Rig& rig, const CommandLine& cmd) {
   if (!rig.con.PanelShown()) PollStatus(rig);
-  if (rig.status.transmitting)
+  if (rig.state.Status().transmitting)
     CmdRx(rig, cmd);
   else
     CmdTx(rig, cmd);

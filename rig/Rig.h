@@ -9,7 +9,7 @@
 #include "console/Console.h"
 #include "link/Exchange.h"
 #include "rig/ModelLimits.h"
-#include "rig/RigStatus.h"
+#include "rig/RigState.h"
 
 namespace talvor {
 
@@ -19,18 +19,12 @@ struct Rig {
   Console& con;
 
   RigSpec limits;
-  RigStatus status;
-  // The current frequency when VFO A, VFO B and the memory frequency were
-  // last read; empty when they are to be read at the next poll.
-  std::optional<int64_t> storedReadFor;
+  // What is known of the transceiver: the only picture of it there is.
+  RigState state{link, con.clock, limits};
   std::string lastAnswer;
   uint16_t tuningStep = 0;  // Hz
   // An IF answer that could not be read has been reported.
   bool unreadableIfTold = false;
-  // The length of the last IF answer that was read (0: none yet). A wider one
-  // than the family's comes from a kit, which answers as a later rig but has
-  // no memory channels.
-  std::size_t ifAnswerLength = 0;
   bool autoRange = true;
 
   // Ends the program through the exit chain (1111 when the rig stops answering).

@@ -18,8 +18,7 @@ constexpr int64_t kClockRetryNs = 50'000'000;
 
 PanelStyle StyleOf(const Console& con) { return PanelStyle{con.scheme, con.colorEnabled}; }
 
-PanelFields FieldsOf(const Rig& rig, StationNotes& notes) {
-  const RigStatus& st = rig.status;
+PanelFields FieldsOf(const RigStatus& st, const RigSpec& limits, StationNotes& notes) {
   PanelFields f;
   f.offset = st.offset;
   f.offsetHz = st.offsetHz;
@@ -27,7 +26,7 @@ PanelFields FieldsOf(const Rig& rig, StationNotes& notes) {
   f.xitEnabled = st.xitEnabled;
   f.channel = TwoDigits(st.channel);
   f.transmitting = st.transmitting;
-  f.modeName = std::string(ModeName(st.mode, rig.limits));
+  f.modeName = std::string(ModeName(st.mode, limits));
   f.amfm = st.mode == '4' || st.mode == '5';
   f.vfoFunction = st.vfoFunction;
   f.scanning = st.scanning;
@@ -74,8 +73,8 @@ void StatusView::DrawFrameOn(bool wholeScreen) {
   scale_ = ComputeScale(rig_.limits.minRxFreq, rig_.limits.maxRxFreq);
   // The frame is drawn on a cleared panel: every field goes again, and the
   // stored frequencies are read anew for it.
-  InvalidateStatus(rig_);
-  snapshot_ = RigStatus{};
+  rig_.state.Forget();
+  drawn_.reset();
   talvor::DrawFrame(rig_.con.screen, StyleOf(rig_.con), rig_.limits.name, scale_.scaleStart,
                     scale_.kHzPerCell, wholeScreen ? FrameArea::WholeScreen : FrameArea::PanelOnly);
 }
@@ -93,21 +92,34 @@ void StatusView::Update(bool poll) {
   std::time_t now = con.wallClock();
   ObserveSecond(clockPhase_, con.clock.NowNs(), now);
   WriteClock(s, style, ClockText(now));
-  if (!(rig_.status == snapshot_)) {
-    WriteFields(s, style, scale_, FieldsOf(rig_, notes_));
-    snapshot_ = rig_.status;
+  PanelFields fields = Fields();
+  const uint64_t forgotten = rig_.state.Forgotten();
+  if (!drawn_ || drawnAfterForgetting_ != forgotten || !(*drawn_ == fields)) {
+    WriteFields(s, style, scale_, fields);
+    drawn_ = std::move(fields);
+    drawnAfterForgetting_ = forgotten;
   }
   LeavePanel(s, style, cursor);
 }
+
+PanelFields StatusView::Fields() const { return FieldsOf(rig_.state.Status(), rig_.limits, notes_); }
 
 void StatusView::Refresh() { Update(true); }
 
 void StatusView::ShowLastStatus() { Update(false); }
 
 void StatusView::ForceRefresh() {
-  InvalidateStatus(rig_);
-  snapshot_ = RigStatus{};
+  rig_.state.Forget();
   Refresh();
+}
+
+void StatusView::Follow(Reaction reaction) {
+  // The commands that read the status without polling find the change.
+  if (reaction == Reaction::RigChanged && !shown_) {
+    PollStatus(rig_);
+    return;
+  }
+  Panel::Follow(reaction);
 }
 
 void StatusView::Redraw() {
@@ -155,13 +167,13 @@ void CmdInformation(StatusView& view, const CommandLine& cmd) {
                  [&](bool on) {
                    view.SetShown(on);
                    if (on)
-                     view.Redraw();
+                     con.Tell(Reaction::ScreenUsed);
                    else
                      con.UseWholeScreen();
                  },
              .refused = {},
              .after = {},
-             .other = [&con] { con.WriteLn(con.Msg(16)); }});
+             .other = [&con] { con.WriteLn(con.Msg(Message::SwitchParameters)); }});
 }
 
 }  // namespace talvor

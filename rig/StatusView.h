@@ -1,9 +1,10 @@
 #pragma once
 // The status panel's owner: whether it is shown, its scale, the clock's phase,
-// the idle timer and the copy of the status last drawn. It draws the panel from
-// the transceiver's status and is the console's Panel.
+// the idle timer and the fields it last drew. It draws the panel from the rig's
+// state, which it reads and never copies, and is the console's Panel.
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 #include "console/Panel.h"
 #include "rig/Rig.h"
@@ -28,13 +29,9 @@ class StatusView final : public Panel {
   void ShowLastStatus() override;
   int64_t TickClock() override;
   TickTimer& IdleTimer() override { return idleTimer_; }
-
-  // Something outside the panel changed the transceiver: the next refresh
-  // reads every stored frequency again and rewrites every field.
-  void ForgetSnapshot() {
-    rig_.storedReadFor.reset();
-    snapshot_ = RigStatus{};
-  }
+  // The panel's way with each reaction, and for a changed rig behind a hidden
+  // panel the status poll.
+  void Follow(Reaction reaction) override;
 
   // Shown or hidden; nothing is drawn or cleared.
   void SetShown(bool shown) { shown_ = shown; }
@@ -43,8 +40,11 @@ class StatusView final : public Panel {
   void DrawFrame();
 
   Rig& rig() const { return rig_; }
-  // The status as it was last drawn.
-  const RigStatus& Snapshot() const { return snapshot_; }
+  // What the fields show of the rig's state as it stands now.
+  PanelFields Fields() const;
+  // What the fields were last written with; none when every field is to be
+  // written by the next refresh.
+  const std::optional<PanelFields>& Drawn() const { return drawn_; }
   const PanelScale& Scale() const { return scale_; }
 
   // When the wall clock's second turns over, learnt from the clock checks, so
@@ -69,7 +69,12 @@ class StatusView final : public Panel {
   PanelScale scale_;
   ClockPhase clockPhase_;
   TickTimer idleTimer_;
-  RigStatus snapshot_;
+  // Drawing state, not the rig's: what the field cells hold, so that a
+  // refresh writes only when the picture they show changed, and the number of
+  // times the rig's state had been forgotten when they were written (a state
+  // forgotten since has every field written again).
+  std::optional<PanelFields> drawn_;
+  uint64_t drawnAfterForgetting_ = 0;
 };
 
 // INFORMATION and IF: shows or hides the panel.

@@ -1,5 +1,6 @@
 #include "rig/Switches.h"
 
+#include <optional>
 #include <string>
 
 #include "console/SwitchGrammar.h"
@@ -12,17 +13,13 @@ namespace talvor {
 namespace {
 
 constexpr uint16_t kMaxRitSteps = 120;
-constexpr int kMsgIsOn = 13, kMsgIsOff = 14, kMsgOk = 15, kMsgUse = 16,
-              kMsgLocked = 25, kMsgUnlocked = 26, kMsgLockOn = 27, kMsgLockOff = 28,
-              kMsgSwitchedOn = 38, kMsgSwitchedOff = 39, kMsgCleared = 40, kMsgUp = 41,
-              kMsgDown = 42, kMsgSteps = 43, kMsgRitUse = 44, kMsgNoSplit = 50;
 constexpr std::string_view kSplitUnavailable = "SPLIT is not available on this model";
 
 // One switch whose state lives in the transceiver.
 struct RigSwitch {
   bool RigStatus::*state;
   std::string (*command)(bool on);
-  int onText, offText;  // the switched report: " OK, " + keyword + text
+  Message onText, offText;  // the switched report: " OK, " + keyword + text
   // LOCK: the panel does not show the lock, so its state is always asked with
   // "LK", and its reports name the transceiver instead of the keyword.
   bool asksLock;
@@ -30,23 +27,23 @@ struct RigSwitch {
   // SPLIT is switched the model's way (SwitchSplit), not by `command`.
   bool byModel;
   // RIT and XIT show their offset after the query and poll after every run.
-  int queryTail;  // message, 0 for none
+  std::optional<Message> queryTail;
   bool pollsAfter;
 };
 
-constexpr RigSwitch kLock{&RigStatus::locked, cat::Lock, kMsgLockOn, kMsgLockOff,
-                          true, false, false, 0, false};
-constexpr RigSwitch kScan{&RigStatus::scanning, cat::Scan, kMsgIsOn, kMsgIsOff,
-                          false, false, false, 0, false};
-constexpr RigSwitch kSplit{&RigStatus::split, cat::Split, kMsgIsOn, kMsgIsOff,
-                           false, true, true, 0, false};
-constexpr RigSwitch kRit{&RigStatus::ritEnabled, cat::Rit, kMsgSwitchedOn, kMsgSwitchedOff,
-                         false, false, false, 37, true};
-constexpr RigSwitch kXit{&RigStatus::xitEnabled, cat::Xit, kMsgSwitchedOn, kMsgSwitchedOff,
-                         false, false, false, 61, true};
+constexpr RigSwitch kLock{&RigStatus::locked, cat::Lock, Message::RigLocked, Message::RigUnlocked,
+                          true, false, false, std::nullopt, false};
+constexpr RigSwitch kScan{&RigStatus::scanning, cat::Scan, Message::IsOn, Message::IsOff,
+                          false, false, false, std::nullopt, false};
+constexpr RigSwitch kSplit{&RigStatus::split, cat::Split, Message::IsOn, Message::IsOff,
+                           false, true, true, std::nullopt, false};
+constexpr RigSwitch kRit{&RigStatus::ritEnabled, cat::Rit, Message::SwitchedOn, Message::SwitchedOff,
+                         false, false, false, Message::RitValue, true};
+constexpr RigSwitch kXit{&RigStatus::xitEnabled, cat::Xit, Message::SwitchedOn, Message::SwitchedOff,
+                         false, false, false, Message::XitValue, true};
 
-void ReportSwitched(Rig& rig, const CommandLine& cmd, int message) {
-  rig.con.WriteLn(rig.con.Msg(kMsgOk) + cmd.keyword + rig.con.Msg(message));
+void ReportSwitched(Rig& rig, const CommandLine& cmd, Message message) {
+  rig.con.WriteLn(rig.con.Msg(Message::Ok) + cmd.keyword + rig.con.Msg(message));
 }
 
 // The switch rule over one row of the table.
@@ -58,32 +55,32 @@ SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) 
       QueryLock(rig);
     else
       PollStatus(rig);
-    return rig.status.*row.state;
+    return rig.state.Status().*row.state;
   };
   a.stateForToggle = [&rig, &row] {
     if (row.asksLock)
       QueryLock(rig);
     else if (!rig.con.PanelShown())  // the panel keeps the status fresh
       PollStatus(rig);
-    return rig.status.*row.state;
+    return rig.state.Status().*row.state;
   };
   a.report = [&rig, &con, &cmd, &row](bool on) {
     if (row.asksLock) {
-      con.WriteLn(rig.limits.name + con.Msg(on ? kMsgLocked : kMsgUnlocked));
+      con.WriteLn(rig.limits.name + con.Msg(on ? Message::IsLocked : Message::IsUnlocked));
     } else {
       const std::string tail =
-          row.queryTail ? MessageText(row.queryTail, WithOffset(rig.status.offset)) : std::string();
+          row.queryTail ? MessageText(*row.queryTail, WithOffset(rig.state.Status().offset)) : std::string();
       ReportSwitchState(con, cmd, on, tail);
     }
   };
   a.turn = [&rig, &con, &cmd, &row](bool on) {
     if (row.asksLock)
-      con.WriteLn(con.Msg(kMsgOk) + con.Msg(on ? row.onText : row.offText));
+      con.WriteLn(con.Msg(Message::Ok) + con.Msg(on ? row.onText : row.offText));
     else
       ReportSwitched(rig, cmd, on ? row.onText : row.offText);
     // Receive stays on the VFO in use; split transmits on the other one.
     if (row.byModel)
-      SwitchSplit(rig, on, rig.status.vfoFunction);
+      SwitchSplit(rig, on, rig.state.Status().vfoFunction);
     else
       rig.link.SendCommand(row.command(on));
   };
@@ -93,13 +90,13 @@ SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) 
         con.ShowWarning(kSplitUnavailable);
         return true;
       }
-      if (rig.status.vfoFunction != 'M') return false;
-      con.ShowWarning(con.Msg(kMsgNoSplit));
+      if (rig.state.Status().vfoFunction != 'M') return false;
+      con.ShowWarning(con.Msg(Message::NoSplitInMemoryMode));
       return true;
     };
   }
   if (row.pollsAfter) a.after = [&rig] { PollStatus(rig); };
-  a.other = [&con] { con.WriteLn(con.Msg(kMsgUse)); };
+  a.other = [&con] { con.WriteLn(con.Msg(Message::SwitchParameters)); };
   return a;
 }
 
@@ -130,7 +127,7 @@ void CmdRit(Rig& rig, const CommandLine& cmd) {
   SwitchActions a = ActionsOf(rig, cmd, kRit);
   a.other = [&rig, &con, &cmd, &p] {
     if (IsPrefixOf(p, "CLEAR")) {
-      ReportSwitched(rig, cmd, kMsgCleared);
+      ReportSwitched(rig, cmd, Message::Cleared);
       rig.link.SendCommand(cat::ClearRit());
     } else if (IsPrefixOf(p, "UP") || IsPrefixOf(p, "DOWN")) {
       const bool up = IsPrefixOf(p, "UP");
@@ -143,10 +140,10 @@ void CmdRit(Rig& rig, const CommandLine& cmd) {
         ++made;
         if (con.PollKey() == PollResult::KeyAbort) break;
       }
-      con.WriteLn(con.Msg(kMsgOk) + cmd.keyword + con.Msg(up ? kMsgUp : kMsgDown) +
-                  std::to_string(made) + con.Msg(kMsgSteps));
+      con.WriteLn(con.Msg(Message::Ok) + cmd.keyword + con.Msg(up ? Message::Incremented : Message::Decremented) +
+                  std::to_string(made) + con.Msg(Message::Steps));
     } else {
-      con.WriteLn(con.Msg(kMsgRitUse));
+      con.WriteLn(con.Msg(Message::RitParameters));
     }
   };
   RunSwitch(ClassifySwitch(p), a);

@@ -155,6 +155,31 @@ bool ScriptedKeyboard::WaitKey(int64_t deadlineNs) {
   return false;
 }
 
+bool ScriptedKeyboard::TakeWaiting(Key key) {
+  const int64_t now = clock_.NowNs();
+  for (auto it = queue_.begin(); it != queue_.end() && it->at <= now; ++it) {
+    if (it->key == key) {
+      queue_.erase(it);
+      return true;
+    }
+  }
+  return queue_.empty() && whenExhausted.keyForEver && whenExhausted.key == key;
+}
+
+bool ScriptedKeyboard::WaitNewKey(int64_t deadlineNs) {
+  if (beforeWait) beforeWait();
+  const int64_t now = clock_.NowNs();
+  const auto next = std::upper_bound(queue_.begin(), queue_.end(), now,
+                                     [](int64_t t, const Entry& e) { return t < e.at; });
+  if (next != queue_.end() && next->at <= deadlineNs) {
+    clock_.AdvanceTo(next->at);
+    return true;
+  }
+  if (queue_.empty() && !whenExhausted.keyForEver) CountExhaustedWait("WaitNewKey");
+  clock_.AdvanceTo(std::min(deadlineNs, ForeverFrom(now)));
+  return false;
+}
+
 void ScriptedKeyboard::DiscardNewArrivals() {
   const int64_t now = clock_.NowNs();
   const int64_t keepUpTo = std::max(readBegan_, lastArrival_);

@@ -123,6 +123,10 @@ class ScriptedKeyboard final : public Keyboard {
   bool KeyPressed() override;
   Key ReadKey() override;
   bool WaitKey(int64_t deadlineNs) override;
+  // The key for ever counts as waiting: taken as often as asked for, and no
+  // newer key comes behind it than those the script still holds.
+  bool TakeWaiting(Key key) override;
+  bool WaitNewKey(int64_t deadlineNs) override;
   // Drops the keys that have arrived later than the last ReadKey began and than
   // the key it returned (keys that arrived together with that key stay).
   void DiscardNewArrivals() override;

@@ -659,7 +659,10 @@ void NcursesTerminal::ReadAvailable(bool ready) {
 }
 
 void NcursesTerminal::TakeDecoded() {
-  while (const auto k = decoder_.Next()) keys_.push_back(Arrival{*k, batch_});
+  while (const auto k = decoder_.Next()) {
+    keys_.push_back(Arrival{*k, batch_});
+    ++arrivals_;
+  }
   bool rang = false;
   for (int n = decoder_.TakeRefused(); n > 0; --n)
     if (active_) rang = beep() == OK;  // a character with no code page 437 form
@@ -727,6 +730,33 @@ Key NcursesTerminal::ReadKey() {
   keys_.pop_front();
   lastKeyBatch_ = a.batch;
   return a.key;
+}
+
+bool NcursesTerminal::TakeWaiting(Key key) {
+  Pump();
+  const auto it = std::find_if(keys_.begin(), keys_.end(), [&](const Arrival& a) { return a.key == key; });
+  if (it == keys_.end()) return false;
+  keys_.erase(it);
+  return true;
+}
+
+bool NcursesTerminal::WaitNewKey(int64_t deadlineNs) {
+  Pump();
+  const uint64_t arrivedBefore = arrivals_;
+  for (;;) {
+    if (arrivals_ != arrivedBefore) return true;
+    if (clock_.NowNs() >= deadlineNs) return false;
+    if (inputGone_) {
+      wait_(-1, 0, deadlineNs);
+      return false;
+    }
+    int64_t wake = deadlineNs;
+    if (decoder_.Pending()) wake = std::min(wake, pendingSinceNs_ + escDelayNs_);
+    wait_(STDIN_FILENO, POLLIN, wake);
+    // Polled again before reading: the program's SIGWINCH handler, which runs
+    // inside the wait, may have read the input that ended it.
+    Pump();
+  }
 }
 
 void NcursesTerminal::DiscardNewArrivals() {

@@ -88,6 +88,8 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard, public Po
   Key ReadKey() override;
   bool WaitKey(int64_t deadlineNs) override;
   bool WaitKeyOrResize(int64_t deadlineNs) override;
+  bool TakeWaiting(Key key) override;
+  bool WaitNewKey(int64_t deadlineNs) override;
   void DiscardNewArrivals() override;
   void DiscardAll() override;
 
@@ -178,6 +180,7 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard, public Po
   uint64_t readBeganBatch_ = 0;  // the latest batch when the last ReadKey began
   uint64_t lastKeyBatch_ = 0;    // the batch of the key it returned
   uint64_t readCalls_ = 0;       // read()s of standard input, ever
+  uint64_t arrivals_ = 0;        // keys decoded, ever
   int64_t pendingSinceNs_ = 0;
   int64_t escDelayNs_ = 50'000'000;
   bool inputGone_ = false;

@@ -51,6 +51,7 @@ struct PanelFields {
   std::optional<int64_t> vfoA, vfoB, memoryFreq;  // hertz; nothing until read
   int64_t frequencyKHz = 0;  // where the bar stands
   std::string stationNote;  // first note of the channel, may be empty
+  bool operator==(const PanelFields&) const = default;
 };
 
 // "09:05:30" in local time (TZ applies).

@@ -23,6 +23,13 @@ class Keyboard {
   // during the wait, so that the prompt sees a terminal that has become too
   // short at once. A keyboard without a terminal of its own only waits.
   virtual bool WaitKeyOrResize(int64_t deadlineNs) { return WaitKey(deadlineNs); }
+  // Takes the first waiting `key` out of the queue; the keys before and behind
+  // it stay waiting, in their order. False when none is waiting; never blocks.
+  virtual bool TakeWaiting(Key key) = 0;
+  // Blocks until a key arrives behind those that were waiting when the call
+  // began, or the deadline (Clock ns) passes: a pause that leaves the keys
+  // typed meanwhile where they are, and still wakes when one comes.
+  virtual bool WaitNewKey(int64_t deadlineNs) = 0;
   // Drops keys that arrived after the last ReadKey began (typed while a key was
   // being handled); keys that had arrived together before it are kept.
   virtual void DiscardNewArrivals() = 0;

@@ -61,7 +61,9 @@ void SimPort::FlushRx() {
 
 void SimPort::WriteBlock(std::string_view bytes) {
   if (vanished_ || released_) return;
-  Send(core_.Feed(bytes), Now() + answerDelayNs_);
+  std::string answer = core_.Feed(bytes);
+  if (!answer.empty() && noise) answer.insert(0, noise());
+  Send(answer, Now() + answerDelayNs_);
 }
 
 void SimPort::WaitIo(int64_t deadlineNs) {

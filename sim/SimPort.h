@@ -8,6 +8,7 @@
 // one the port runs on CLOCK_MONOTONIC and WaitIo really sleeps.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,11 @@ class SimPort final : public SerialPort {
   void SetMuteAfter(int64_t commands) { core_.SetMuteAfter(commands); }
   // Bytes the rig sends by itself (a report, noise), arriving `afterNs` from now.
   void Deliver(std::string_view bytes, int64_t afterNs = 0);
+  // Stray bytes in front of every answer, made for each answer in turn; none
+  // when unset. On a line at its wire pace the noise behind an answer reaches
+  // the port only after the next command has gone out, and so stands in front
+  // of that command's answer (rigsim --pace --noise): this is that line.
+  std::function<std::string()> noise;
   // A front-panel change: the rig reports it when automatic information is on.
   void PanelChanged() { Deliver(core_.PanelChanged()); }
   // The device goes away: Vanished() from now on and nothing arrives any more.

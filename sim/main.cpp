@@ -48,6 +48,7 @@ constexpr const char kUsage[] =
     "  --listen PORT      serve on 127.0.0.1:PORT (0: a free port) to one client at\n"
     "                     a time; a second one is closed at once\n"
     "  --help             this text\n"
+    "  --version          the simulator's version\n"
     "\n"
     "State file: one setting a line, \"#\" starts a comment; frequencies in Hz,\n"
     "modes as digits (1 LSB 2 USB 3 CW 4 FM 5 AM 6 FSK 7 CWN), channels as indexes:\n"
@@ -124,6 +125,9 @@ int main(int argc, char** argv) {
     long long n = 0;
     if (arg == "--help") {
       PrintUsage(stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("rigsim (TALVOR) %s\n", TALVOR_VERSION_NUMBER);
       return 0;
     } else if (arg == "--model") {
       modelId = next();

@@ -101,7 +101,7 @@ TEST(ExitInProcess, EveryEndWritesItsMessageSendsWhatIsDueAndReleasesThePort) {
   for (const Case& c : cases) {
     ChainOver<FakePort> run;
     run.chain.handlerInPlace = c.handlerInPlace;
-    run.ctx.rig.status.transmitting = c.transmitting;
+    run.ctx.rig.state.LearnTransmitting(c.transmitting);
     run.ctx.rig.transferLocked = c.transferLocked;
     if (c.vanished) run.port.Vanish();
 
@@ -136,7 +136,7 @@ TEST(ExitInProcess, EveryEndLeavesTheSimulatedRigReceivingAndUnlocked) {
     run.port.SetSilent(c.rigSilent);
     run.port.core().state().transmitting = true;
     run.port.core().state().locked = true;
-    run.ctx.rig.status.transmitting = true;
+    run.ctx.rig.state.LearnTransmitting(true);
     run.ctx.rig.transferLocked = true;
     const int64_t start = run.clock.NowNs();
 
@@ -144,7 +144,7 @@ TEST(ExitInProcess, EveryEndLeavesTheSimulatedRigReceivingAndUnlocked) {
     EXPECT_EQ(run.port.core().Log(), (std::vector<std::string>{"RX", "LK0"})) << c.what;
     EXPECT_FALSE(run.port.core().state().transmitting) << c.what;
     EXPECT_FALSE(run.port.core().state().locked) << c.what;
-    EXPECT_FALSE(run.ctx.rig.status.transmitting) << c.what;
+    EXPECT_FALSE(run.ctx.rig.state.Status().transmitting) << c.what;
     EXPECT_FALSE(run.ctx.rig.transferLocked) << c.what;
     EXPECT_TRUE(run.port.released()) << c.what;
     // Neither command waits for an answer.
@@ -173,7 +173,7 @@ TEST(ExitInProcess, EveryEndWhileAClientKeepsTheRigKeyedSendsRx) {
   for (const Case& c : cases) {
     ChainOver<SimPort> run;
     run.port.core().state().transmitting = c.clientKeyed;
-    run.ctx.rig.status.transmitting = false;
+    run.ctx.rig.state.LearnTransmitting(false);
     int asked = 0;
     run.chain.keyedFromOutside = [&] {
       ++asked;
@@ -194,7 +194,7 @@ TEST(ExitInProcess, EveryEndWhileAClientKeepsTheRigKeyedSendsRx) {
 TEST(ExitInProcess, AHeldOffLineCostsOneSendTimeOutAndNoMore) {
   ChainOver<FakePort> run;
   run.port.HoldCts(true);
-  run.ctx.rig.status.transmitting = true;
+  run.ctx.rig.state.LearnTransmitting(true);
   run.ctx.rig.transferLocked = true;
   const int64_t start = run.clock.NowNs();
 
@@ -215,7 +215,7 @@ TEST(ExitInProcess, ADeviceVanishingOnTheWayOutEndsUnderTheFirstCode) {
   run.port.HoldCts(true);
   const int64_t vanishAt = run.clock.NowNs() + 100 * kMs;
   run.port.At(vanishAt, [&run] { run.port.Vanish(); });
-  run.ctx.rig.status.transmitting = true;
+  run.ctx.rig.state.LearnTransmitting(true);
   run.ctx.rig.transferLocked = true;
 
   EXPECT_EQ(EndCode(run.chain, 0), 0);
@@ -247,7 +247,7 @@ TEST(ExitInProcess, ASecondEndWhileTheChainRunsFinishesTheFirst) {
   ReenteringDisplay display;
   display.chain = &run.chain;
   run.chain.display = &display;
-  run.ctx.rig.status.transmitting = true;
+  run.ctx.rig.state.LearnTransmitting(true);
   run.ctx.rig.transferLocked = true;
 
   EXPECT_EQ(EndCode(run.chain, 128 + SIGTERM, SIGTERM), 128 + SIGTERM);

@@ -141,7 +141,7 @@ class ExitChainTest : public ::testing::Test {
       chain.rig = &ctx.rig;
       chain.memoryFiles = &ctx.channels.files;
       chain.handlerInPlace = c.handlerInPlace;
-      ctx.rig.status.transmitting = c.transmitting;
+      ctx.rig.state.LearnTransmitting(c.transmitting);
       ctx.rig.transferLocked = c.transferLocked;
       chain.Exit(c.code, c.signal);
     }

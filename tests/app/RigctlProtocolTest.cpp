@@ -39,7 +39,7 @@ class RigctlTest : public RigFixture {
   }
   std::string Ask(std::string_view line) { return protocol.Answer(line, client); }
 
-  RigctlProtocol protocol{rig, &panel};
+  RigctlProtocol protocol{rig};
   RigctlClient client;
 };
 
@@ -238,15 +238,14 @@ TEST_F(RigctlTest, GetsUseAYoungIfAnswerAndReadAgainAfterASet) {
 TEST_F(RigctlTest, ASetInvalidatesThePanelsSnapshot) {
   panel.SetShown(true);
   panel.Refresh();
-  ASSERT_FALSE(panel.Snapshot() == RigStatus{});
-  ASSERT_TRUE(rig.storedReadFor.has_value());
+  ASSERT_TRUE(panel.Drawn());
+  const uint64_t forgotten = rig.state.Forgotten();
   EXPECT_EQ(Ask("F VFOB 7074000"), "RPRT 0\n");
-  EXPECT_TRUE(panel.Snapshot() == RigStatus{});
-  EXPECT_FALSE(rig.storedReadFor.has_value());
+  EXPECT_GT(rig.state.Forgotten(), forgotten) << "the panel rewrites every field";
   Forget();
   panel.Refresh();
   EXPECT_EQ(Count("FB"), 1);
-  EXPECT_EQ(rig.status.vfoB, 7'074'000);
+  EXPECT_EQ(rig.state.Status().vfoB, 7'074'000);
 }
 
 TEST_F(RigctlTest, ModesReadWithTheirWidthsAndSetByTheirDigits) {
@@ -367,14 +366,14 @@ TEST_F(RigctlTest, PttFollowsTheTransmitRuleAndADisconnectUnkeys) {
   EXPECT_EQ(Ask("T VFOA 1"), "RPRT -9\n");
 }
 
-// While a memory transfer holds the rig, sets are refused and gets come from
-// the last status without a word to the rig.
+// While a memory transfer holds the rig, sets are refused (but the one that
+// unkeys it) and gets come from the last status without a word to the rig.
 TEST_F(RigctlTest, TransferLockRefusesSetsAndAnswersGetsFromTheLastStatus) {
   PollStatus(rig);
   Forget();
   rig.transferLocked = true;
   for (const char* line : {"F VFOA 14074000", "M VFOA LSB 0", "V VFOB", "S VFOA 1 VFOB",
-                           "I VFOA 14075000", "T VFOA 1", "T VFOA 0"})
+                           "I VFOA 14075000", "T VFOA 1", "T 1", "\\set_ptt VFOA 2"})
     EXPECT_EQ(Ask(line), "RPRT -9\n") << line;
   EXPECT_EQ(Ask("f VFOA"), "14250000\n");
   EXPECT_EQ(Ask("f VFOB"), "7050000\n");
@@ -392,6 +391,30 @@ TEST_F(RigctlTest, TransferLockRefusesSetsAndAnswersGetsFromTheLastStatus) {
   Forget();
   protocol.Disconnected(client);
   EXPECT_EQ(Sent(), std::vector<std::string>{"RX"});
+  EXPECT_FALSE(State().transmitting);
+}
+
+// A transmitter is unkeyed whenever anyone asks, a memory transfer or not:
+// each form of the request sends RX at once, answers RPRT 0 after it, and the
+// status and the exit chain's count of keying clients follow.
+TEST_F(RigctlTest, UnkeyingIsCarriedOutDuringATransfer) {
+  for (const char* line : {"T 0", "T VFOA 0", "T VFOB 0", "\\set_ptt 0", "\\set_ptt currVFO 0"}) {
+    rig.transferLocked = false;
+    ASSERT_EQ(Ask("T VFOA 1"), "RPRT 0\n") << line;
+    ASSERT_TRUE(protocol.ClientKeyed()) << line;
+    rig.transferLocked = true;
+    Forget();
+    EXPECT_EQ(Ask(line), "RPRT 0\n") << line;
+    EXPECT_EQ(Sent(), std::vector<std::string>{"RX"}) << line;
+    EXPECT_FALSE(State().transmitting) << line;
+    EXPECT_FALSE(protocol.ClientKeyed()) << line;
+    // The status the transfer answers from says so too.
+    EXPECT_EQ(Ask("t"), "0\n") << line;
+  }
+  // Keying stays refused, and sends nothing.
+  Forget();
+  EXPECT_EQ(Ask("T VFOA 1"), "RPRT -9\n");
+  EXPECT_TRUE(Sent().empty());
   EXPECT_FALSE(State().transmitting);
 }
 

@@ -100,6 +100,28 @@ TEST_F(StartUpOverSimulator, RunsTheSequenceInItsOrderAndTakesTheLimitsOfTheAnsw
   EXPECT_EQ(clock.NowNs() - start, 30 * kMs);
 }
 
+// On a noisy line, with stray bytes in front of every answer, the rig is
+// known all the same: the identity is read by its letters, and so is the
+// connection test's "?".
+TEST_F(StartUpOverSimulator, NoiseInFrontOfEveryAnswerStillIdentifiesTheRig) {
+  dir.Write("TALVOR.ID", "ID004 the simulated rig\nNAME SIM440\nMAXRXFREQ 30000\n");
+  for (const std::string& noise : {std::string("\xFF"), std::string("\0\r\n\x7F\x11#Z", 7), std::string("Z;")}) {
+    FakeClock clk;
+    SimPort noisy{&clk};
+    noisy.noise = [&noise] { return noise; };
+    ScriptedKeyboard k{clk};
+    Context c{clk, noisy, k};
+    c.con.programDir = dir.Dir();
+    Watch w;
+    EXPECT_EQ(c.StartUp(kDevice, true, HooksFor(w, [&noisy] { return noisy.core().Log(); })),
+              StartupResult::Connected);
+    EXPECT_EQ(c.rig.lastAnswer, "ID004") << TraceText(noise);
+    EXPECT_EQ(c.rig.limits.name, "SIM440") << TraceText(noise);
+    EXPECT_EQ(c.rig.limits.idDigits, "004") << TraceText(noise);
+    EXPECT_EQ(noisy.core().Log(), (std::vector<std::string>{"", "ID", "AI0"}));
+  }
+}
+
 // Without a description file the defaults apply; the line that says so goes
 // out as plain text and is kept for the banner, and the screen model is clean
 // for the terminal.

@@ -65,10 +65,10 @@ TEST(ShippedStartupScript, RunsEveryLineWithoutAnErrorOrWarning) {
   ASSERT_EQ(after.size(), run.size()) << Joined(after);
   for (std::size_t i = 0; i < run.size(); ++i) {
     const std::string& screen = after[i];
-    EXPECT_EQ(screen.find(MessageText(4)), std::string::npos) << run[i] << "\n" << screen;
+    EXPECT_EQ(screen.find(MessageText(Message::CommandNotFound)), std::string::npos) << run[i] << "\n" << screen;
     EXPECT_EQ(screen.find("Warning:"), std::string::npos) << run[i] << "\n" << screen;
     EXPECT_EQ(screen.find("doesn't exist"), std::string::npos) << run[i] << "\n" << screen;
-    EXPECT_NE(before[i].find(MessageText(5) + run[i] + "\n"), std::string::npos) << run[i] << "\n" << before[i];
+    EXPECT_NE(before[i].find(MessageText(Message::RunEcho) + run[i] + "\n"), std::string::npos) << run[i] << "\n" << before[i];
   }
   EXPECT_TRUE(ctx.panel.Shown()) << "the script shows the status panel";
 }

@@ -275,38 +275,37 @@ TEST(StationInProcess, ALateAnswerIsTakenUpToItsTimeOutAndNotAfter) {
     const std::optional<int64_t> poll = s.HeardAt("IF");
     ASSERT_TRUE(poll) << c.what;
     if (c.code == 0) {
-      EXPECT_EQ(s.ctx.rig.status.frequency, s.port.core().state().vfoHz[0]) << c.what;
-      EXPECT_NE(s.ctx.rig.status.frequency, 0) << c.what;
+      EXPECT_EQ(s.ctx.rig.state.Status().frequency, s.port.core().state().vfoHz[0]) << c.what;
+      EXPECT_NE(s.ctx.rig.state.Status().frequency, 0) << c.what;
       EXPECT_EQ(s.finalLines, Strings{" TALVOR terminated by user"}) << c.what;
     } else {
       EXPECT_EQ(s.endedAt - *poll, kReceiveLimit) << c.what;
       EXPECT_EQ(s.finalLines, Strings{kNoResponse}) << c.what;
-      EXPECT_EQ(s.ctx.rig.status, RigStatus{}) << c.what << ": nothing of the late answer was taken";
+      EXPECT_EQ(s.ctx.rig.state.Status(), RigStatus{}) << c.what << ": nothing of the late answer was taken";
     }
     s.ExpectGivenBack();
   }
 }
 
 // 6. Stray bytes on the line. Bytes that came before a command are flushed
-// with it; bytes that come between a command and its answer are part of the
-// answer, which is taken up to the first ";" as always and is then a bad
-// answer: an IF, FA or FB answer of another length changes nothing, and the
-// next exchange is clean again. (On a real line bytes that trail an answer by a
-// moment arrive after the next command's flush and fall into its answer: the
-// paced end-to-end session shows that.)
-TEST(StationInProcess, StrayBytesMakeTheAnswerTheyFallIntoABadOne) {
+// with it; bytes that come between a command and its answer stand in front of
+// the answer's letters and are thrown away, as is a stray piece closed by its
+// own ";": every answer is taken as the rig gave it. (On a real line bytes that
+// trail an answer by a moment arrive after the next command's flush and stand
+// in front of its answer: the paced end-to-end session shows that.)
+TEST(StationInProcess, StrayBytesAheadOfAnAnswerAreThrownAway) {
   struct Case {
     const char* what;
     const char* command;
     std::string bytes;
-    bool ifTaken, faTaken, fbTaken;
   };
   const Case cases[] = {
-      {"control bytes ahead of IF", "IF", std::string("\x01\xFE\x00", 3), false, false, false},
-      {"a stray \";\" ahead of IF", "IF", "~;", false, false, false},
-      {"ahead of FA", "FA", "\x07\x1B", true, false, true},
-      {"ahead of FB", "FB", "\xFF", true, true, false},
-      {"before IF was sent", "AI0", "xyz", true, true, true},
+      {"control bytes ahead of IF", "IF", std::string("\x01\xFE\x00", 3)},
+      {"a stray \";\" ahead of IF", "IF", "~;"},
+      {"a stray answer ahead of IF", "IF", "FA00007000000;"},
+      {"ahead of FA", "FA", "\x07\x1B"},
+      {"ahead of FB", "FB", "\xFF"},
+      {"before IF was sent", "AI0", "xyz"},
   };
   for (const Case& c : cases) {
     Station s;
@@ -315,46 +314,55 @@ TEST(StationInProcess, StrayBytesMakeTheAnswerTheyFallIntoABadOne) {
     s.StrayBytesBefore(c.command, c.bytes);
     ASSERT_TRUE(s.StartUp()) << c.what;
     PollStatus(s.ctx.rig);
-    const RigStatus& st = s.ctx.rig.status;
-    EXPECT_EQ(st.frequency, c.ifTaken ? 14'250'000 : 0) << c.what;
-    // A frequency not taken was never read.
-    EXPECT_EQ(st.vfoA, c.faTaken ? std::optional<int64_t>(14'250'000) : std::nullopt) << c.what;
-    EXPECT_EQ(st.vfoB, c.fbTaken ? std::optional<int64_t>(7'050'000) : std::nullopt) << c.what;
-    // An IF answer that is no IF answer says nothing of the frequency: nothing more is read.
-    EXPECT_EQ(s.Log(), c.ifTaken ? (Strings{"", "ID", "AI0", "IF", "FA", "FB", "MR0100"})
-                                 : (Strings{"", "ID", "AI0", "IF"}))
-        << c.what;
-    // The next poll hears a clean line.
-    InvalidateStatus(s.ctx.rig);
-    PollStatus(s.ctx.rig);
+    const RigStatus& st = s.ctx.rig.state.Status();
     EXPECT_EQ(st.frequency, 14'250'000) << c.what;
     EXPECT_EQ(st.vfoA, 14'250'000) << c.what;
     EXPECT_EQ(st.vfoB, 7'050'000) << c.what;
+    EXPECT_EQ(s.Log(), (Strings{"", "ID", "AI0", "IF", "FA", "FB", "MR0100"})) << c.what;
   }
 }
 
-// A garbled identity is an unknown one: the defaults, and the program goes on.
-// A garbled channel in DUMP shows as an empty one under the index asked for.
+// A garbled answer, one that has its letters but not its layout, is a bad
+// one: a garbled identity is an unknown one (the defaults, and the program
+// goes on), a garbled channel in DUMP shows as an empty one under the index
+// asked for. Noise ahead of the letters garbles nothing.
 TEST(StationInProcess, AGarbledIdentityOrChannelShowsAsAnUnknownOrEmptyOne) {
-  {
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* name;
+  } identities[] = {
+      {"noise ahead of the identity", "\x02\xFF", "TS-440"},
+      {"a garbled identity", "ID\x02;", "Uknown"},
+  };
+  for (const auto& c : identities) {
     Station s;
-    s.StrayBytesBefore("ID", "\x02");
-    ASSERT_TRUE(s.StartUp());
-    EXPECT_EQ(s.ctx.rig.limits.name, "Uknown");
-    EXPECT_EQ(s.Log(), (Strings{"", "ID", "AI0"}));
+    s.StrayBytesBefore("ID", c.bytes);
+    ASSERT_TRUE(s.StartUp()) << c.what;
+    EXPECT_EQ(s.ctx.rig.limits.name, c.name) << c.what;
+    EXPECT_EQ(s.Log(), (Strings{"", "ID", "AI0"})) << c.what;
   }
-  {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool shown;
+  } channels[] = {
+      {"noise ahead of the channel", "\x10", true},
+      {"a garbled channel", "MR0105\x10;", false},
+  };
+  for (const auto& c : channels) {
     Station s;
     s.port.core().StoreMemory(5, sim::ChannelData{7'050'000, '1', "00000"});
     s.port.core().StoreMemory(6, sim::ChannelData{7'060'000, '1', "00000"});
-    s.StrayBytesBefore("MR0105", "\x10");
-    ASSERT_TRUE(s.StartUp());
+    s.StrayBytesBefore("MR0105", c.bytes);
+    ASSERT_TRUE(s.StartUp()) << c.what;
     s.keys.PushAfter(Key::Char('x'), kSecond);
     s.ctx.dispatcher.Dispatch("MEMORY DUMP");
-    EXPECT_EQ(test::RowOf(s.ctx.screen, 6).substr(0, 4), "05: ");
-    EXPECT_EQ(test::RowOf(s.ctx.screen, 6).find("07.050.00"), std::string::npos) << test::RowOf(s.ctx.screen, 6);
-    EXPECT_EQ(test::RowOf(s.ctx.screen, 7).substr(0, 19), "06: 07.060.00 LSB  ");
-    EXPECT_EQ(s.Log().back(), "LK0");
+    const std::string row = test::RowOf(s.ctx.screen, 6);
+    EXPECT_EQ(row.substr(0, 4), "05: ") << c.what;
+    EXPECT_EQ(row.find("07.050.00") != std::string::npos, c.shown) << c.what << ": " << row;
+    EXPECT_EQ(test::RowOf(s.ctx.screen, 7).substr(0, 19), "06: 07.060.00 LSB  ") << c.what;
+    EXPECT_EQ(s.Log().back(), "LK0") << c.what;
   }
 }
 

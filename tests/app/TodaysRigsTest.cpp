@@ -174,7 +174,7 @@ TEST_P(TodaysRigs, StartUpPanelFrequencyModeSplitAndTransmitWithoutATimeOut) {
     std::ifstream file(s.dir + "ALL.MEM");
     std::stringstream text;
     text << file.rdbuf();
-    EXPECT_NE(text.str().find("14250\tUSB\t;DX NET"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("14250\tUSB\t ;DX NET"), std::string::npos) << text.str();
     EXPECT_EQ(st.memories[3].rx.hz, 14'250'000) << m.word;
     EXPECT_EQ(st.memories[3].name, "DX NET") << m.word;
   } else {

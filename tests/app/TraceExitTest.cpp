@@ -76,7 +76,7 @@ TEST(TraceAtTheEnd, AnEndDuringAnExchangeLeavesItsLinesTheChainsCommandsAndTheCo
     ctx.link.onVanished = [&chain] {
       if (!chain.Exiting()) chain.Exit(1111);
     };
-    ctx.rig.status.transmitting = true;
+    ctx.rig.state.LearnTransmitting(true);
     ctx.rig.transferLocked = true;
     port.At(clock.NowNs() + 500 * kMs, [&] { c.end(port, chain); });
 

@@ -89,7 +89,7 @@ const std::set<int> kComposed = {1, 2, 20, 37, 61};
 constexpr const char* kNotFound = "#7!!! requested message not found !!!#7";
 
 TEST(MessagesTest, EveryFixedEntryIsExactlyAsWritten) {
-  for (const Entry& e : kFixed) EXPECT_EQ(MessageText(e.n), e.text) << "message " << e.n;
+  for (const Entry& e : kFixed) EXPECT_EQ(MessageText(static_cast<Message>(e.n)), e.text) << "message " << e.n;
 }
 
 TEST(MessagesTest, EveryOtherNumberGivesTheFallbackText) {
@@ -97,37 +97,37 @@ TEST(MessagesTest, EveryOtherNumberGivesTheFallbackText) {
   for (const Entry& e : kFixed) known.insert(e.n);
   for (int n = -5; n <= 70000; ++n) {
     if (known.count(n) == 0) {
-      ASSERT_EQ(MessageText(n), kNotFound) << "message " << n;
+      ASSERT_EQ(MessageText(static_cast<Message>(n)), kNotFound) << "message " << n;
     }
   }
-  for (int n : {0, 99, 122}) EXPECT_EQ(MessageText(n), kNotFound) << n;
+  for (int n : {0, 99, 122}) EXPECT_EQ(MessageText(static_cast<Message>(n)), kNotFound) << n;
 }
 
 TEST(MessagesTest, ComposedEntriesFollowTheNameAndTheOffset) {
-  EXPECT_EQ(MessageText(1), "   TALVOR  V1.47,  enter SYS to terminate.");
+  EXPECT_EQ(MessageText(Message::Banner), "   TALVOR  V1.47,  enter SYS to terminate.");
   // Before the description file is read the prompt shows the default name.
-  EXPECT_EQ(MessageText(2), "Uknown CI > ");
-  EXPECT_EQ(MessageText(20), "Enter Uknown Command > ");
+  EXPECT_EQ(MessageText(Message::Prompt), "Uknown CI > ");
+  EXPECT_EQ(MessageText(Message::DirectPrompt), "Enter Uknown Command > ");
 
-  EXPECT_EQ(MessageText(2, MessageArgs{"Uknown", "+0.00"}), "Uknown CI > ");
+  EXPECT_EQ(MessageText(Message::Prompt, MessageArgs{"Uknown", "+0.00"}), "Uknown CI > ");
   const MessageArgs args{"TS-440", "-0.12"};
-  EXPECT_EQ(MessageText(2, args), "TS-440 CI > ");
-  EXPECT_EQ(MessageText(20, args), "Enter TS-440 Command > ");
-  EXPECT_EQ(MessageText(37, args), ", value is -0.12 kHz");
-  EXPECT_EQ(MessageText(61, args), MessageText(37, args));
-  EXPECT_EQ(MessageText(37, WithOffset("+9.99")), ", value is +9.99 kHz");
-  EXPECT_EQ(MessageText(61, WithOffset("+9.99")), ", value is +9.99 kHz");
+  EXPECT_EQ(MessageText(Message::Prompt, args), "TS-440 CI > ");
+  EXPECT_EQ(MessageText(Message::DirectPrompt, args), "Enter TS-440 Command > ");
+  EXPECT_EQ(MessageText(Message::RitValue, args), ", value is -0.12 kHz");
+  EXPECT_EQ(MessageText(Message::XitValue, args), MessageText(Message::RitValue, args));
+  EXPECT_EQ(MessageText(Message::RitValue, WithOffset("+9.99")), ", value is +9.99 kHz");
+  EXPECT_EQ(MessageText(Message::XitValue, WithOffset("+9.99")), ", value is +9.99 kHz");
 }
 
 TEST(MessagesTest, BlanksAndBytesThatAreEasilyLost) {
-  const std::string m35 = MessageText(35);
+  const std::string m35 = MessageText(Message::ChooseVfoFirst);
   EXPECT_EQ(m35.size(), 80u);
   EXPECT_TRUE(m35.ends_with("load"));
-  EXPECT_TRUE(MessageText(1).starts_with("   T"));
-  EXPECT_EQ(MessageText(5).front(), 'R');
-  EXPECT_EQ(MessageText(5).back(), ' ');
+  EXPECT_TRUE(MessageText(Message::Banner).starts_with("   T"));
+  EXPECT_EQ(MessageText(Message::RunEcho).front(), 'R');
+  EXPECT_EQ(MessageText(Message::RunEcho).back(), ' ');
   // Code page 437's vertical line, one byte, not the ASCII bar.
-  const std::string m121 = MessageText(121);
+  const std::string m121 = MessageText(Message::AreYouSure);
   EXPECT_EQ(m121.size(), 23u);
   EXPECT_EQ(static_cast<unsigned char>(m121[20]), 0xB3);
   EXPECT_EQ(m121.find('|'), std::string::npos);

@@ -206,5 +206,100 @@ TEST_F(PollerTest, CallersDescriptorIsReportedAfterAService) {
   ::close(w[1]);
 }
 
+// A watcher with requests of its own waiting their turn (as the rig server's
+// queued lines), and a deadline of its own (as its unfinished lines' age).
+class QueueWatcher final : public PollWatcher {
+ public:
+  QueueWatcher(Clock& clock, int keyFd) : clock_(clock), keyFd_(keyFd) {}
+  void Collect(std::vector<pollfd>& /*fds*/) override { ++collects; }
+  void Ready(const std::vector<pollfd>& /*fds*/) override {
+    if (clock_.NowNs() < deadline) return;
+    lookedAt.push_back(clock_.NowNs());
+    deadline = kNoDeadline;
+  }
+  int64_t DeadlineNs() override { return deadline; }
+  bool Pending() override { return waiting > 0; }
+  void ServeOne() override {
+    --waiting;
+    served.push_back(clock_.NowNs());
+    // A key typed while this request is served.
+    if (static_cast<int>(served.size()) == keyDuring) {
+      EXPECT_EQ(::write(keyFd_, "k", 1), 1);
+    }
+  }
+  void ServeTurn() override {
+    ++turns;
+    waiting = 0;
+  }
+
+  int waiting = 0;
+  int keyDuring = 0;  // the request during which the key comes; 0 for none
+  int64_t deadline = kNoDeadline;
+  int collects = 0, turns = 0;
+  std::vector<int64_t> served, lookedAt;
+
+ private:
+  Clock& clock_;
+  int keyFd_;
+};
+
+// Waiting requests are served one at a time without a sleep between them,
+// and the caller's descriptor is looked at between two: a key that comes
+// during one is taken before the next.
+TEST_F(PollerTest, WaitingRequestsAreServedOneAtATimeWithoutSleeping) {
+  int key[2];
+  ASSERT_EQ(::pipe(key), 0);
+  QueueWatcher watcher(clock, key[1]);
+  poller.Watch(&watcher);
+  const Poller::MayServe serving(&poller);
+
+  watcher.waiting = 3;
+  int64_t start = clock.NowNs();
+  EXPECT_EQ(poller.Wait(readEnd(), POLLIN, start + 200 * kMs), 0);
+  ASSERT_EQ(watcher.served.size(), 3u);
+  EXPECT_LT(watcher.served.back() - start, 100 * kMs);
+  EXPECT_GE(clock.NowNs() - start, 200 * kMs);  // then the wait went on to its deadline
+
+  watcher.served.clear();
+  watcher.waiting = 3;
+  watcher.keyDuring = 1;
+  start = clock.NowNs();
+  EXPECT_EQ(poller.Wait(key[0], POLLIN, start + 5'000 * kMs), POLLIN);
+  EXPECT_EQ(watcher.served.size(), 1u);
+  EXPECT_LT(clock.NowNs() - start, 1'000 * kMs);
+
+  // Between a long operation's steps: one turn, the keyboard looked at after it.
+  poller.ServeNow();
+  EXPECT_EQ(watcher.turns, 1);
+  EXPECT_EQ(watcher.waiting, 0);
+  poller.ServeNow();
+  EXPECT_EQ(watcher.turns, 1) << "nothing waiting, no turn";
+  poller.Watch(nullptr);
+  ::close(key[0]);
+  ::close(key[1]);
+}
+
+// The watcher's own deadline ends the sleep: it is looked at once, when the
+// deadline has come, and the wait sleeps again until its own (no busy loop).
+TEST_F(PollerTest, TheWatchersDeadlineIsWokenForOnce) {
+  QueueWatcher watcher(clock, -1);
+  poller.Watch(&watcher);
+  const Poller::MayServe serving(&poller);
+  const int64_t start = clock.NowNs();
+  watcher.deadline = start + 50 * kMs;
+  EXPECT_EQ(poller.Wait(readEnd(), POLLIN, start + 300 * kMs), 0);
+  ASSERT_EQ(watcher.lookedAt.size(), 1u);
+  EXPECT_GE(watcher.lookedAt[0] - start, 50 * kMs);
+  EXPECT_LT(watcher.lookedAt[0] - start, 250 * kMs);
+  EXPECT_LE(watcher.collects, 4);
+  EXPECT_GE(clock.NowNs() - start, 300 * kMs);
+
+  // Between a long operation's steps as well.
+  watcher.deadline = clock.NowNs();
+  poller.ServeNow();
+  EXPECT_EQ(watcher.lookedAt.size(), 2u);
+  poller.Watch(nullptr);
+}
+
 }  // namespace
 }  // namespace talvor

@@ -138,44 +138,69 @@ TEST_F(HiResTest, ShownPanelIsDrawnAgainAtTheNewHeight) {
 }
 
 // A resize during a command shows the notice; the screen keeps its rows until
-// the command is over, and at the next prompt goes back to 25 rows without a
-// confirmation, with the panel drawn again.
+// the command is over, and at the next prompt, without a confirmation and with
+// the panel drawn again, takes the terminal's new height while that is still
+// 43 rows or more, or goes back to 25 rows with HIRES off.
 TEST_F(HiResTest, TerminalShrunkDuringACommandIsMetAtTheNextPrompt) {
-  terminal.SetTerminalRows(50);
-  Run("HIRES ON");
-  panel.shown = true;
-  int rowsAfterShrink = 0;
-  during = [&] {
-    terminal.SetTerminalRows(30);
-    con.WriteLn(" still going");
-    rowsAfterShrink = screen.Rows();
-  };
-  Type("during\rexit\r");
-  Loop();
-  EXPECT_EQ(rowsAfterShrink, 50) << "never resized in the middle of a command";
-  EXPECT_EQ(screen.Rows(), 25);
-  EXPECT_FALSE(con.hiResEnabled);
-  EXPECT_EQ(redrawnAtRows, (std::vector<int>{25}));
-  EXPECT_EQ(Rows(), std::vector<std::string>{"TS440 CI > exit"}) << "no confirmation";
+  struct Case {
+    int shrunkTo;
+    int rowsAfter;
+    bool hiResAfter;
+  } cases[] = {{30, 25, false}, {42, 25, false}, {43, 43, true}, {45, 45, true}, {49, 49, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shrunkTo);
+    terminal.SetTerminalRows(50);
+    panel.shown = false;
+    Run("HIRES ON");
+    panel.shown = true;
+    redrawnAtRows.clear();
+    con.quitRequested = false;
+    int rowsAfterShrink = 0;
+    during = [&] {
+      terminal.SetTerminalRows(c.shrunkTo);
+      con.WriteLn(" still going");
+      rowsAfterShrink = screen.Rows();
+    };
+    Type("during\rexit\r");
+    Loop();
+    EXPECT_EQ(rowsAfterShrink, 50) << "never resized in the middle of a command";
+    EXPECT_EQ(screen.Rows(), c.rowsAfter);
+    EXPECT_EQ(screen.WindowRect(), (Rect{1, 1, 80, c.rowsAfter}));
+    EXPECT_EQ(con.hiResEnabled, c.hiResAfter);
+    EXPECT_EQ(redrawnAtRows, (std::vector<int>{c.rowsAfter}));
+    EXPECT_EQ(Rows(), std::vector<std::string>{"TS440 CI > exit"}) << "no confirmation";
+    EXPECT_FALSE(TerminalBelowScreenLines(con));
+  }
 }
 
 // The prompt waiting for keys is where a resize is met at once; what was typed
-// is offered again on the new screen.
+// is offered again on the new screen, tall or not.
 TEST_F(HiResTest, TerminalShrunkAtThePromptKeepsTheLineBegun) {
-  terminal.SetTerminalRows(50);
-  Run("HIRES ON");
-  // The terminal shrinks a second after "lock o" was typed, with the notice
-  // hiding the prompt; the rest comes a second later.
-  const int64_t start = clock.NowNs();
-  con.terminalRows = [this, start] { return clock.NowNs() >= start + kSecond ? 44 : 50; };
-  Type("lock o");
-  for (char c : std::string("n\rexit\r")) At(start + 2 * kSecond, Key::Char(static_cast<uint8_t>(c)));
-  Loop();
-  EXPECT_EQ(locks, std::vector<std::string>{"ON"});
-  EXPECT_EQ(screen.Rows(), 25);
-  EXPECT_FALSE(con.hiResEnabled);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"TS440 CI > lock on", "TS440 CI > exit"}));
-  EXPECT_EQ(con.previousLine, "exit");
+  struct Case {
+    int shrunkTo;
+    int rowsAfter;
+    bool hiResAfter;
+  } cases[] = {{40, 25, false}, {44, 44, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shrunkTo);
+    con.terminalRows = [this] { return terminal.TerminalRows(); };
+    terminal.SetTerminalRows(50);
+    Run("HIRES ON");
+    locks.clear();
+    con.quitRequested = false;
+    // The terminal shrinks a second after "lock o" was typed, with the notice
+    // hiding the prompt; the rest comes a second later.
+    const int64_t start = clock.NowNs();
+    con.terminalRows = [this, start, &c] { return clock.NowNs() >= start + kSecond ? c.shrunkTo : 50; };
+    Type("lock o");
+    for (char k : std::string("n\rexit\r")) At(start + 2 * kSecond, Key::Char(static_cast<uint8_t>(k)));
+    Loop();
+    EXPECT_EQ(locks, std::vector<std::string>{"ON"});
+    EXPECT_EQ(screen.Rows(), c.rowsAfter);
+    EXPECT_EQ(con.hiResEnabled, c.hiResAfter);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"TS440 CI > lock on", "TS440 CI > exit"}));
+    EXPECT_EQ(con.previousLine, "exit");
+  }
 }
 
 // A 25-row screen on a terminal shorter still has nothing to go back to: the

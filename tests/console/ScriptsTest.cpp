@@ -302,6 +302,73 @@ TEST_F(ScriptsTest, CtrlCEndsAWaitEarlyAndOtherKeysDoNot) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"RUN>>> wait 60000", kAborted}));
 }
 
+// Keys typed while a WAIT runs stay for the prompt, in order; a Ctrl-C among
+// them ends the pause wherever it stands and is the only key taken.
+TEST_F(ScriptsTest, KeysTypedDuringAWaitStayWaitingAndOnlyCtrlCIsTaken) {
+  struct Case {
+    const char* name;
+    const char* before;  // waiting when the WAIT begins
+    const char* typed;   // one second into the pause
+    const char* later;   // two seconds into it
+    int64_t pausedMs;
+    const char* left;  // the keys waiting when the WAIT is over
+  } cases[] = {
+      {"typed meanwhile", "", "ident\r", "", 3000, "ident\r"},
+      {"typed before", "x", "", "", 3000, "x"},
+      {"Ctrl-C behind other keys", "", "id\x03" "ent\r", "", 1000, "ident\r"},
+      {"Ctrl-C in front", "", "\x03", "ab", 1000, "ab"},
+      {"Ctrl-C already waiting", "a\x03", "b", "", 0, "ab"},
+      {"Ctrl-C twice", "", "a\x03\x03", "", 1000, "a\x03"},
+  };
+  for (const Case& c : cases) {
+    const int64_t start = clock.NowNs();
+    Type(c.before);
+    for (const char* k = c.typed; *k != 0; ++k) At(start + 1000 * kMs, Key::Char(static_cast<uint8_t>(*k)));
+    for (const char* k = c.later; *k != 0; ++k) At(start + 2000 * kMs, Key::Char(static_cast<uint8_t>(*k)));
+    Run("wait 3000");
+    EXPECT_EQ(clock.NowNs() - start, c.pausedMs * kMs) << c.name;
+    clock.AdvanceTo(start + 3000 * kMs);
+    std::string left;
+    while (keys.KeyPressed()) left.push_back(static_cast<char>(keys.ReadKey().ch));
+    EXPECT_EQ(left, c.left) << c.name;
+  }
+}
+
+// The look for Ctrl-C between a script's lines leaves every other key
+// waiting, and finds a Ctrl-C behind them.
+TEST_F(ScriptsTest, TheLookBetweenLinesTakesOnlyCtrlC) {
+  Write("GO.RUN", "seen a\nseen b\nseen c\n");
+  Type("ident\r");
+  RunScript("GO");
+  EXPECT_EQ(ran, (std::vector<std::string>{"SEEN A", "SEEN B", "SEEN C"}));
+  EXPECT_EQ(keys.Queued(), 6) << "the keys typed ahead are all still there";
+
+  keys.DiscardAll();
+  ran.clear();
+  screen.ClrScr();
+  Type("ab\x03" "cd");
+  RunScript("GO");
+  EXPECT_EQ(ran, std::vector<std::string>{"SEEN A"});
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"RUN>>> seen a", kAborted}));
+  std::string left;
+  while (keys.KeyPressed()) left.push_back(static_cast<char>(keys.ReadKey().ch));
+  EXPECT_EQ(left, "abcd");
+}
+
+// At the prompt: a line typed during a WAIT is the next line, not lost.
+TEST_F(ScriptsTest, ALineTypedDuringAWaitIsTheNextPromptsLine) {
+  EditorHooks hooks;
+  const int64_t start = clock.NowNs();
+  Type("wait 3000\r");
+  for (char k : std::string("ident\r")) At(start + 1000 * kMs, Key::Char(static_cast<uint8_t>(k)));
+  for (char k : std::string("exit\r")) At(start + 5000 * kMs, Key::Char(static_cast<uint8_t>(k)));
+  CommandLoop(con, hooks, dispatcher, modelName);
+  EXPECT_EQ(ran, std::vector<std::string>{"IDENT"});
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"   TALVOR  V1.47,  enter SYS to terminate.", "",
+                                              "TS440 CI > wait 3000", "TS440 CI > ident",
+                                              " Your unit is a TS440", "TS440 CI > exit"}));
+}
+
 TEST_F(ScriptsTest, PanelIsRefreshedAfterEachLineWhileShown) {
   Write("SHOW.RUN", "seen 1\npanel on\nseen 2\n\nseen 3\n");
   RunScript("SHOW");

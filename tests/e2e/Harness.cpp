@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -62,6 +64,87 @@ std::string ReadAll(int fd, std::chrono::steady_clock::time_point deadline, pid_
   return out;
 }
 
+// In a child just forked: a process group of its own, and SIGKILL should the
+// test program end first (the parent may have gone before the prctl).
+void OwnGroupDyingWithParent(pid_t parent) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+}
+
+// State letter and session of a process from /proc/PID/stat; false when
+// there is no such process.
+bool ProcStat(pid_t pid, char& state, pid_t& session, pid_t* group = nullptr) {
+  // Read with read(): a process that ends between the open and the read makes
+  // it fail (ESRCH), which a stream would throw for.
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[1024];
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  const std::string stat(buf, static_cast<std::size_t>(n));
+  // The fields after the command name, which may hold blanks, in parentheses:
+  // state, ppid, pgrp, session.
+  const auto close = stat.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream fields(stat.substr(close + 1));
+  pid_t ppid = 0, pgrp = 0;
+  if (!(fields >> state >> ppid >> pgrp >> session)) return false;
+  if (group != nullptr) *group = pgrp;
+  return true;
+}
+
+// The processes that have not ended and whose session (or, with `byGroup`,
+// process group) is one of `ids`.
+std::vector<pid_t> Running(const std::vector<pid_t>& ids, bool byGroup) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != 0) continue;
+    char state = 0;
+    pid_t session = 0, group = 0;
+    if (!ProcStat(static_cast<pid_t>(pid), state, session, &group) || state == 'Z' || state == 'X') continue;
+    if (std::find(ids.begin(), ids.end(), byGroup ? group : session) != ids.end())
+      found.push_back(static_cast<pid_t>(pid));
+  }
+  closedir(proc);
+  return found;
+}
+
+std::vector<pid_t> RunningIn(const std::vector<pid_t>& sessions) { return Running(sessions, false); }
+std::vector<pid_t> RunningInGroup(pid_t group) { return Running({group}, true); }
+
+// Sleeps until one of the processes has ended (every one, with `all`) or the
+// deadline, in poll() on their pidfds.
+void WaitForEnds(const std::vector<pid_t>& pids, std::chrono::steady_clock::time_point deadline, bool all) {
+  std::vector<pollfd> fds;
+  for (pid_t pid : pids) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {
+      if (!all) return;  // gone already
+      continue;
+    }
+    fds.push_back({fd, POLLIN, 0});
+  }
+  std::size_t ended = 0;
+  while (ended < fds.size() && (all || ended == 0)) {
+    const int r = poll(fds.data(), fds.size(), static_cast<int>(MsLeft(deadline)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    for (pollfd& p : fds) {
+      if (p.revents == 0) continue;
+      ++ended;
+      p.fd = -p.fd - 1;  // poll passes over negative descriptors; the fd is kept for close
+      p.revents = 0;
+    }
+  }
+  for (const pollfd& p : fds) close(p.fd < 0 ? -p.fd - 1 : p.fd);
+}
+
 std::vector<char*> CStrings(const std::vector<std::string>& v) {
   std::vector<char*> c;
   for (const auto& s : v) c.push_back(const_cast<char*>(s.c_str()));
@@ -104,8 +187,10 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     close(unread[0]);
   }
   auto start = std::chrono::steady_clock::now();
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    OwnGroupDyingWithParent(parent);
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     if (devnull != 0) close(devnull);
@@ -123,6 +208,7 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
     execv(args[0], args.data());
     _exit(127);
   }
+  if (pid > 0) setpgid(pid, pid);  // also here: the group is there before anything else happens
   close(pipefd[1]);
   if (unread[1] >= 0) close(unread[1]);
   RunResult r;
@@ -131,9 +217,13 @@ RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::s
   r.out = ReadAll(pipefd[0], start + timeout, pid, status, finished);
   close(pipefd[0]);
   if (!finished) {
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
+  // What the program started and left running in its group goes with it,
+  // before the call returns.
+  if (kill(-pid, SIGKILL) == 0)
+    WaitForEnds(RunningInGroup(pid), std::chrono::steady_clock::now() + std::chrono::seconds(2), true);
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
@@ -153,8 +243,10 @@ Simulator::Simulator(const std::vector<std::string>& options, Line line) {
   argv.insert(argv.end(), options.begin(), options.end());
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return;
+  const pid_t parent = getpid();
   pid_ = fork();
   if (pid_ == 0) {
+    OwnGroupDyingWithParent(parent);
     int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
     dup2(out[1], 1);
@@ -163,6 +255,7 @@ Simulator::Simulator(const std::vector<std::string>& options, Line line) {
     execv(args[0], args.data());
     _exit(127);
   }
+  if (pid_ > 0) setpgid(pid_, pid_);
   close(out[1]);
   // The simulator prints the slave's path, or the port it listens on, once
   // the line and the link are ready.
@@ -195,7 +288,7 @@ std::vector<std::pair<int64_t, std::string>> Simulator::TimedCommands() const {
 
 void Simulator::Kill() {
   if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
+  kill(-pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
 }
@@ -204,6 +297,7 @@ void Simulator::Stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+  kill(-pid_, SIGKILL);  // anything of its group that is left
   pid_ = -1;
 }
 
@@ -240,9 +334,59 @@ Tmux::Tmux(const std::string& command, const std::map<std::string, std::string>&
   Tmux_({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", std::to_string(rows), "env",
          "TERM=tmux-256color", "sh", "-c", exports.empty() ? command : "export " + exports + "; " + command});
   Tmux_({"set-option", "-g", "remain-on-exit", "on"});
+  auto number = [](const std::string& text) {
+    const long n = std::strtol(text.c_str(), nullptr, 10);
+    return n > 1 ? static_cast<pid_t>(n) : -1;
+  };
+  paneSession_ = number(Format("#{pane_pid}"));
+  serverPid_ = number(Format("#{pid}"));
+  StartWatcher();
 }
 
-Tmux::~Tmux() { Tmux_({"kill-server"}); }
+// A shell in a session of its own, outside every group that the test
+// program's end may take down, reading a pipe that only the test program holds
+// open: at its end the shell kills what is left of the pane's session and the
+// server's, found by the session field of /proc/PID/stat.
+void Tmux::StartWatcher() {
+  std::string sessions;
+  for (pid_t s : {paneSession_, serverPid_})
+    if (s > 1) sessions += std::to_string(s) + " ";
+  if (sessions.empty()) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  watcher_ = fork();
+  if (watcher_ == 0) {
+    setsid();
+    dup2(fds[0], 0);
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    dup2(devnull, 2);
+    execl("/bin/sh", "sh", "-c",
+          "S=\" $0\"; while read -r _; do :; done; for f in /proc/[0-9]*/stat; do "
+          "read -r l < \"$f\" || continue; set -- ${l##*\") \"}; "
+          "case \"$S\" in *\" $4 \"*) p=${f#/proc/}; kill -s KILL \"${p%/stat}\";; esac; done",
+          sessions.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[0]);
+  if (watcher_ < 0) {
+    close(fds[1]);
+    return;
+  }
+  watchFd_ = fds[1];
+}
+
+Tmux::~Tmux() {
+  // The watcher is not needed now: the sessions are ended here, and a kill
+  // from it afterwards could meet their ids in use again.
+  if (watcher_ > 0) {
+    kill(watcher_, SIGKILL);
+    waitpid(watcher_, nullptr, 0);
+  }
+  if (watchFd_ >= 0) close(watchFd_);
+  Tmux_({"kill-server"});
+  EndSessions({paneSession_, serverPid_}, std::chrono::seconds(1));
+}
 
 std::string Tmux::Tmux_(const std::vector<std::string>& args) const {
   std::vector<std::string> argv{"/usr/bin/env", "tmux", "-L", socket_};
@@ -357,6 +501,37 @@ Ending WaitForEnd(const std::string& dir, std::chrono::milliseconds timeout) {
   std::ifstream(dir + "/tty.before") >> e.ttyBefore;
   std::ifstream(dir + "/tty.after") >> e.ttyAfter;
   return e;
+}
+
+bool ProcessRunning(pid_t pid) {
+  char state = 0;
+  pid_t session = 0;
+  return ProcStat(pid, state, session) && state != 'Z' && state != 'X';
+}
+
+bool WaitUntilEnded(const std::vector<pid_t>& pids, std::chrono::milliseconds timeout) {
+  WaitForEnds(pids, std::chrono::steady_clock::now() + timeout, true);
+  return std::none_of(pids.begin(), pids.end(), ProcessRunning);
+}
+
+void EndSessions(const std::vector<pid_t>& sessions, std::chrono::milliseconds grace) {
+  std::vector<pid_t> ids;
+  for (pid_t s : sessions)
+    if (s > 0) ids.push_back(s);
+  if (ids.empty()) return;
+  const auto graceEnd = std::chrono::steady_clock::now() + grace;
+  for (std::vector<pid_t> left = RunningIn(ids); !left.empty(); left = RunningIn(ids)) {
+    if (std::chrono::steady_clock::now() >= graceEnd) break;
+    WaitForEnds(left, graceEnd, false);
+  }
+  // New processes may still come while the last ones are killed: a few rounds.
+  for (int round = 0; round < 5; ++round) {
+    const std::vector<pid_t> left = RunningIn(ids);
+    if (left.empty()) return;
+    for (pid_t s : ids) kill(-s, SIGKILL);
+    for (pid_t pid : left) kill(pid, SIGKILL);
+    WaitForEnds(left, std::chrono::steady_clock::now() + std::chrono::seconds(2), true);
+  }
 }
 
 int64_t RealtimeUs() {

@@ -36,7 +36,10 @@ enum class Stdout {
 };
 
 // Runs a program to its end (killed after `timeout`), stdin from /dev/null
-// unless closed.
+// unless closed. The program runs in a process group of its own, and whatever
+// of that group is still there when the call returns is killed: a test leaves
+// nothing behind that the program left running. Should the test program die
+// first, the program gets SIGKILL.
 RunResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
               std::chrono::milliseconds timeout = std::chrono::seconds(20),
               Stdout stdoutKind = Stdout::Collected);
@@ -47,7 +50,9 @@ enum class Line {
   Tcp,  // rigsim --listen 0, Port() the name tcp:127.0.0.1:PORT
 };
 
-// A simulator on a pseudo-terminal or a TCP port, stopped when the object goes.
+// A simulator on a pseudo-terminal or a TCP port, stopped when the object goes
+// (and killed with the test program, should that die first). It runs in a
+// process group of its own, which Stop and Kill end whole.
 class Simulator {
  public:
   explicit Simulator(const std::vector<std::string>& options = {}, Line line = Line::Pty);
@@ -67,6 +72,8 @@ class Simulator {
   // Kills it (SIGKILL): it closes nothing itself, and its pseudo-terminal hangs
   // up as an unplugged USB adapter does.
   void Kill();
+  // Its process id; -1 once stopped or killed.
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -74,6 +81,12 @@ class Simulator {
 };
 
 // A tmux server of its own (tmux -L) with one 80x25 pane running `command`.
+// tmux starts the pane's first process as the leader of a session (and process
+// group) of its own; the object records it, and the server's, at once. When the
+// object goes, kill-server hangs the pane up as a closed terminal window does;
+// whatever of those sessions has not ended a moment later is killed, and the
+// object returns only once all of it is gone. A watcher started with the
+// object does the killing should the test program die without its destructors.
 class Tmux {
  public:
   Tmux(const std::string& command, const std::map<std::string, std::string>& env, int rows = 25);
@@ -98,11 +111,31 @@ class Tmux {
   pid_t ChildPid(const std::string& name = "talvor") const;
   // From now on every byte the program sends to the pane is appended to `path`.
   void PipeOutput(const std::string& path) const;
+  // The session of the pane's processes (the pid of its first process) and the
+  // server's pid; -1 when the pane or the server could not be found.
+  pid_t PaneSession() const { return paneSession_; }
+  pid_t ServerPid() const { return serverPid_; }
 
  private:
   std::string Tmux_(const std::vector<std::string>& args) const;
+  void StartWatcher();
   std::string socket_;
+  pid_t paneSession_ = -1;
+  pid_t serverPid_ = -1;
+  pid_t watcher_ = -1;
+  int watchFd_ = -1;  // the watcher ends what is left when this closes
 };
+
+// The process exists and has not ended (a zombie, ended but not yet reaped by
+// its parent, counts as ended).
+bool ProcessRunning(pid_t pid);
+// Sleeps until every one of the processes has ended, or the timeout; true
+// when none is running then.
+bool WaitUntilEnded(const std::vector<pid_t>& pids, std::chrono::milliseconds timeout);
+// Ends every process of these sessions: lets `grace` pass for them to end by
+// themselves, then kills what is left (SIGKILL), and returns once all of them
+// are gone (or after a few seconds more, should new ones keep coming).
+void EndSessions(const std::vector<pid_t>& sessions, std::chrono::milliseconds grace);
 
 // The device's settings, read through a descriptor of its own.
 termios DeviceSettings(const std::string& device);

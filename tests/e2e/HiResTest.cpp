@@ -162,8 +162,42 @@ TEST_F(HiRes, OnAndOffOnFiftyRowsWithThePanel) {
   EXPECT_EQ(LastRowWith(tmux.Capture(), " HIRES is OFF"), 21) << tmux.Capture();
 }
 
-// A terminal made shorter than the tall screen shows the small-terminal notice
-// only until the prompt takes the screen back to 25 rows; the line begun stays.
+// A terminal made shorter but still 43 rows or more keeps HIRES: the prompt
+// fits the tall screen to the new height, and output runs down to its last
+// row. Without the panel nothing but the resize wakes the waiting prompt.
+TEST_F(HiRes, TerminalShrunkToFortyFiveRowsKeepsTheTallScreenAtItsHeight) {
+  Simulator sim;
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(sim.Dir())}}, 50);
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  Enter(tmux, "HIRES ON");
+  Enter(tmux, "HIRES");
+  ASSERT_TRUE(tmux.WaitFor(" HIRES is ON")) << tmux.Capture();
+  tmux.Type("IDEN");
+  ASSERT_TRUE(tmux.WaitFor("CI > IDEN")) << tmux.Capture();
+
+  tmux.Resize(45);
+  std::string screen =
+      WaitUntil(tmux, [](const std::string& s) { return LastRowWith(s, "CI > IDEN") == 1; });
+  EXPECT_EQ(LastRowWith(screen, "CI > IDEN"), 1) << screen;
+  EXPECT_EQ(screen.find("TALVOR needs"), std::string::npos) << screen;
+  EXPECT_TRUE(RowsBlank(screen, 2, 45)) << screen;
+  Enter(tmux, "T");
+  ASSERT_TRUE(tmux.WaitFor("TS-440 CI > IDENT\n Your unit is a TS-440")) << tmux.Capture();
+  Enter(tmux, "HIRES");
+  ASSERT_TRUE(tmux.WaitFor(" HIRES is ON")) << "45 rows are still enough\n" << tmux.Capture();
+  // From the prompt on row 5, twenty commands and their answers reach row 45.
+  for (int i = 0; i < 20; ++i) Enter(tmux, "IDENT");
+  screen = WaitUntil(tmux, [](const std::string& s) {
+    return Answers(s, " Your unit is a TS-440") == 21 && LastRowWith(s, "CI >") == 45;
+  });
+  EXPECT_EQ(Answers(screen, " Your unit is a TS-440"), 21) << "none scrolled away\n" << screen;
+  EXPECT_EQ(LastRowWith(screen, "CI >"), 45) << "rows 26 to 45 are used\n" << screen;
+  EXPECT_EQ(LastRowWith(screen, "CI > IDENT"), 43) << screen;
+  EXPECT_EQ(screen.find("TALVOR needs"), std::string::npos) << screen;
+}
+
+// A terminal made shorter than 43 rows shows the small-terminal notice only
+// until the prompt takes the screen back to 25 rows; the line begun stays.
 // Without the panel nothing but the resize wakes the waiting prompt.
 TEST_F(HiRes, TerminalShrunkAtThePromptFallsBackToTwentyFiveRows) {
   Simulator sim;
@@ -175,19 +209,32 @@ TEST_F(HiRes, TerminalShrunkAtThePromptFallsBackToTwentyFiveRows) {
   tmux.Type("IDEN");
   ASSERT_TRUE(tmux.WaitFor("CI > IDEN")) << tmux.Capture();
 
-  tmux.Resize(44);
+  tmux.Resize(42);
   std::string screen =
       WaitUntil(tmux, [](const std::string& s) { return LastRowWith(s, "CI > IDEN") == 1; });
   EXPECT_EQ(LastRowWith(screen, "CI > IDEN"), 1) << screen;
   EXPECT_EQ(screen.find("TALVOR needs"), std::string::npos) << screen;
-  EXPECT_TRUE(RowsBlank(screen, 2, 44)) << screen;
+  EXPECT_TRUE(RowsBlank(screen, 2, 42)) << screen;
   Enter(tmux, "T");
   ASSERT_TRUE(tmux.WaitFor("TS-440 CI > IDENT\n Your unit is a TS-440")) << tmux.Capture();
-  Enter(tmux, "HIRES");
-  ASSERT_TRUE(tmux.WaitFor(" HIRES is OFF")) << "44 rows are still enough\n" << tmux.Capture();
+  // Twelve more commands and their answers: the screen scrolls at row 25.
+  for (int i = 0; i < 12; ++i) Enter(tmux, "IDENT");
+  screen = WaitUntil(tmux, [](const std::string& s) {
+    return Answers(s, " Your unit is a TS-440") == 12 && LastRowWith(s, "CI >") == 25 &&
+           Line(s, 25).find_first_not_of(' ', 12) == std::string::npos;
+  });
+  EXPECT_EQ(LastRowWith(screen, "CI >"), 25) << "the screen has 25 rows again\n" << screen;
+  EXPECT_TRUE(RowsBlank(screen, 26, 42)) << screen;
 
-  // Once more with the panel, which is drawn again for 25 rows.
+  // Once more with the panel, which is drawn again for 25 rows. TALVOR has
+  // seen the terminal grow once HIRES answers with its state, not the warning.
   tmux.Resize(50);
+  bool grown = false;
+  for (int i = 0; i < 20 && !grown; ++i) {
+    Enter(tmux, "HIRES");
+    grown = tmux.WaitFor(" HIRES is OFF", std::chrono::milliseconds(500));
+  }
+  ASSERT_TRUE(grown) << tmux.Capture();
   Enter(tmux, "HIRES ON");
   Enter(tmux, "INFORMATION ON");
   screen = WaitUntil(tmux, [](const std::string& s) {

@@ -19,8 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kProgramDirFiles = {"talvor",     "TALVOR.ID",   "TALVOR.HLP",
+const std::vector<std::string> kProgramDirFiles = {"talvor",     "rigsim",      "TALVOR.ID",   "TALVOR.HLP",
                                                    "TALVOR.RUN", "EXAMPLE.MEM", "EXAMPLE2.MEM"};
+const std::vector<std::string> kManualPages = {"talvor.1", "talvor-rigsim.1"};
+
+// The first line of the file VERSION.
+std::string Version() {
+  std::ifstream in(std::string(std::getenv("TALVOR_SOURCE")) + "/VERSION");
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
 
 // `make goal` in the source tree with the given variables, on the tests' build.
 RunResult Make(const std::string& goal, const std::vector<std::string>& variables) {
@@ -69,8 +78,11 @@ TEST_F(Install, TheInstalledProgramFindsItsDataFilesAndUninstallLeavesNothing) {
   for (const std::string& f : kProgramDirFiles)
     EXPECT_TRUE(fs::is_regular_file(prefix / "lib/talvor" / f)) << f;
   EXPECT_EQ(fs::read_symlink(prefix / "bin/talvor"), "../lib/talvor/talvor");
-  EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man1/talvor.1"));
+  EXPECT_EQ(fs::read_symlink(prefix / "bin/talvor-rigsim"), "../lib/talvor/rigsim");
+  for (const std::string& p : kManualPages) EXPECT_TRUE(fs::is_regular_file(prefix / "share/man/man1" / p)) << p;
   EXPECT_EQ(access((prefix / "lib/talvor/talvor").c_str(), X_OK), 0);
+  const RunResult version = RunProcess({(prefix / "bin/talvor-rigsim").string(), "--version"});
+  EXPECT_EQ(version.out, "rigsim (TALVOR) " + Version() + "\n");
 
   {
     Simulator sim;
@@ -162,6 +174,7 @@ TEST_F(Install, TheManualPageRendersCleanAndSaysWhatItMust) {
   ASSERT_EQ(installed.status, 0) << installed.out;
   const std::string page = (prefix / "share/man/man1/talvor.1").string();
   const std::string errors = (root / "errors").string();
+  const std::string simPage = (prefix / "share/man/man1/talvor-rigsim.1").string();
 
   auto stderrOf = [&](const std::string& command) {
     const RunResult r = RunProcess({"/bin/sh", "-c", command + " >/dev/null 2>'" + errors + "'"},
@@ -172,13 +185,19 @@ TEST_F(Install, TheManualPageRendersCleanAndSaysWhatItMust) {
     text << in.rdbuf();
     return text.str();
   };
-  EXPECT_EQ(stderrOf("groff -man -ww -Tutf8 -z '" + page + "'"), "");
-  EXPECT_EQ(stderrOf("man --warnings -l '" + page + "'"), "");
-  EXPECT_EQ(stderrOf("man -l '" + page + "'"), "");
+  for (const std::string& p : {page, simPage}) {
+    EXPECT_EQ(stderrOf("groff -man -ww -Tutf8 -z '" + p + "'"), "") << p;
+    EXPECT_EQ(stderrOf("man --warnings -l '" + p + "'"), "") << p;
+    EXPECT_EQ(stderrOf("man -l '" + p + "'"), "") << p;
+  }
 
   const RunResult name = RunProcess({"/bin/sh", "-c", "lexgrog '" + page + "'"});
   EXPECT_EQ(name.status, 0) << name.out;
   EXPECT_NE(name.out.find("\"talvor - control a KENWOOD transceiver"), std::string::npos) << name.out;
+  const RunResult simName = RunProcess({"/bin/sh", "-c", "lexgrog '" + simPage + "'"});
+  EXPECT_EQ(simName.status, 0) << simName.out;
+  EXPECT_NE(simName.out.find("\"talvor-rigsim - a simulated KENWOOD transceiver"), std::string::npos)
+      << simName.out;
 
   // Plain text, one paragraph a line, so that no phrase is broken.
   const RunResult shown = RunProcess(
@@ -189,11 +208,14 @@ TEST_F(Install, TheManualPageRendersCleanAndSaysWhatItMust) {
       "SYNOPSIS", "talvor port", "ENVIRONMENT", "FILES", "EXIT STATUS", "EXAMPLES",
       "TALVOR_COM1 to TALVOR_COM4", "tcp:host:port", "TALVOR_BAUD", "TALVOR_FRAMING", "TALVOR_HANDSHAKE",
       "TALVOR_TRACE", "ESCDELAY", lib + "/TALVOR.ID", lib + "/TALVOR.RUN", lib + "/TALVOR.HLP",
-      "cp -r " + lib + " ~/talvor", "export TALVOR=~/talvor", "87", "90",
+      "talvor --help | -h", "talvor --version", "XDG_CONFIG_HOME", "~/.config/talvor/",
+      "mkdir -p ~/.config/talvor", "cp " + lib + "/TALVOR.RUN ~/.config/talvor/",
+      "TALVOR V" + Version(), "talvor-rigsim(1)", "87", "90",
       "A USB serial adapter", "A cable without handshake lines", "A rig over the network",
       "Only raw TCP is spoken", "RFC 2217", "TS-440 CI > VFO A 14250",
   };
   for (const std::string& w : wanted) EXPECT_NE(shown.out.find(w), std::string::npos) << w;
+  EXPECT_EQ(shown.out.find("@VERSION@"), std::string::npos) << "the version is put in";
 }
 
 }  // namespace

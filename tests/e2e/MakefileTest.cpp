@@ -145,5 +145,35 @@ TEST(Makefile, SoakBuildsTheProgramAndTheSimulatorAndIsNoPartOfCheck) {
   for (const std::string& line : DryRun("check")) EXPECT_EQ(line.find("soak"), std::string::npos) << line;
 }
 
+// make deb builds the package from a copy of the tree in its own directory,
+// with the changelog's version checked against VERSION first and lintian
+// after; make check neither builds nor needs it.
+TEST(Makefile, DebBuildsACopyOfTheTreeInItsOwnDirectoryAndLintsThePackage) {
+  if (!OnPath("make")) GTEST_SKIP() << "make is not installed";
+  const std::vector<std::string> deb = DryRun("deb", {"DEB_BUILD=/nonexistent/talvor-deb"});
+  // Where each step stands in the dry run, or -1.
+  auto at = [&](const std::string& text) {
+    for (std::size_t i = 0; i < deb.size(); ++i)
+      if (deb[i].find(text) != std::string::npos) return static_cast<int>(i);
+    return -1;
+  };
+  const int deps = at("apt-get install"), version = at("dpkg-parsechangelog"),
+            copy = at("tar -x -C /nonexistent/talvor-deb/talvor-"),
+            build = at("dpkg-buildpackage"), lint = at("lintian --");
+  EXPECT_GE(deps, 0) << testing::PrintToString(deb);
+  EXPECT_GT(version, deps) << testing::PrintToString(deb);
+  EXPECT_GT(copy, version) << testing::PrintToString(deb);
+  EXPECT_GT(build, copy) << testing::PrintToString(deb);
+  ASSERT_GT(build, 0);
+  EXPECT_NE(deb[build - 1].find("cd /nonexistent/talvor-deb/talvor-"), std::string::npos) << "in the copy";
+  EXPECT_NE(deb[build].find("dpkg-buildpackage -us -uc -b"), std::string::npos) << deb[build];
+  EXPECT_GT(lint, build) << testing::PrintToString(deb);
+  EXPECT_NE(deb[lint].find("--fail-on error /nonexistent/talvor-deb/talvor_"), std::string::npos) << deb[lint];
+  for (const std::string& line : DryRun("check")) {
+    EXPECT_EQ(line.find("dpkg-buildpackage"), std::string::npos) << line;
+    EXPECT_EQ(line.find("debhelper"), std::string::npos) << line;
+  }
+}
+
 }  // namespace
 }  // namespace talvor::e2e

@@ -135,5 +135,36 @@ TEST_F(MemoryPutCutShort, TheFileSizeLimitIsAFailedWrite) {
   ExpectTerminalGivenBack(tmux);
 }
 
+// On a line at its wire pace with stray bytes behind every answer, the noise
+// reaches TALVOR in front of the next answer, the identity's first. TALVOR
+// knows the rig all the same, and PUT writes the file a quiet line gives.
+TEST_F(MemoryPutCutShort, OnANoisyLineWritesTheFileAQuietLineWrites) {
+  std::ofstream state(dir_ + "/split.state");
+  state << "model 004\n";
+  for (int i = 0; i < 100; ++i) state << "memory " << i << " " << 1'800'000 + i * 281'350 << " " << 1 + i % 6 << " 00000\n";
+  for (int i = 90; i < 100; ++i) state << "memorytx " << i << " " << 14'000'000 + i * 1'010 << " " << 1 + i % 6 << " 00000\n";
+  state.close();
+  const auto put = [&](const std::vector<std::string>& line, const std::string& name) {
+    std::vector<std::string> options = line;
+    options.insert(options.end(), {"--state", dir_ + "/split.state"});
+    Simulator sim(options);
+    Tmux tmux(Command(sim), {{"TALVOR", dir_}});
+    EXPECT_TRUE(tmux.WaitFor("TS-440 CI >", std::chrono::seconds(15))) << "the rig taken for another\n" << tmux.Capture();
+    tmux.Type("MEMORY PUT " + name);
+    tmux.SendKeys({"Enter"});
+    EXPECT_TRUE(tmux.WaitFor(" Put memories to", std::chrono::seconds(60))) << tmux.Capture();
+    tmux.Type("EXIT");
+    tmux.SendKeys({"Enter"});
+    EXPECT_TRUE(tmux.WaitFor("status=0")) << tmux.Capture();
+    std::ifstream in(dir_ + "/" + name + ".MEM", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  const std::string quiet = put({}, "QUIET");
+  ASSERT_NE(quiet.find("\r\n:00\r\n"), std::string::npos) << quiet;
+  EXPECT_EQ(put({"--pace", "--noise"}, "NOISY"), quiet);
+}
+
 }  // namespace
 }  // namespace talvor::e2e

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -233,6 +235,103 @@ TEST_F(RigServerE2e, ARequestDuringMemoryPutIsAnsweredWithinASecond) {
   // The transfer still running: the requests came between its channels.
   EXPECT_EQ(tmux.Capture().find(" CI >", tmux.Capture().find("MEMORY PUT ALL")), std::string::npos)
       << tmux.Capture();
+}
+
+// A client's T 0 while a memory transfer holds the rig, on a line paced at
+// 4800 baud: carried out between two channels of MEMORY PUT, and at once at
+// MEMORY LIST's page pause; RPRT 0 after RX went out, while other sets stay
+// refused. The times from the request to RX on the wire are printed.
+TEST_F(RigServerE2e, UnkeyingIsCarriedOutDuringMemoryPutAndAtListsPause) {
+  {
+    std::ofstream state(dir_ + "/rig.state");
+    state << "model 004\n";
+    for (int i = 0; i < 100; ++i) state << "memory " << i << " " << 7'000'000 + i * 1000 << " 1 00000\n";
+  }
+  Simulator sim({"--pace", "--state", dir_ + "/rig.state", "--save", dir_ + "/now.state"});
+  Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(dir_)}});
+  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+  RawClient raw(port_);
+  ASSERT_TRUE(raw.connected());
+
+  // The request's time, and that of the first RX the rig heard after it; the
+  // channels read in between (MR commands).
+  struct Unkeyed {
+    int64_t askedUs = 0, rxUs = -1;
+    int channelsBetween = 0;
+    std::string answer;
+  };
+  auto unkey = [&] {
+    Unkeyed u;
+    u.askedUs = RealtimeUs();
+    raw.Send("T 0\n");
+    u.answer = raw.Read(1, std::chrono::milliseconds(3000));
+    for (int i = 0; i < 100 && u.rxUs < 0; ++i) {
+      u.channelsBetween = 0;
+      for (const auto& [at, command] : sim.TimedCommands()) {
+        if (at < u.askedUs) continue;
+        if (command == "RX") {
+          u.rxUs = at;
+          break;
+        }
+        if (command.rfind("MR", 0) == 0) ++u.channelsBetween;
+      }
+      if (u.rxUs < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return u;
+  };
+
+  raw.Send("T VFOA 1\n");
+  ASSERT_EQ(raw.Read(1, std::chrono::milliseconds(2000)), "RPRT 0\n");
+  tmux.Type("MEMORY PUT ALL");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor(" Puting Ch. 05")) << tmux.Capture();
+  raw.Send("F VFOA 14074000\n");
+  EXPECT_EQ(raw.Read(1, std::chrono::milliseconds(3000)), "RPRT -9\n");
+  const Unkeyed put = unkey();
+  EXPECT_EQ(put.answer, "RPRT 0\n");
+  ASSERT_GE(put.rxUs, 0);
+  // The channel on the wire when it came, at most, went before it.
+  EXPECT_LE(put.channelsBetween, 1);
+  ASSERT_TRUE(tmux.WaitFor(" Put memories to ", std::chrono::seconds(30))) << tmux.Capture();
+  int64_t lastChannelUs = 0;
+  std::vector<int64_t> channelGapsUs;
+  for (const auto& [at, command] : sim.TimedCommands()) {
+    if (command.rfind("MR", 0) != 0) continue;
+    if (lastChannelUs > 0) channelGapsUs.push_back(at - lastChannelUs);
+    lastChannelUs = at;
+  }
+  EXPECT_GT(lastChannelUs, put.rxUs) << "the transfer went on after RX";
+  ASSERT_FALSE(channelGapsUs.empty());
+  std::sort(channelGapsUs.begin(), channelGapsUs.end());
+  const int64_t channelUs = channelGapsUs[channelGapsUs.size() / 2];
+
+  raw.Send("T VFOA 1\n");
+  ASSERT_EQ(raw.Read(1, std::chrono::milliseconds(2000)), "RPRT 0\n");
+  tmux.Type("MEMORY LIST");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor(">> Press any key to continue <<")) << tmux.Capture();
+  const Unkeyed pause = unkey();
+  EXPECT_EQ(pause.answer, "RPRT 0\n");
+  ASSERT_GE(pause.rxUs, 0);
+  EXPECT_EQ(pause.channelsBetween, 0);
+  EXPECT_LT(pause.rxUs - pause.askedUs, 1'000'000);
+  EXPECT_NE(tmux.Capture().find(">> Press any key to continue <<"), std::string::npos);
+  EXPECT_NE(ReadFile(dir_ + "/now.state").find("\ntransmit 0\n"), std::string::npos);
+  std::printf("T 0 to RX on the wire: %.1f ms during MEMORY PUT (a channel every %.1f ms), %.1f ms at LIST's "
+              "page pause\n",
+              (put.rxUs - put.askedUs) / 1000.0, channelUs / 1000.0, (pause.rxUs - pause.askedUs) / 1000.0);
+
+  // In the trace: each RX on the line before its RPRT 0 to the client.
+  const std::string trace = ReadFile(dir_ + "/trace");
+  std::size_t at = 0;
+  for (int n = 0; n < 2; ++n) {
+    at = trace.find("? client 1: T 0", at);
+    ASSERT_NE(at, std::string::npos) << trace;
+    const std::size_t rx = trace.find("> RX;", at), answer = trace.find("= client 1: RPRT 0", at);
+    EXPECT_LT(rx, answer) << trace.substr(at, 400);
+    at = answer;
+  }
+  tmux.SendKeys({"Escape"});
 }
 
 // Requests are served in WAIT, while a SHELL child runs and between the

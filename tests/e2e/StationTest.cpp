@@ -764,12 +764,11 @@ TEST_F(Station, StandardInputAtItsEndEndsAsForAHangUp) {
 
 // 6 and 7. A whole session on an imperfect line: stray bytes after every
 // answer, answers late and in pieces, or a line paced at 4800 baud. Where the
-// stray bytes come before the next command they are flushed with it, and every
-// answer is taken as the rig gave it. On the paced line they trail the answer
-// by milliseconds, reach the port after the next command's flush and stand in
-// front of its answer: by the link's rules that answer is garbled, and shows
-// as a bad answer does (an unknown identity, a panel field left as it was).
-// Either way the session goes on and ends cleanly.
+// stray bytes come before the next command they are flushed with it. On the
+// paced line they trail the answer by milliseconds, reach the port after the
+// next command's flush and stand in front of its answer, where the answer's
+// letters leave them behind. Either way every answer is taken as the rig gave
+// it, and the session goes on and ends cleanly.
 struct LineCase {
   const char* name;
   std::vector<std::string> options;
@@ -785,6 +784,9 @@ TEST_P(ImperfectLine, ASessionGoesThroughAndEndsCleanly) {
   const LineCase c = GetParam();
   Start(c.options);
   WaitPrompt();
+  if (c.answersIntact) {
+    EXPECT_TRUE(tmux().WaitFor("TS-440 CI >")) << "the rig taken for another\n" << tmux().Capture();
+  }
   ShowPanel();
   Enter("VFO A 7050");
   ASSERT_TRUE(tmux().WaitFor("VFO A 7050\n OK, frequency loaded into VFO A")) << tmux().Capture();
@@ -827,7 +829,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ImperfectLine,
                                            // An IF answer complete 1.2 s after its command.
                                            LineCase{"LateAndInPieces", {"--dribble", "--answer-delay", "700"}, true,
                                                     false},
-                                           LineCase{"NoiseOnAPacedLine", {"--pace", "--noise"}, false, true}),
+                                           LineCase{"NoiseOnAPacedLine", {"--pace", "--noise"}, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -92,6 +92,25 @@ class FuzzKeyboard final : public Keyboard {
     clock_.AdvanceTo(deadlineNs);
     return false;
   }
+  // The ending keys come only when asked for: none of them waits, none is new.
+  bool TakeWaiting(Key key) override {
+    for (auto it = script_.begin(); it != script_.end() && it->at <= clock_.NowNs(); ++it) {
+      if (it->key != key) continue;
+      script_.erase(it);
+      return true;
+    }
+    return false;
+  }
+  bool WaitNewKey(int64_t deadlineNs) override {
+    for (const Entry& e : script_) {
+      if (e.at <= clock_.NowNs()) continue;
+      if (e.at > deadlineNs) break;
+      clock_.AdvanceTo(e.at);
+      return true;
+    }
+    clock_.AdvanceTo(deadlineNs);
+    return false;
+  }
   void DiscardNewArrivals() override {}
   void DiscardAll() override {
     while (!script_.empty() && script_.front().at <= clock_.NowNs()) script_.pop_front();
@@ -215,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool sawKeyed = false, sawLocked = false;
   auto end = [&](int code) {
     if (!chain.Exiting()) {
-      sawKeyed = ctx.rig.status.transmitting;
+      sawKeyed = ctx.rig.state.Status().transmitting;
       sawLocked = ctx.rig.transferLocked;
     }
     chain.Exit(code);

@@ -1,8 +1,9 @@
 // The IF answer for every text a rig may send: the decoder takes exactly the
 // 37-character answers and reads each field from its place, and a poll that
 // gets any other answer leaves RigStatus as it was. The answer is collected as
-// the link collects it: up to the first ";", which must come within 255
-// characters.
+// the link collects it: up to a ";", which must come within 255 characters of
+// the one before; a piece without "IF" that does not end in "?" is thrown
+// away, and so is what stands in front of the "IF".
 #include "base/Clock.h"
 #include "console/Console.h"
 #include "fuzz/FuzzSupport.h"
@@ -57,6 +58,20 @@ void CheckDecoder(std::string_view answer) {
   FUZZ_CHECK(a->scanning == (answer[31] == '1') && a->split == (answer[32] == '1'), what());
 }
 
+// The answer the link takes from `stream`, the bytes up to the ring's size;
+// none when the poll has to time out.
+std::optional<std::string> AnswerIn(std::string_view stream) {
+  for (std::size_t from = 0;;) {
+    const std::size_t end = stream.find(';', from);
+    if (end == std::string_view::npos || end - from >= kMaxAnswer) return std::nullopt;
+    const std::string_view piece = stream.substr(from, end - from);
+    if (const std::size_t at = piece.find("IF"); at != std::string_view::npos)
+      return std::string(piece.substr(at));
+    if (!piece.empty() && piece.back() == '?') return std::string("?");
+    from = end + 1;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -77,16 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Rig rig(link, con);
   rig.exitProgram = [](int) { throw PollEnded{}; };
   // A status that no decoded answer gives, to see any change.
-  rig.status.mode = 'x';
-  rig.status.offset = "?";
-  rig.status.channel = 200;
-  rig.status.vfoA = 12'345'678'901;
-  const RigStatus before = rig.status;
+  RigStatus odd;
+  odd.mode = 'x';
+  odd.offset = "?";
+  odd.channel = 200;
+  odd.vfoA = 12'345'678'901;
+  rig.state.Suppose(odd);
+  const RigStatus before = rig.state.Status();
 
-  // What reaches the receive ring (it holds 1024 bytes), up to the first ";".
-  const size_t end = (std::string(bytes) + ";").substr(0, kRingSize).find(';');
-  const bool answered = end != std::string::npos && end < kMaxAnswer;
-  const std::string answer(bytes.substr(0, answered ? end : 0));
+  // What reaches the receive ring (it holds 1024 bytes).
+  const std::optional<std::string> taken = AnswerIn((std::string(bytes) + ";").substr(0, kRingSize));
+  const bool answered = taken.has_value();
+  const std::string answer = taken.value_or("");
   const auto what = [&] { return "\"" + Shown(bytes) + "\""; };
   bool ended = false;
   try {
@@ -97,18 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(ended == !answered, what());
   FUZZ_CHECK(rig.lastAnswer.size() <= kMaxAnswer, what());
   if (!answered) {
-    FUZZ_CHECK(rig.status == before, what());
+    FUZZ_CHECK(rig.state.Status() == before, what());
     return 0;
   }
   FUZZ_CHECK(rig.lastAnswer == answer, what() + " collected as \"" + Shown(rig.lastAnswer) + "\"");
   const std::optional<cat::IfAnswer> decoded = cat::DecodeIf(answer, rig.limits.ChannelsPerBank());
   if (!decoded) {
-    FUZZ_CHECK(rig.status == before, what());
+    FUZZ_CHECK(rig.state.Status() == before, what());
   } else {
     const cat::IfAnswer a = *decoded;
-    FUZZ_CHECK(rig.status.frequency == a.hz && rig.status.mode == a.mode, what());
-    FUZZ_CHECK(rig.status.channel == a.channel, what());
-    FUZZ_CHECK(rig.status.vfoA == 7'050'000, what());
+    FUZZ_CHECK(rig.state.Status().frequency == a.hz && rig.state.Status().mode == a.mode, what());
+    FUZZ_CHECK(rig.state.Status().channel == a.channel, what());
+    FUZZ_CHECK(rig.state.Status().vfoA == 7'050'000, what());
   }
   return 0;
 }

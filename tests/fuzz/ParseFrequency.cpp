@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!got || (*got >= 0 && *got <= 99'999'999'999), what());
   const bool rangeChecked = checkRange || !UnitFits(text);
   FUZZ_CHECK(got || rangeChecked, what());
-  FUZZ_CHECK(!Shows(screen, MessageText(62)), what());
+  FUZZ_CHECK(!Shows(screen, MessageText(Message::FrequencyOutOfRange)), what());
   if (got) {
     if (rangeChecked) FUZZ_CHECK(limits.Receives(*got), what());
     FUZZ_CHECK(ParseFrequency(std::to_string(*got) + "HZ", false, limits) == got, what());

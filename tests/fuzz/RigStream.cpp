@@ -152,18 +152,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ctx.dispatcher.Dispatch("INFORMATION ON");
     checkAll();
-    const RigStatus before = ctx.rig.status;
+    const RigStatus before = ctx.rig.state.Status();
     try {
       PollStatus(ctx.rig);
     } catch (const test::ProgramEnded&) {
       // No answer: nothing decoded; only the way out notes the "RX" it sent.
-      RigStatus after = ctx.rig.status;
+      RigStatus after = ctx.rig.state.Status();
       after.transmitting = before.transmitting;
       FUZZ_CHECK(after == before, what());
       throw;
     }
     if (ctx.rig.lastAnswer.size() != 37)
-      FUZZ_CHECK(ctx.rig.status == before,
+      FUZZ_CHECK(ctx.rig.state.Status() == before,
                  what() + ": IF answer \"" + Shown(ctx.rig.lastAnswer) + "\"");
     ctx.panel.Refresh();
     checkAll();

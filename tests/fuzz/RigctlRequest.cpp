@@ -9,7 +9,7 @@
 // answer with an "RPRT n" line is that line alone, n one of hamlib's numbers
 // the protocol uses (0, -1, -5, -9, -11); what reaches the rig is of the
 // family's commands in their forms (IF, FA/FB, MD, SP, FN, MR, TX, RX), and
-// nothing at all while a transfer holds it; T keys (TX) only where the
+// nothing but RX while a transfer holds it; T keys (TX) only where the
 // program's TX would, and a client that went away leaves nothing keyed.
 #include <string>
 #include <vector>
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetStatus(rig);
   rig.transferLocked = (scene & 2) != 0;
 
-  RigctlProtocol protocol(rig, &ctx.panel);
+  RigctlProtocol protocol(rig);
   RigctlClient client;
   int requests = 0;
   try {
@@ -117,8 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (std::size_t i = before; i < log.size(); ++i) {
         FUZZ_CHECK(OfTheFamily(log[i], rig.limits),
                    "\"" + Shown(request) + "\" sent " + Shown(log[i]));
-        FUZZ_CHECK(!rig.transferLocked, "\"" + Shown(request) + "\" sent " + Shown(log[i]) +
-                                            " during a transfer");
+        // A transfer's lock lets nothing through but the unkeying.
+        FUZZ_CHECK(!rig.transferLocked || log[i] == "RX", "\"" + Shown(request) + "\" sent " +
+                                                              Shown(log[i]) + " during a transfer");
         keyed = keyed || log[i] == "TX";
       }
       if (keyed) {

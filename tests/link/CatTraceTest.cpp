@@ -138,6 +138,26 @@ TEST_F(CatTraceTest, StrayBytesAreShownAsDiscardedAndStillDiscarded) {
   EXPECT_EQ(Written().size(), 4u);
 }
 
+// What an answer's letters leave in front of them is traced as discarded,
+// between the command and the answer: noise, and a stray piece with its ";".
+// A piece that never gets its ";" is the time-out's.
+TEST_F(CatTraceTest, BytesInFrontOfAnAnswerAreShownAsDiscarded) {
+  Attach();
+  port.Answer("ID", std::vector<FakePort::Piece>{{10 * kMs, "\xFF\r"}, {10 * kMs, "FA00014250000;\x11ID004;"}});
+  port.Answer("LK", std::vector<FakePort::Piece>{{10 * kMs, "#LK"}});
+  std::string answer;
+  ASSERT_TRUE(link.Query("ID", answer));
+  EXPECT_EQ(answer, "ID004");
+  EXPECT_FALSE(link.Query("LK", answer));
+  EXPECT_EQ(Written(), (std::vector<Traced>{{0, '>', "ID;"},
+                                            {20, '-', "\\xFF\\x0DFA00014250000;"},
+                                            {20, '-', "\\x11"},
+                                            {20, '<', "ID004;"},
+                                            {20, '>', "LK;"},
+                                            {(20 * kMs + TicksToNs(kReceiveTimeoutTicks + 1)) / kMs, '!',
+                                             "time-out: no \";\" after #LK"}}));
+}
+
 TEST_F(CatTraceTest, EveryFailureOfTheLinkIsALineOfItsOwn) {
   const int64_t sendLimit = TicksToNs(kSendTimeoutTicks) / kMs;
   const int64_t receiveLimit = TicksToNs(kReceiveTimeoutTicks + 1) / kMs;

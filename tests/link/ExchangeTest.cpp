@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "link/CatTrace.h"
 #include "link/Exchange.h"
 #include "link/FakePort.h"
 
@@ -459,6 +460,114 @@ TEST_F(ExchangeTest, AFailedQuerySaysWhetherTheSendOrTheReceiveFailed) {
   EXPECT_EQ(link.LastFailure(), Failure::Receive);
   link.SendCommand("FA");
   EXPECT_EQ(link.LastFailure(), Failure::None);
+}
+
+// An answer is known by its command's letters: whatever stands in front of
+// them on the line (noise, the tail of an answer, a stray answer of another
+// command with its own ";") is no part of it. Every answer TALVOR reads has
+// that shape; the bytes on the wire are only the command.
+TEST_F(ExchangeTest, BytesInFrontOfTheCommandsLettersAreNoPartOfItsAnswer) {
+  struct Answer {
+    const char* command;
+    const char* answer;
+    std::size_t fixedLength;  // 0: read with Query, else with QueryFixed
+  };
+  const Answer answers[] = {
+      {"ID", "ID004", 0},
+      {"IF", "IF00014250000     +00000000002000000 ", 38},
+      {"FA", "FA00014250000", 14},
+      {"FB", "FB00007050000", 14},
+      {"MR0195", "MR0195000142500002000000", 0},
+      {"MR1195", "MR1195000143000003000000", 0},
+      {"LK", "LK1", 0},
+  };
+  const std::string noises[] = {
+      std::string("\xFF", 1),
+      std::string("\0\r\n\x7F\x11#Z", 7),
+      "Z;#;",            // stray pieces with a ";" of their own
+      "MD2;",            // another command's answer, whole
+      "AI0;\x11",       // and one with noise behind it
+      "I",               // a letter of the command alone
+  };
+  for (const Answer& a : answers) {
+    for (const std::string& noise : noises) {
+      FakeClock clk;
+      FakePort p(clk);
+      Exchange x(p, clk);
+      p.Answer(a.command, noise + a.answer + ";");
+      std::string answer;
+      const bool answered = a.fixedLength > 0 ? x.QueryFixed(a.command, answer, a.fixedLength)
+                                              : x.Query(a.command, answer);
+      const std::string what = std::string(a.command) + " after \"" + TraceText(noise) + "\"";
+      EXPECT_TRUE(answered) << what;
+      EXPECT_EQ(answer, a.answer) << what;
+      EXPECT_EQ(p.wire(), std::string(a.command) + ";") << what;
+      EXPECT_EQ(p.RxCount(), 0u) << what;
+    }
+  }
+}
+
+TEST(AnswerLetters, AreTheCommandsOwnLeadingLettersTwoAtMost) {
+  const struct {
+    const char* command;
+    const char* letters;
+  } table[] = {
+      {"ID", "ID"}, {"MR0 05", "MR"}, {"FA00014250000", "FA"}, {"X", "X"},
+      {"", ""},     {"1FA", ""},      {" FA", ""},             {"F1", "F"},
+  };
+  for (const auto& c : table) EXPECT_EQ(AnswerLetters(c.command), c.letters) << c.command;
+}
+
+// What is not thrown away: the rig's own error, also behind noise; any answer
+// to a command without letters (the connection test), the rig's error there
+// too without the noise in front of it; an answer that has its
+// letters but not its layout, which is its reader's to judge. A line that
+// brings only strays never answers, and its time-out is the usual one.
+TEST_F(ExchangeTest, TheRigsErrorAndAGarbledAnswerAreAnswersStrayPiecesAreNot) {
+  const struct {
+    const char* what;
+    const char* command;
+    std::string bytes;
+    bool answered;
+    std::string answer;
+  } cases[] = {
+      {"the rig's error", "MR0150", "?;", true, "?"},
+      {"the rig's error behind noise", "MR0150", std::string("\0\xFF?;", 4), true, "?"},
+      {"the rig's error behind a stray answer", "ID", "FA00014250000;?;", true, "?"},
+      {"the connection test", "", std::string("\xFF?;", 3), true, "?"},
+      {"any answer to the connection test", "", std::string("\xFFID004;", 7), true, "\xFFID004"},
+      {"letters but not the layout", "MR0150", "MR0150 1425\x7F;", true, "MR0150 1425\x7F"},
+      {"only a stray answer", "IF", "FA00014250000;", false, "old"},
+      {"only an empty piece", "IF", ";", false, "old"},
+  };
+  for (const auto& c : cases) {
+    FakeClock clk;
+    FakePort p(clk);
+    Exchange x(p, clk);
+    p.Answer(c.command, c.bytes);
+    std::string answer = "old";
+    const int64_t start = clk.NowNs();
+    EXPECT_EQ(x.Query(c.command, answer), c.answered) << c.what;
+    EXPECT_EQ(answer, c.answer) << c.what;
+    if (!c.answered) {
+      EXPECT_EQ(x.LastFailure(), Exchange::Failure::Receive) << c.what;
+      EXPECT_EQ(clk.NowNs() - start, kReceiveLimit) << c.what;
+    }
+  }
+}
+
+// The strays go in front of the answer within the one time-out: an answer
+// complete in time behind them is taken, one that is late is not.
+TEST_F(ExchangeTest, StraysInFrontOfAnAnswerDoNotExtendItsTimeOut) {
+  for (const int64_t at : {kReceiveLimit - 1, kReceiveLimit}) {
+    FakeClock clk;
+    FakePort p(clk);
+    Exchange x(p, clk);
+    p.Answer("LK", std::vector<FakePort::Piece>{{100 * kMs, "FA00014250000;"}, {at - 100 * kMs, "LK0;"}});
+    std::string answer = "old";
+    EXPECT_EQ(x.Query("LK", answer), at < kReceiveLimit) << at;
+    EXPECT_EQ(answer, at < kReceiveLimit ? "LK0" : "old") << at;
+  }
 }
 
 // Released at the end of the run, the fake gives up what it still held: a

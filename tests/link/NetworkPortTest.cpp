@@ -258,10 +258,10 @@ TEST_F(NetworkPortTest, WritingToAConnectionThatHasGoneRaisesNoSignal) {
 }
 
 // Whatever bytes the far end sends, the exchange reads them as it reads a
-// device's: up to the first ";", in pieces or whole, control and telnet bytes
-// passed on as they came (only raw TCP is spoken), the rest of a burst dropped
-// by the next command; silence, and an answer too long ever to complete, a
-// time-out.
+// device's: up to a ";", in pieces or whole, control and telnet bytes in front
+// of the answer thrown away as noise (only raw TCP is spoken, so nothing
+// answers a telnet negotiation), the rest of a burst dropped by the next
+// command; silence, and an answer too long ever to complete, a time-out.
 TEST_F(NetworkPortTest, BytesFromTheNetworkAreReadAsFromADevice) {
   struct Piece {
     int pauseMs;
@@ -278,9 +278,8 @@ TEST_F(NetworkPortTest, BytesFromTheNetworkAreReadAsFromADevice) {
       {"whole", {{0, "ID004;"}}, true, "ID004"},
       {"a byte at a time", {{0, "I"}, {30, "D"}, {30, "0"}, {30, "0"}, {30, "4"}, {30, ";"}}, true, "ID004"},
       {"two answers at once", {{0, "ID004;FA00007000000;"}}, true, "ID004"},
-      {"control and high bytes", {{0, std::string("\0\x11\r\n\xffID004;", 11)}}, true,
-       std::string("\0\x11\r\n\xffID004", 10)},
-      {"a telnet port's negotiation", {{0, iac + "ID004;"}}, true, iac + "ID004"},
+      {"control and high bytes", {{0, std::string("\0\x11\r\n\xffID004;", 11)}}, true, "ID004"},
+      {"a telnet port's negotiation", {{0, iac + "ID004;"}}, true, "ID004"},
       {"longer than an answer may be", {{0, std::string(300, 'A') + ";"}}, false, "old"},
       {"nothing", {}, false, "old"},
   };

@@ -157,7 +157,7 @@ TEST_F(MemoryCommandTest, SelectingAChannel) {
   EXPECT_EQ(Count("IF"), 2) << "one poll to see the mode, and UpdateStatus's";
   EXPECT_EQ(Lines(), Strings{" Ok, switched to Memorychannel 7"});
   EXPECT_EQ(State().channel, 7);
-  EXPECT_EQ(rig.status.channel, 7);
+  EXPECT_EQ(rig.state.Status().channel, 7);
 
   // The number is echoed as typed; the sign belongs to it.
   struct Case {
@@ -240,6 +240,10 @@ TEST_F(MemoryCommandTest, ClearConfirmedEmptiesEveryChannelAndEveryNote) {
     EXPECT_TRUE(channels.notes.Empty());
     // Each progress line overwrites the one before; a complete run adds nothing.
     EXPECT_EQ(Lines(), (Strings{kConfirmClear, " Ok, clearing all Memories", " Clearing Ch. 99"}));
+    // It stays: the prompt that follows is written on the line below.
+    EXPECT_EQ(screen.WhereX(), 1);
+    con.Write("TS440 CI > ");
+    EXPECT_EQ(Lines(), (Strings{kConfirmClear, " Ok, clearing all Memories", " Clearing Ch. 99", "TS440 CI >"}));
   }
 }
 
@@ -492,6 +496,23 @@ TEST_F(MemoryCommandTest, ListPausesWhenAPageIsFull) {
   EXPECT_EQ(end.back(), "99:");
   for (const std::string& row : end) EXPECT_NE(row, kPause) << "the pause line is erased";
   EXPECT_EQ(keys.Queued(), 0);
+}
+
+// Ctrl-C at the page pause stops the listing there, as between channels: no
+// line of the next page, no further channel read, and the rig unlocked.
+TEST_F(MemoryCommandTest, CtrlCAtThePagePauseStopsTheList) {
+  Store(10, 14'250'000, '2');
+  KeyLater(keys::kCtrlC);
+  Settle();
+  WatchWaits();
+  Run("MEMORY LIST");
+  ASSERT_EQ(ScreensAtWaits().size(), 1u) << "one pause";
+  const Strings lines = Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Strings(lines.end() - 3, lines.end()), (Strings{"23:", "", " MEMORY LIST aborted by ^C"}));
+  for (const std::string& row : lines) EXPECT_NE(row, "24:") << "nothing of the next page";
+  EXPECT_LE(Reads().size(), 26u);
+  EXPECT_EQ(Sent().back(), "LK0");
 }
 
 TEST_F(MemoryCommandTest, ListPageFollowsTheScreenHeight) {

@@ -127,8 +127,15 @@ class MemoryFileFixture : public ::testing::Test {
 
   static constexpr int kRows = 400;
 
-  void Get(const std::string& name) { MemoryGet(channels, Line("GET", name)); }
-  void Put(const std::string& name) { MemoryPut(channels, Line("PUT", name)); }
+  // Each run as its line would be, the panel following what it told.
+  void Get(const std::string& name) {
+    MemoryGet(channels, Line("GET", name));
+    con.FollowReactions();
+  }
+  void Put(const std::string& name) {
+    MemoryPut(channels, Line("PUT", name));
+    con.FollowReactions();
+  }
   // Runs `action` and returns the code the program ended with, if it ended.
   std::optional<int> Ends(const std::function<void()>& action) {
     try {

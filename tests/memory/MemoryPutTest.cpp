@@ -30,6 +30,15 @@ class MemoryPut : public MemoryFileFixture {
       EXPECT_EQ(name.find(".talvor-"), std::string::npos) << name << " left in " << directory;
   }
   static Key Char(char c) { return Key::Char(static_cast<uint8_t>(c)); }
+  // Bytes that reach the port ahead of the rig's own answer the first `times`
+  // times the rig hears `command`: an answer with its letters that is no use.
+  void BadAnswerBefore(const std::string& command, const std::string& bytes, int times) {
+    Core().SetCommandObserver([this, command, bytes, left = times](std::string_view heard) mutable {
+      if (heard != command || left == 0) return;
+      --left;
+      port.Deliver(bytes);
+    });
+  }
 };
 
 TEST(MemoryDataLine, KilohertzWithoutLeadingZerosTwoDecimalsAtMostAndTheModeName) {
@@ -105,7 +114,7 @@ TEST_F(MemoryPut, WritesHeaderGapMarkersDataLinesAndTrailerByteForByte) {
   EXPECT_EQ(sent.back(), "LK0");
   EXPECT_TRUE(Shows(" Puting memories to " + dir + "NEW.MEM")) << Screen();
   EXPECT_TRUE(Shows(" Put memories to " + dir + "NEW.MEM")) << Screen();
-  EXPECT_FALSE(Shows(con.Msg(64))) << "a new file is written without a question";
+  EXPECT_FALSE(Shows(con.Msg(Message::Overwrite))) << "a new file is written without a question";
   EXPECT_FALSE(rig.transferLocked);
   ExpectNoTemporary(dir);
 }
@@ -172,7 +181,7 @@ TEST_F(MemoryPut, AnExistingFileIsAskedForAndReplacedUnderItsOwnNameWithItsMode)
   keys.Type("xN");
   Forget();
   Put(dir + "RADIO");
-  EXPECT_TRUE(Shows(con.Msg(64) + existing + " ? (Y/N)")) << Screen();
+  EXPECT_TRUE(Shows(con.Msg(Message::Overwrite) + existing + " ? (Y/N)")) << Screen();
   EXPECT_TRUE(Shows(std::string(kPutTerminated))) << Screen();
   EXPECT_TRUE(Sent().empty()) << "nothing goes to the rig after N";
   EXPECT_EQ(ReadFile(existing), "earlier\r\n");
@@ -267,7 +276,7 @@ TEST_F(MemoryPut, AnEmptyNameOrAPatternOpensThePicker) {
   keys.Type("N");
   Forget();
   Put(dir + "*");
-  EXPECT_EQ(Written(), (std::vector<std::string>{con.Msg(64) + dir + "A.MEM ? (Y/N)", std::string(kPutTerminated)}));
+  EXPECT_EQ(Written(), (std::vector<std::string>{con.Msg(Message::Overwrite) + dir + "A.MEM ? (Y/N)", std::string(kPutTerminated)}));
   EXPECT_EQ(ReadFile(dir + "A.MEM"), "a\r\n");
 }
 
@@ -398,7 +407,7 @@ TEST_F(MemoryPut, InADirectoryThatTakesNoNewFileAWritableFileIsRewrittenInPlaceA
                Shows(" Put memories to " + file) && !Sent().empty() && Sent().back() == "LK0";
       }
       const std::vector<std::string> expected = {
-          con.Msg(64) + file + " ? (Y/N)",
+          con.Msg(Message::Overwrite) + file + " ? (Y/N)",
           " Warning: Can't write a file in the directory " + dir + "locked/ !",
           std::string(kPutTerminated)};
       if (Written() != expected) std::fprintf(stderr, "%s", Screen().c_str());
@@ -643,7 +652,7 @@ TEST_F(MemoryPut, AFileOnAReadOnlyFileSystemIsAWarningNotAnEnd) {
   const std::string file = ro + "KEEP.MEM";
   const int result = OnAReadOnlyFileSystem(ro, "KEEP.MEM", "earlier\r\n", [&] {
     const std::optional<int> code = Ends([&] { Put(file); });
-    const std::vector<std::string> expected = {con.Msg(64) + file + " ? (Y/N)",
+    const std::vector<std::string> expected = {con.Msg(Message::Overwrite) + file + " ? (Y/N)",
                                                " Warning: Can't write a file in the directory " + ro + " !",
                                                std::string(kPutTerminated)};
     if (code) std::fprintf(stderr, "ended with %d\n", *code);
@@ -655,6 +664,131 @@ TEST_F(MemoryPut, AFileOnAReadOnlyFileSystemIsAWarningNotAnEnd) {
     GTEST_SKIP() << "no mount namespace to be had here (unshare and mount refused): "
                     "a read-only file system cannot be made";
   EXPECT_EQ(result, 0) << "a warning, no exit, nothing sent, the file as it was";
+}
+
+// Noise on a line at its wire pace stands in front of every answer; the
+// answers are read by their letters, and the file is the one a quiet line
+// gives, byte for byte, with no channel asked for twice. Channels 9, 20 and 42
+// and the split channels are the ones such a line used to lose or garble.
+TEST_F(MemoryPut, OnANoisyLineTheFileIsTheOneAQuietLineWrites) {
+  for (int i : {0, 9, 20, 42, 61, 89}) Store(i, 1'800'000 + i * 281'350, static_cast<char>('1' + i % 6));
+  for (int i : {90, 95, 99}) {
+    Store(i, 14'000'000 + i * 1'010, '2');
+    StoreTx(i, 14'100'000 + i * 1'010, '3');
+  }
+  Forget();
+  Put(dir + "QUIET");
+  const std::vector<std::string> quietSent = Sent();
+
+  // rigsim's stray bytes, one to four of them in front of each answer.
+  const std::string strays("\0\r\n\x7F\xFF\x11#Z", 8);
+  uint32_t state = 0x2545F491u;
+  port.noise = [&] {
+    state = state * 1664525u + 1013904223u;
+    std::string bytes;
+    for (uint32_t n = 1 + (state >> 30); n > 0; --n) {
+      state = state * 1664525u + 1013904223u;
+      bytes += strays[(state >> 24) % strays.size()];
+    }
+    return bytes;
+  };
+  Forget();
+  Put(dir + "NOISY");
+  EXPECT_EQ(ReadFile(dir + "NOISY.MEM"), ReadFile(dir + "QUIET.MEM"));
+  EXPECT_NE(ReadFile(dir + "QUIET.MEM").find("\r\n:09\r\n"), std::string::npos);
+  EXPECT_EQ(Sent(), quietSent) << "no channel was asked for twice";
+  EXPECT_TRUE(Shows(" Put memories to " + dir + "NOISY.MEM")) << Screen();
+}
+
+// A channel whose answer cannot be read is asked for once more, and the second
+// answer, read, goes into the file: an answer cut short or lengthened, one for
+// another channel, one for the other half of the channel.
+TEST_F(MemoryPut, AChannelWhoseAnswerCannotBeReadIsAskedForOnceMore) {
+  Store(9, 7'050'000, '1');
+  Store(10, 7'060'000, '1');
+  Store(95, 14'250'000, '2');
+  StoreTx(95, 14'300'000, '3');
+  const std::string whole = std::string(kHeader) + "\r\n:09\r\n7050\tLSB\t\r\n7060\tLSB\t\r\n" +
+                            "\r\n:95\r\n14250\tUSB\t\r\n14300\tCW \t\r\n\r\n" + kTrailer;
+  const struct {
+    const char* what;
+    std::string command;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", Mr('0', 9), "MR0109000070;"},
+      {"lengthened", Mr('0', 9), "MR0109000070500001\x7F" "00000;"},
+      {"a frequency that is no number", Mr('0', 9), "MR010900007#500001000000;"},
+      {"another channel's", Mr('0', 9), "MR0110000070600001000000;"},
+      {"the receive half for the transmit half", Mr('1', 95), "MR0195000142500002000000;"},
+  };
+  for (const auto& c : cases) {
+    BadAnswerBefore(c.command, c.bytes, 1);
+    if (Exists(dir + "RETRY.MEM")) keys.Type("Y");
+    Forget();
+    Put(dir + "RETRY");
+    EXPECT_EQ(ReadFile(dir + "RETRY.MEM"), whole) << c.what;
+    EXPECT_EQ(Count(c.command), 2) << c.what;
+    EXPECT_TRUE(Shows(" Put memories to " + dir + "RETRY.MEM")) << c.what << "\n" << Screen();
+  }
+  Core().SetCommandObserver(nullptr);
+}
+
+// When the second answer cannot be read either, PUT stops there: a warning
+// names the channel, the earlier file is kept and the hidden one removed, and
+// the panel is unlocked. The program goes on.
+TEST_F(MemoryPut, AChannelThatCannotBeReadTwiceStopsPutAndKeepsTheEarlierFile) {
+  Store(9, 7'050'000, '1');
+  Store(95, 14'250'000, '2');
+  StoreTx(95, 14'300'000, '3');
+  WriteFile(dir + "KEEP.MEM", "earlier\r\n");
+  const struct {
+    std::string command;
+    std::string bytes;
+    std::string warning;
+  } cases[] = {
+      {Mr('0', 9), "MR0109000070;", " Warning: The answer for Ch. 09 could not be read !"},
+      {Mr('1', 95), "MR1195\x11;", " Warning: The answer for Ch. 95 TX VFO could not be read !"},
+  };
+  for (const auto& c : cases) {
+    BadAnswerBefore(c.command, c.bytes, 2);
+    keys.Type("Y");
+    Forget();
+    const std::optional<int> code = Ends([&] { Put(dir + "KEEP.MEM"); });
+    EXPECT_FALSE(code) << c.warning;
+    const std::vector<std::string> written = Written();
+    const auto warning = std::find(written.begin(), written.end(), c.warning);
+    ASSERT_NE(warning, written.end()) << Screen();
+    ASSERT_NE(warning + 1, written.end()) << Screen();
+    EXPECT_EQ(*(warning + 1), " MEMORY PUT aborted") << Screen();
+    EXPECT_FALSE(Shows(" Put memories to")) << Screen();
+    EXPECT_EQ(Count(c.command), 2) << c.warning;
+    EXPECT_EQ(Sent().back(), "LK0") << c.warning;
+    EXPECT_EQ(Count(c.command == Mr('0', 9) ? Mr('0', 10) : Mr('0', 96)), 0) << "nothing read after it";
+    EXPECT_FALSE(rig.transferLocked);
+    EXPECT_EQ(ReadFile(dir + "KEEP.MEM"), "earlier\r\n") << c.warning;
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"KEEP.MEM"}) << c.warning;
+    EXPECT_TRUE(channels.files.temporaryFile.empty());
+  }
+  Core().SetCommandObserver(nullptr);
+}
+
+// A rig that answers a channel badly and then not at all ends the program as
+// any rig that stops answering does.
+TEST_F(MemoryPut, ARigSilentWhenAskedOnceMoreEndsTheProgramAsASilentOneDoes) {
+  Store(9, 7'050'000, '1');
+  WriteFile(dir + "KEEP.MEM", "earlier\r\n");
+  BadAnswerBefore(Mr('0', 9), "MR0109000070;", 1);
+  port.SetMuteAfter(11);  // LK1 and the reads of channels 0 to 9
+  keys.Type("Y");
+  Forget();
+  const std::optional<int> code = Ends([&] { Put(dir + "KEEP.MEM"); });
+  Core().SetCommandObserver(nullptr);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 1111);
+  EXPECT_EQ(Count(Mr('0', 9)), 2);
+  EXPECT_EQ(finalLines, std::vector<std::string>{" *** Error: No response during timeout period !"});
+  EXPECT_EQ(ReadFile(dir + "KEEP.MEM"), "earlier\r\n");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"KEEP.MEM"});
 }
 
 // A channel the model does not have answers too short for the layout: it

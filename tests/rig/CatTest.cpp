@@ -277,6 +277,38 @@ RigSpec Layout(uint8_t memCh, uint8_t memBanks) {
   return s;
 }
 
+// The record PUT asked for: the half and the channel it names, the bank digit
+// of a rig without banks as "0", "1" or a blank; a frequency of digits only.
+TEST(ReadsChannel, TheHalfAndTheChannelAskedForWithAFrequencyOfDigits) {
+  const struct {
+    const char* head;  // "MR", the half's digit, the channel's three characters
+    const char* hz;
+    char half;
+    int index;
+    uint8_t banks;
+    bool reads;
+  } table[] = {
+      {"MR0005", "00007050000", '0', 5, 1, true},
+      {"MR0105", "00007050000", '0', 5, 1, true},
+      {"MR0 05", "00007050000", '0', 5, 1, true},
+      {"MR0006", "00007050000", '0', 5, 1, false},  // another channel
+      {"MR1005", "00007050000", '0', 5, 1, false},  // the other half
+      {"MR0005", "00007050000", '1', 5, 1, false},
+      {"MR0005", "0000705#000", '0', 5, 1, false},  // a frequency that is no number
+      {"MR0005", " 0007050000", '0', 5, 1, false},
+      {"MR0210", "00007050000", '0', 60, 2, true},  // bank 2, channel 10
+      {"MR0110", "00007050000", '0', 60, 2, false},
+      {"MR0010", "00007050000", '0', 10, 2, true},  // "0" is the first bank
+  };
+  for (const auto& c : table) {
+    const std::string answer = std::string(c.head) + c.hz + "100000";
+    EXPECT_EQ(ReadsChannel(answer, c.half, c.index, Layout(99, c.banks).ChannelsPerBank()), c.reads)
+        << answer << " for " << c.half << " " << c.index;
+  }
+  EXPECT_FALSE(ReadsChannel("MR000500007050000100000X", '0', 5, 100));  // one too many
+  EXPECT_FALSE(ReadsChannel("MR00050000705000010000", '0', 5, 100));    // one too few
+}
+
 TEST(ChannelText, RoundTripsEveryChannel) {
   for (const RigSpec& limits : {Layout(99, 1), Layout(99, 2), Layout(98, 9), Layout(39, 1)}) {
     const int perBank = limits.ChannelsPerBank();
@@ -351,11 +383,12 @@ TEST(LearnIdentity, TheModelsDifferencesFollowFromItsDigits) {
     const char* digits;
     FunctionSelect select;
     bool onVfoA, narrowCw;
+    int firstSplit;
   } table[] = {
-      {"001", FunctionSelect::Together, false, false}, {"003", FunctionSelect::Together, true, false},
-      {"004", FunctionSelect::Together, false, false}, {"008", FunctionSelect::Apart, false, true},
-      {"009", FunctionSelect::Apart, false, true},     {"", FunctionSelect::Together, false, false},
-      {"00", FunctionSelect::Together, false, false},
+      {"001", FunctionSelect::Together, false, false, 90}, {"003", FunctionSelect::Together, true, false, 90},
+      {"004", FunctionSelect::Together, false, false, 90}, {"005", FunctionSelect::Together, false, false, 256},
+      {"008", FunctionSelect::Apart, false, true, 90},     {"009", FunctionSelect::Apart, false, true, 90},
+      {"", FunctionSelect::Together, false, false, 90},    {"00", FunctionSelect::Together, false, false, 90},
   };
   for (const auto& c : table) {
     RigSpec s;
@@ -364,7 +397,7 @@ TEST(LearnIdentity, TheModelsDifferencesFollowFromItsDigits) {
     EXPECT_EQ(s.functionSelect, c.select) << c.digits;
     EXPECT_EQ(s.transferOnVfoA, c.onVfoA) << c.digits;
     EXPECT_EQ(s.narrowCw, c.narrowCw) << c.digits;
-    EXPECT_EQ(s.firstSplitChannel, 90) << c.digits;
+    EXPECT_EQ(s.firstSplitChannel, c.firstSplit) << c.digits;
   }
   // A model learnt after another keeps none of the other's differences.
   RigSpec s;
@@ -372,6 +405,9 @@ TEST(LearnIdentity, TheModelsDifferencesFollowFromItsDigits) {
   s.LearnIdentity("004");
   EXPECT_EQ(s.functionSelect, FunctionSelect::Together);
   EXPECT_FALSE(s.narrowCw);
+  s.LearnIdentity("005");
+  s.LearnIdentity("004");
+  EXPECT_EQ(s.firstSplitChannel, 90);
 }
 
 }  // namespace

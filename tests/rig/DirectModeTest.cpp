@@ -35,6 +35,28 @@ TEST_F(DirectModeTest, SendsTypedLinesUpperCasedAndEndsWithExit) {
   EXPECT_EQ(keys.Queued(), 0);
 }
 
+// On a noisy line the answer shown is the rig's, as it comes: the noise in
+// front of the typed command's letters is not shown, and the rig's error is,
+// also for an empty line.
+TEST_F(DirectModeTest, NoiseInFrontOfAnAnswerIsNotShown) {
+  Settle();
+  port.noise = [] { return std::string("\xFF\r\n#", 4); };
+  Enter(keys, "fa");
+  Enter(keys, "LK");
+  Enter(keys, "ZZ");
+  keys.PushAfter(Key::Char(keys::kEnter));
+  Enter(keys, "EXIT");
+  Run("TSCOM");
+  EXPECT_EQ(Sent(), (Strings{"FA", "LK", "ZZ", "", "EXIT"}));
+  const Strings lines = Lines();
+  ASSERT_GE(lines.size(), 22u);
+  EXPECT_EQ(lines[5], "TS-440 responds with : FA00014250000");
+  EXPECT_EQ(lines[9], "TS-440 responds with : LK0");
+  EXPECT_EQ(lines[13], "TS-440 responds with : ?");
+  EXPECT_EQ(lines[17], "TS-440 responds with : ?");
+  EXPECT_EQ(lines[21], "TS-440 responds with : ?");
+}
+
 TEST_F(DirectModeTest, ExitIsHighlighted) {
   Enter(keys, "EXIT");
   Run("T");  // T is TSCOM
@@ -105,12 +127,12 @@ TEST_F(DirectModeTest, LinesAreCutAt255Characters) {
 
 TEST_F(DirectModeTest, AnswersDoNotChangeTheStatus) {
   Settle();
-  const RigStatus before = rig.status;
+  const RigStatus before = rig.state.Status();
   Enter(keys, "FA00007000000");
   Enter(keys, "EXIT");
   Run("TSCOM");
   EXPECT_EQ(State().vfoHz[0], 7'000'000);
-  EXPECT_EQ(rig.status, before);
+  EXPECT_EQ(rig.state.Status(), before);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST_F(ModesTest, ModeToggleCountsUpToMaxModes) {
   };
   for (const Case& c : cases) {
     rig.limits.maxModes = static_cast<uint8_t>(c.maxModes);
-    rig.status.mode = c.from;  // as last polled: TOGGLE makes no poll
+    rig.state.LearnMode(c.from);  // as last polled: TOGGLE makes no poll
     Forget();
     Run("MODE TOGGLE");
     ASSERT_FALSE(dispatched.empty());
@@ -83,6 +83,30 @@ TEST_F(ModesTest, ModeToggleFromFskSelectsLsb) {
   EXPECT_EQ(Settings(), Strings{"MD1"});
   EXPECT_EQ(State().vfoMode[0], '1');
   EXPECT_EQ(Row(1), " OK, Mode set to LSB");
+}
+
+// TX is known to key the rig as soon as it is sent: a rig that falls silent
+// before the poll after it has told TALVOR so is still unkeyed on the way out.
+TEST_F(ModesTest, ARigSilentRightAfterTxIsUnkeyedOnTheWayOut) {
+  Tune(sim::kVfoA, 14'250'000);
+  State().transmitting = false;
+  Settle();
+  // TX goes through; nothing answers after it.
+  Core().SetCommandObserver([this](std::string_view command) {
+    if (command == "TX") port.SetSilent(true);
+  });
+  try {
+    Run("TX");
+    FAIL() << "the poll after TX returned";
+  } catch (const ProgramEnded& e) {
+    EXPECT_EQ(e.code, 1111);
+  }
+  Core().SetCommandObserver(nullptr);
+  const std::vector<std::string> sent = Sent();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(sent[sent.size() - 3], "TX");
+  EXPECT_EQ(sent[sent.size() - 2], "IF");
+  EXPECT_EQ(sent.back(), "RX");
 }
 
 TEST_F(ModesTest, TxWithoutSplitNeedsAFrequencyAboveTheLimit) {
@@ -133,7 +157,7 @@ TEST_F(ModesTest, TxWithSplitLooksAtTheOtherVfo) {
     Core().SetFunction(c.function);
     State().split = true;
     State().transmitting = false;
-    InvalidateStatus(rig);
+    rig.state.Forget();
     Settle();
     Run("TX");
     EXPECT_EQ(Settings(), c.allowed ? Strings{"TX"} : Strings{}) << c.vfoA << "/" << c.vfoB;

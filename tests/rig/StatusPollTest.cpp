@@ -36,7 +36,7 @@ TEST_F(StatusPollTest, DecodesTheSimulatorsState) {
   Core().SelectChannel(7);
   Core().SetFunction(sim::kVfoB);
   PollStatus(rig);
-  const RigStatus& s = rig.status;
+  const RigStatus& s = rig.state.Status();
   EXPECT_EQ(s.frequency, 7'050'000);
   EXPECT_EQ(s.vfoA, 14'250'000);
   EXPECT_EQ(s.vfoB, 7'050'000);
@@ -50,7 +50,10 @@ TEST_F(StatusPollTest, DecodesTheSimulatorsState) {
   EXPECT_EQ(s.vfoFunction, 'B');
   EXPECT_EQ(s.mode, '1');
   EXPECT_EQ(rig.lastAnswer.substr(0, 2), "IF");
-  EXPECT_EQ(rig.storedReadFor, s.frequency);
+  // The stored frequencies were read for this frequency: the next poll is IF alone.
+  Core().ClearLog();
+  PollStatus(rig);
+  EXPECT_EQ(Sent(), (Strings{"IF"}));
 }
 
 TEST_F(StatusPollTest, StoredFrequenciesAreReReadOnlyWhenTheCurrentOneMoves) {
@@ -59,17 +62,17 @@ TEST_F(StatusPollTest, StoredFrequenciesAreReReadOnlyWhenTheCurrentOneMoves) {
   State().vfoHz[1] = 10'100'000;
   PollStatus(rig);
   EXPECT_EQ(Sent(), (Strings{"IF"}));
-  EXPECT_NE(rig.status.vfoB, 10'100'000);
+  EXPECT_NE(rig.state.Status().vfoB, 10'100'000);
   // The current frequency moves: all three are read again.
   State().vfoHz[0] = 14'000'000;
   PollStatus(rig);
   EXPECT_EQ(Sent(), (Strings{"IF", "IF", "FA", "FB", "MR0100"}));
-  EXPECT_EQ(rig.status.vfoB, 10'100'000);
+  EXPECT_EQ(rig.state.Status().vfoB, 10'100'000);
 }
 
-TEST_F(StatusPollTest, InvalidateStatusMakesTheNextPollReadAll) {
+TEST_F(StatusPollTest, ForgettingMakesTheNextPollReadAll) {
   Settle();
-  InvalidateStatus(rig);
+  rig.state.Forget();
   PollStatus(rig);
   EXPECT_EQ(Sent(), (Strings{"IF", "FA", "FB", "MR0100"}));
 }
@@ -92,33 +95,33 @@ TEST_F(StatusPollTest, ASilentRigEndsTheProgramWith1111) {
   }
   EXPECT_EQ(Sent(), (Strings{"IF"}));
   EXPECT_EQ(finalLines, Strings{" *** Error: No response during timeout period !"});
-  EXPECT_EQ(rig.status, RigStatus{});
+  EXPECT_EQ(rig.state.Status(), RigStatus{});
 }
 
 TEST_F(StatusPollTest, QueryLock) {
   State().locked = true;
   QueryLock(rig);
-  EXPECT_TRUE(rig.status.locked);
+  EXPECT_TRUE(rig.state.Status().locked);
   EXPECT_EQ(rig.lastAnswer, "LK1");
   State().locked = false;
   QueryLock(rig);
-  EXPECT_FALSE(rig.status.locked);
-  rig.status.locked = true;
+  EXPECT_FALSE(rig.state.Status().locked);
+  rig.state.LearnLock(true);
   port.SetSilent(true);
   QueryLock(rig);  // no answer: unlocked, and the program goes on
-  EXPECT_FALSE(rig.status.locked);
+  EXPECT_FALSE(rig.state.Status().locked);
 }
 
 TEST_F(StatusPollTest, UpdateStatusPollsWhenThePanelIsHidden) {
   Settle();
-  UpdateStatus(rig);
+  panel.Follow(Reaction::RigChanged);
   EXPECT_EQ(Sent(), (Strings{"IF"}));
 }
 
 TEST_F(StatusPollTest, UpdateStatusRedrawsThePanelWhenShown) {
   Settle();
   panel.SetShown(true);
-  UpdateStatus(rig);
+  panel.Follow(Reaction::RigChanged);
   // ForceRefresh invalidates first, so everything is read again.
   EXPECT_EQ(Sent(), (Strings{"IF", "FA", "FB", "MR0100"}));
 }
@@ -162,13 +165,12 @@ TEST_F(OddAnswersTest, AnIfAnswerOfAnotherLengthChangesNothing) {
   port.Answer("FB", "FB00007050000;");
   port.Answer("MR0100", "MR0100000000000000" "00000;");
   PollStatus(rig);
-  const RigStatus before = rig.status;
-  for (const std::string& odd : {If("00021000000").substr(0, 36), If("00021000000") + "    ",
-                                 "X" + If("00021000000")}) {
+  const RigStatus before = rig.state.Status();
+  for (const std::string& odd : {If("00021000000").substr(0, 36), If("00021000000") + "    "}) {
     port.Answer("IF", odd + ";");
     clock.Advance(3'000'000'000);
     PollStatus(rig);
-    EXPECT_EQ(rig.status, before) << odd.size();
+    EXPECT_EQ(rig.state.Status(), before) << odd.size();
     EXPECT_EQ(panel.IdleTimer().Elapsed(), 0) << odd.size();
     EXPECT_EQ(rig.lastAnswer, odd);
   }
@@ -180,24 +182,24 @@ TEST_F(OddAnswersTest, ShortOrMissingStoredFrequencyAnswersKeepTheOldValues) {
   port.Answer("FB", "FB00007050000;");
   port.Answer("MR0100", "MR0100000035500003" "00000;");
   PollStatus(rig);
-  ASSERT_EQ(rig.status.memoryFreq, 3'550'000);
+  ASSERT_EQ(rig.state.Status().memoryFreq, 3'550'000);
 
   port.Answer("IF", If("00014260000") + ";");
   port.Answer("FA", "FA0001426000;");              // 12 characters
   port.Answer("FB", std::vector<FakePort::Piece>{});  // no answer at all
   port.Answer("MR0100", "MR01000000356000030000;");  // 22 characters
   PollStatus(rig);  // a time-out here does not end the program
-  EXPECT_EQ(rig.status.frequency, 14'260'000);
-  EXPECT_EQ(rig.status.vfoA, 14'250'000);
-  EXPECT_EQ(rig.status.vfoB, 7'050'000);
-  EXPECT_EQ(rig.status.memoryFreq, 3'550'000);
+  EXPECT_EQ(rig.state.Status().frequency, 14'260'000);
+  EXPECT_EQ(rig.state.Status().vfoA, 14'250'000);
+  EXPECT_EQ(rig.state.Status().vfoB, 7'050'000);
+  EXPECT_EQ(rig.state.Status().memoryFreq, 3'550'000);
 }
 
 TEST_F(OddAnswersTest, AnUnknownFunctionDigitReadsAsBlank) {
   port.Answer("IF", If("00014250000", '3') + ";");
   port.DefaultAnswer("?;");
   PollStatus(rig);
-  EXPECT_EQ(rig.status.vfoFunction, ' ');
+  EXPECT_EQ(rig.state.Status().vfoFunction, ' ');
 }
 
 TEST_F(OddAnswersTest, FrequencyEntryWithoutAKnownFunctionSendsNothing) {
@@ -206,6 +208,7 @@ TEST_F(OddAnswersTest, FrequencyEntryWithoutAKnownFunctionSendsNothing) {
   PollStatus(rig);
   const std::size_t before = port.received().size();
   CmdVfo(rig, ParseCommandLine("VFO 14250"));
+  con.FollowReactions();
   // Only the two polls: "F", a blank and digits would be no command for the rig.
   ASSERT_EQ(port.received().size(), before + 2);
   EXPECT_EQ(port.received()[before].text, "IF");

@@ -92,7 +92,7 @@ TEST_F(StatusViewTest, InformationOnShowsTheRigOnThePanel) {
   EXPECT_EQ(screen.GetCursorShape(), CursorShape::Normal);
   EXPECT_EQ(screen.TextAttr(), Attr(7, 0));
   for (int row = 19; row <= 25; ++row) EXPECT_EQ(Row(row), "");
-  EXPECT_EQ(panel.Snapshot(), rig.status);
+  EXPECT_EQ(panel.Drawn(), panel.Fields()) << "the fields show the state as it stands";
 }
 
 TEST_F(StatusViewTest, AnIdleRefreshAsksIfOnceAndWritesOnlyTheClock) {
@@ -211,13 +211,13 @@ TEST_F(StatusViewTest, TransmitBlinksRedAndMonochromeBright) {
 
 TEST_F(StatusViewTest, RedrawStatusOnlyWhenShown) {
   screen.Write("command output");
-  RedrawStatus(rig);
+  panel.Follow(Reaction::ScreenUsed);
   EXPECT_EQ(Sent(), std::vector<std::string>{});
   EXPECT_EQ(Row(1), "command output");
 
   panel.SetShown(true);
   con.scheme.Set(static_cast<int>(Element::InfoBack), 4);
-  RedrawStatus(rig);
+  panel.Follow(Reaction::ScreenUsed);
   EXPECT_EQ(screen.At(1, 1).ch, 201) << "the frame is drawn";
   EXPECT_EQ(screen.At(1, 1).attr, Attr(7, 4)) << "in the scheme as it is now";
   EXPECT_EQ(Cells(9, 8, 12), "   14.250.00") << "and the fields";
@@ -232,7 +232,7 @@ TEST_F(StatusViewTest, DrawStatusFrameTakesTheScaleFromTheLimits) {
   EXPECT_EQ(panel.Scale().scaleStart, 0);
   EXPECT_EQ(panel.Scale().scaleEnd, 10002);
   EXPECT_EQ(panel.Scale().kHzPerCell, 166700);
-  EXPECT_TRUE(panel.Snapshot() == RigStatus{}) << "the snapshot is invalidated";
+  EXPECT_FALSE(panel.Drawn()) << "every field is to be written again";
   panel.Refresh();
   EXPECT_EQ(screen.At(10, 5).ch, 219);
   EXPECT_EQ(screen.At(11, 5).ch, ' ') << "14 250 kHz is only the first column";

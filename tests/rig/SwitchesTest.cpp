@@ -127,7 +127,9 @@ TEST_F(SwitchesTest, ScanToggleWithThePanelHiddenPollsFirst) {
 TEST_F(SwitchesTest, ScanToggleWithThePanelShownUsesTheLastRefresh) {
   Settle();
   panel.SetShown(true);
-  rig.status.scanning = true;  // as the last refresh left it
+  RigStatus refreshed = rig.state.Status();
+  refreshed.scanning = true;  // as the last refresh left it
+  rig.state.Suppose(refreshed);
   Run("SCAN T");
   EXPECT_EQ(Sent(), Strings{"SC0"});
 }
@@ -182,7 +184,7 @@ TEST_F(SwitchesTest, LockForms) {
 TEST_F(SwitchesTest, LockToggleAlwaysAsksTheRigEvenWithThePanelShown) {
   Settle();
   panel.SetShown(true);
-  rig.status.locked = true;  // stale: the rig is unlocked
+  rig.state.LearnLock(true);  // stale: the rig is unlocked
   Run("LOCK T");
   EXPECT_EQ(Sent(), (Strings{"LK", "LK1"}));
   EXPECT_TRUE(State().locked);

@@ -191,6 +191,54 @@ TEST_F(ScriptedKeyboardTest, DiscardNewArrivalsAfterABlockingRead) {
   EXPECT_EQ(keys.ReadKey(), Key::Char('b'));
 }
 
+// A key taken from the middle of the queue leaves the rest in order; a key
+// not yet arrived cannot be taken.
+TEST_F(ScriptedKeyboardTest, TakeWaitingTakesTheFirstOfThatKeyAlone) {
+  keys.Type("a\x03" "b\x03");
+  keys.Push(Key::Char('c'), t0 + 10 * kMs);
+  keys.Push(Key::Char(keys::kCtrlC), t0 + 20 * kMs);
+  EXPECT_TRUE(keys.TakeWaiting(Key::Char(keys::kCtrlC)));
+  EXPECT_FALSE(keys.TakeWaiting(Key::Char('c'))) << "not there yet";
+  EXPECT_EQ(keys.Queued(), 5);
+  EXPECT_EQ(clock.NowNs(), t0) << "never waits";
+  std::string read;
+  for (int i = 0; i < 5; ++i) read.push_back(static_cast<char>(keys.ReadKey().ch));
+  EXPECT_EQ(read, "ab\x03" "c\x03");
+  EXPECT_FALSE(keys.TakeWaiting(Key::Char('a')));
+}
+
+// The wait for a new key passes over the keys already waiting and ends at the
+// next arrival, or sleeps to its deadline.
+TEST_F(ScriptedKeyboardTest, WaitNewKeyEndsOnlyForAKeyThatWasNotWaiting) {
+  int waits = 0;
+  keys.beforeWait = [&] { ++waits; };
+  keys.Type("ab");
+  keys.Push(Key::Char('c'), t0 + 100 * kMs);
+  EXPECT_FALSE(keys.WaitNewKey(t0 + 50 * kMs));
+  EXPECT_EQ(clock.NowNs(), t0 + 50 * kMs);
+  EXPECT_TRUE(keys.WaitNewKey(t0 + 500 * kMs));
+  EXPECT_EQ(clock.NowNs(), t0 + 100 * kMs);
+  EXPECT_FALSE(keys.WaitNewKey(t0 + 300 * kMs)) << "c is waiting now, nothing comes behind it";
+  EXPECT_EQ(clock.NowNs(), t0 + 300 * kMs);
+  EXPECT_EQ(keys.Queued(), 3) << "no key taken";
+  EXPECT_EQ(waits, 3);
+
+  // Past the end of the script: the bound holds here as for every other wait.
+  for (int i = 0; i < 3; ++i) keys.ReadKey();
+  keys.whenExhausted = WhenExhausted::ThrowAfter(1);
+  EXPECT_FALSE(keys.WaitNewKey(clock.NowNs() + kMs));
+  EXPECT_THROW(keys.WaitNewKey(clock.NowNs() + kMs), std::runtime_error);
+  // A key for ever is waiting already: nothing newer comes, and it is taken
+  // as often as asked for.
+  keys.whenExhausted = WhenExhausted::KeyForEver(Key::Char(keys::kCtrlC));
+  const int64_t now = clock.NowNs();
+  EXPECT_FALSE(keys.WaitNewKey(now + 70 * kMs));
+  EXPECT_EQ(clock.NowNs(), now + 70 * kMs);
+  EXPECT_TRUE(keys.TakeWaiting(Key::Char(keys::kCtrlC)));
+  EXPECT_TRUE(keys.TakeWaiting(Key::Char(keys::kCtrlC)));
+  EXPECT_FALSE(keys.TakeWaiting(Key::Char('x')));
+}
+
 TEST_F(ScriptedKeyboardTest, DiscardAllDropsWhatHasArrived) {
   keys.Type("xy");
   keys.Push(Key::Char('z'), t0 + 10 * kMs);

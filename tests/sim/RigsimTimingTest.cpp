@@ -96,7 +96,8 @@ std::vector<Sent> RunExchanges(PtyClient& client) {
 
 // The record holds the exchanges in order, each command's times in order and
 // within the time the client saw it take, each answer after its command.
-void ExpectRecordOf(const std::vector<Event>& events, const std::vector<Sent>& sent) {
+// `stoppedUs`: a moment after the simulator has ended.
+void ExpectRecordOf(const std::vector<Event>& events, const std::vector<Sent>& sent, int64_t stoppedUs) {
   std::size_t at = 0;
   for (std::size_t i = 0; i < kExchanges.size(); ++i) {
     const Exchange& x = kExchanges[i];
@@ -121,7 +122,12 @@ void ExpectRecordOf(const std::vector<Event>& events, const std::vector<Sent>& s
     EXPECT_EQ(a.text, x.answerText);
     EXPECT_GE(a.first, c.end);
     EXPECT_LE(a.first, a.last);
-    EXPECT_LE(a.last, sent[i].answeredUs);
+    // The ";" is stamped once the simulator's write() has returned, which may
+    // be after the client has read it: no bound in the client's times. The
+    // simulator does one thing at a time, though, so the stamp comes before
+    // it reads anything again (the next command's first read), and before
+    // it ends.
+    EXPECT_LE(a.last, at < events.size() ? events[at].first : stoppedUs);
   }
   EXPECT_EQ(at, events.size());
 }
@@ -141,8 +147,9 @@ TEST_F(RigsimTimingTest, UnpacedRecordHasEveryCommandAndAnswerInOrder) {
   ASSERT_TRUE(client.ok());
   const std::vector<Sent> sent = RunExchanges(client);
   EXPECT_EQ(sim.Stop(SIGTERM), 0);
+  const int64_t stoppedUs = NowUs();
   const std::vector<Event> events = ReadRecord(record);
-  ExpectRecordOf(events, sent);
+  ExpectRecordOf(events, sent, stoppedUs);
   // Without pacing the rig acts when the ";" is read.
   for (const Event& e : events) {
     if (e.kind == 'C') {
@@ -174,8 +181,9 @@ TEST_F(RigsimTimingTest, PacedRecordShowsTheSlotsOfTheLineSettings) {
     ASSERT_TRUE(client.ok());
     const std::vector<Sent> sent = RunExchanges(client);
     EXPECT_EQ(sim.Stop(SIGTERM), 0);
+    const int64_t stoppedUs = NowUs();
     const std::vector<Event> events = ReadRecord(record);
-    ExpectRecordOf(events, sent);
+    ExpectRecordOf(events, sent, stoppedUs);
 
     std::size_t at = 0;
     for (const Exchange& x : kExchanges) {
