@@ -44,13 +44,55 @@ Context::Context(Clock& clock, SerialPort& port, Keyboard& keys)
       link(port, clock),
       con(screen, keys, clock),
       rig(link, con),
-      // The table's handlers only keep references to con and rig, built above.
       dispatcher(con, BuildCommandTable(*this)) {
-  con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
+  con.services = this;
   con.panel = &panel;
-  con.pickFile = [this](std::string& name) { return ChooseFile(con, name); };
-  hooks.tuningKey = [this](uint8_t scan) { TuningKey(rig, scan); };
-  hooks.ctrlV = [this] { SendVoice(rig); };
+}
+
+bool Context::Dispatch(std::string_view line) {
+  dispatcher.Dispatch(line);
+  return true;
+}
+
+std::optional<bool> Context::PickFile(std::string& name) { return ChooseFile(con, name); }
+
+bool Context::TuningKey(uint8_t scan) {
+  talvor::TuningKey(rig, scan);
+  return true;
+}
+
+void Context::SendVoice() { talvor::SendVoice(rig); }
+
+void Context::SleepUntil(int64_t deadlineNs) {
+  if (run) {
+    run->SleepUntil(deadlineNs);
+  } else {
+    SleepPlainly(clock, deadlineNs);
+  }
+}
+
+void Context::ExitProgram(int code) {
+  if (run) run->ExitProgram(code);
+}
+
+void Context::FileFailed(int error, const std::string& diskName) {
+  if (run) run->FileFailed(error, diskName);
+}
+
+int Context::TerminalRows() { return run ? run->TerminalRows() : 0; }
+
+LendableDisplay* Context::Terminal() { return run ? run->Terminal() : nullptr; }
+
+void Context::ServeWaiting() {
+  if (run) run->ServeWaiting();
+}
+
+void Context::Repaint() {
+  if (run) run->Repaint();
+}
+
+void Context::BeforePrompt() {
+  if (run) run->BeforePrompt();
 }
 
 StartupResult Context::StartUp(const std::string& device, bool handshake,

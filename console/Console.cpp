@@ -84,7 +84,7 @@ bool Console::Confirm(std::string_view text) {
 }
 
 PollResult Console::PollKey() {
-  if (serveWaiting) serveWaiting();
+  if (services) services->ServeWaiting();
   if (!keys.KeyPressed()) return PollResult::KeyNone;
   const Key key = keys.ReadKey();
   if (key.Extended()) return key.scan == keys::kDel ? PollResult::KeyDelete : PollResult::KeyOther;
@@ -94,7 +94,7 @@ PollResult Console::PollKey() {
 }
 
 bool Console::TakeAbortKey() {
-  if (serveWaiting) serveWaiting();
+  if (services) services->ServeWaiting();
   if (!keys.TakeWaiting(Key::Char(keys::kCtrlC))) return false;
   ++abortKeysPolled;
   return true;
@@ -104,20 +104,24 @@ Key Console::WaitForKey() { return keys.ReadKey(); }
 
 void Console::SleepMs(uint32_t ms) {
   if (ms == 0) return;
-  if (sleepUntil) {
-    sleepUntil(clock.NowNs() + static_cast<int64_t>(ms) * 1'000'000);
+  SleepUntil(clock.NowNs() + static_cast<int64_t>(ms) * 1'000'000);
+}
+
+void Console::SleepUntil(int64_t deadlineNs) {
+  if (services) {
+    services->SleepUntil(deadlineNs);
     return;
   }
-  // Not wired (a bare console in a tool or test): a plain blocking sleep.
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  SleepPlainly(clock, deadlineNs);
+}
+
+void SleepPlainly(Clock& clock, int64_t deadlineNs) {
+  const int64_t left = deadlineNs - clock.NowNs();
+  if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
 }
 
 void Console::FileFailed(int error, const std::string& diskName) {
-  if (fileFailed) {
-    fileFailed(error, diskName);
-  } else if (exitProgram) {
-    exitProgram(error);
-  }
+  if (services) services->FileFailed(error, diskName);
 }
 
 void Console::WarningSound(int count) {

@@ -322,7 +322,7 @@ bool WriteChannelHalf(Rig& rig, char half, int channel, int64_t hz, char mode, s
   // Only settings go out: a send that does not get out (the line held off)
   // would cost its time-out on every channel that follows.
   if (rig.link.LinkFailed()) {
-    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+    rig.con.ExitProgram(kNoResponseExit);
     return false;
   }
   rig.con.Write(" Getting Ch. " + RightAligned(channel, 2) + "\r");

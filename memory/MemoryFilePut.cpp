@@ -78,7 +78,7 @@ ChannelRead ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
     std::string answer;
     if (!rig.link.Query(command, answer, meanwhile)) {
       file.Discard();
-      if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+      rig.con.ExitProgram(kNoResponseExit);
       return {ChannelRead::Outcome::Ended, {}};
     }
     rig.lastAnswer = answer;

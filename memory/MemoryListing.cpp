@@ -33,7 +33,7 @@ bool ReadChannel(Rig& rig, int index, std::optional<cat::MrAnswer>& record,
   std::string answer;
   const cat::MemoryFormat memory = rig.limits.Memory();
   if (!rig.link.Query(cat::ReadMemory('0', index, memory), answer, meanwhile)) {
-    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+    rig.con.ExitProgram(kNoResponseExit);
     return false;
   }
   rig.lastAnswer = answer;

@@ -72,11 +72,10 @@ void CmdVfo(Rig& rig, const CommandLine& cmd) {
 
 void CmdVfoMemory(Rig& rig, const CommandLine&) {
   if (!rig.con.PanelShown()) PollStatus(rig);
-  if (!rig.con.dispatch) return;
   switch (rig.state.Status().vfoFunction) {
-    case 'A': rig.con.dispatch("VFO B"); break;
-    case 'B': rig.con.dispatch("MEMORY ON"); break;
-    default: rig.con.dispatch("VFO A"); break;
+    case 'A': rig.con.Dispatch("VFO B"); break;
+    case 'B': rig.con.Dispatch("MEMORY ON"); break;
+    default: rig.con.Dispatch("VFO A"); break;
   }
 }
 

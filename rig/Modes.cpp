@@ -48,7 +48,7 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
     const int top = std::clamp<int>(rig.limits.maxModes, 1, kModesWithWord);
     int next = ModeValue(rig.state.Status().mode) + 1;
     if (next > top) next = 1;
-    if (con.dispatch) con.dispatch("MODE " + std::string(ModeNames[next]));
+    con.Dispatch("MODE " + std::string(ModeNames[next]));
     return;
   }
   const char d = ParseMode(p);

@@ -2,7 +2,6 @@
 // The transceiver side of the program's state, and the link it talks over.
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -27,8 +26,6 @@ struct Rig {
   bool unreadableIfTold = false;
   bool autoRange = true;
 
-  // Ends the program through the exit chain (1111 when the rig stops answering).
-  std::function<void(int code)> exitProgram;
   // The front panel is locked for a memory transfer ("LK1" sent): set by
   // BeginMemoryTransfer, cleared by EndMemoryTransfer. Any end of the program
   // meanwhile unlocks the panel on the way out.

@@ -13,7 +13,7 @@ constexpr std::string_view kUnreadableIf = "The status answer could not be read,
 
 void PollStatus(Rig& rig) {
   if (!rig.state.Poll(rig.lastAnswer)) {
-    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+    rig.con.ExitProgram(kNoResponseExit);
     return;
   }
   // Said once: a rig that answers this way answers every poll so.

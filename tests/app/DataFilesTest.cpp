@@ -18,6 +18,7 @@
 #include "base/Messages.h"
 #include "screen/MemoryTerminal.h"
 #include "sim/SimPort.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
@@ -181,7 +182,9 @@ TEST_F(DataFilesTest, StartUpReadsTheUsersFilesAndTheProgramsOthers) {
   EXPECT_EQ(ctx.startupNotice, "");
   EXPECT_EQ(ctx.rig.limits.name, "MYRIG");
   std::vector<std::string> dispatched;
-  ctx.con.dispatch = [&](std::string_view line) {
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
+  services.dispatch = [&](std::string_view line) {
     dispatched.emplace_back(line);
     ctx.dispatcher.Dispatch(line);
   };

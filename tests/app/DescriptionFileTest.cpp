@@ -16,6 +16,7 @@
 #include "console/FileReader.h"
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
@@ -28,7 +29,8 @@ class DescriptionFileTest : public ::testing::Test {
     char pattern[] = "/tmp/talvor-rigspec-XXXXXX";
     dir = mkdtemp(pattern);
     con.programDir = dir + "/";
-    con.exitProgram = [](int code) { FAIL() << "exit " << code; };
+    services.exitProgram = [](int code) { FAIL() << "exit " << code; };
+    con.services = &services;
   }
   ~DescriptionFileTest() override { fs::remove_all(dir); }
 
@@ -65,6 +67,7 @@ class DescriptionFileTest : public ::testing::Test {
   TextScreen screen;
   ScriptedKeyboard keys{clock};
   Console con{screen, keys, clock};
+  TestServices services{clock};
   bool printedSomething = false;
   std::string printed;
 };
@@ -300,7 +303,7 @@ TEST_F(DescriptionFileTest, AFileThatCannotBeReadEndsTheProgramWithItsErrno) {
   MemoryFileReader files;
   con.fileReader = &files;
   std::vector<int> exits;
-  con.exitProgram = [&](int code) { exits.push_back(code); };
+  services.exitProgram = [&](int code) { exits.push_back(code); };
   for (int error : {EIO, EACCES, EISDIR}) {
     files.Fail(dir + "/TALVOR.ID", error);
     RigSpec out;

@@ -22,6 +22,7 @@
 #include "screen/MemoryTerminal.h"
 #include "sim/SimPort.h"
 #include "support/InProcessExit.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
@@ -46,11 +47,11 @@ struct Session {
     chain.link = &ctx.link;
     chain.rig = &ctx.rig;
     chain.memoryFiles = &ctx.channels.files;
-    ctx.rig.exitProgram = [this](int code) { chain.Exit(code); };
-    ctx.con.exitProgram = [this](int code) { chain.Exit(code); };
-    ctx.con.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
-    ctx.con.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
-    ctx.con.terminalRows = [this] { return display.TerminalRows(); };
+    services.exitProgram = [this](int code) { chain.Exit(code); };
+    ctx.con.services = &services;
+    services.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
+    services.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
+    services.terminalRows = [this] { return display.TerminalRows(); };
     ctx.con.soundEnabled = false;
     ctx.con.wallClock = [this] { return static_cast<std::time_t>(clock.NowNs() / kSecond); };
     ctx.con.programDir = dir;
@@ -70,7 +71,7 @@ struct Session {
     try {
       ResetStatus(ctx.rig);
       if (ctx.StartUp("/dev/ttySIM", true, hooks) != StartupResult::Connected) chain.Exit(1111);
-      CommandLoop(ctx.con, ctx.hooks, ctx.dispatcher, ctx.rig.limits.name, ctx.startupNotice);
+      CommandLoop(ctx.con, ctx.dispatcher, ctx.rig.limits.name, ctx.startupNotice);
       chain.Exit(0);
     } catch (const ProgramEnded& ended) {
       return ended.code;
@@ -97,6 +98,7 @@ struct Session {
   Context ctx{clock, port, keys};
   MemoryTerminal display;
   ExitChain chain;
+  TestServices services{clock, &ctx};
   Strings finalLines;
   int64_t startedAt = 0;  // when start-up's last command went out
   std::vector<int64_t> heardAt;

@@ -157,7 +157,7 @@ TEST_F(ConsoleServices, PausesEndWhenTheScriptIsUsedUp) {
 
 TEST_F(ConsoleServices, SleepUsesTheWiredSleepAndWholeScreenClears) {
   int64_t until = 0;
-  con.sleepUntil = [&](int64_t deadline) { until = deadline; };
+  services.sleepUntil = [&](int64_t deadline) { until = deadline; };
   con.SleepMs(250);
   EXPECT_EQ(until, clock.NowNs() + 250'000'000);
   until = 0;

@@ -14,6 +14,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "rig/RigStatus.h"
 #include "screen/MemoryTerminal.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextScreen screen;
   ScriptedKeyboard keys(clock);
   Console con(screen, keys, clock);
+  TestServices services{clock};
+  con.services = &services;
   MemoryFileReader files;
   if (unreadable)
     files.Fail(dir + "TALVOR.ID", EIO);
@@ -79,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files.Put(dir + "TALVOR.ID", std::string(file));
   con.fileReader = &files;
   con.programDir = dir;
-  con.exitProgram = [](int code) { throw ProgramEnded{code}; };
+  services.exitProgram = [](int code) { throw ProgramEnded{code}; };
 
   RigSpec taken = Sentinel();
   const auto what = [&] { return identity + " in \"" + Shown(file.substr(0, 400)) + "\""; };

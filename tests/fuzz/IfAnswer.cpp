@@ -13,6 +13,7 @@
 #include "rig/Cat.h"
 #include "rig/Status.h"
 #include "screen/MemoryTerminal.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -90,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Console con(screen, keys, clock);
   Exchange link(port, clock);
   Rig rig(link, con);
-  rig.exitProgram = [](int) { throw PollEnded{}; };
+  TestServices services{clock};
+  con.services = &services;
+  services.exitProgram = [](int) { throw PollEnded{}; };
   // A status that no decoded answer gives, to see any change.
   RigStatus odd;
   odd.mode = 'x';

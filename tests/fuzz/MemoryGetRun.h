@@ -26,6 +26,7 @@
 #include "sim/RigModel.h"
 #include "sim/SimPort.h"
 #include "support/InProcessExit.h"
+#include "support/TestServices.h"
 
 namespace talvor::fuzz {
 
@@ -53,6 +54,8 @@ inline void RunGetAndCheck(const GetFiles& in) {
   Rig& rig = ctx.rig;
   Channels& channels = ctx.channels;
   Console& con = ctx.con;
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
   RigSpec limits;
   limits.name = "TS-440";
   limits.minRxFreq = 30;
@@ -84,10 +87,9 @@ inline void RunGetAndCheck(const GetFiles& in) {
   chain.rig = &rig;
   chain.memoryFiles = &channels.files;
   chain.handlerInPlace = true;
-  rig.exitProgram = [&chain](int code) { chain.Exit(code); };
-  con.exitProgram = [&chain](int code) { chain.Exit(code); };
-  con.fileFailed = [&chain](int error, const std::string& name) { chain.FileFailed(error, name); };
-  con.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
+  services.exitProgram = [&chain](int code) { chain.Exit(code); };
+  services.fileFailed = [&chain](int error, const std::string& name) { chain.FileFailed(error, name); };
+  services.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
   con.soundEnabled = false;
   con.colorEnabled = false;
   con.pickerAllowed = false;

@@ -27,6 +27,7 @@
 #include "sim/RigModel.h"
 #include "sim/SimPort.h"
 #include "support/InProcessExit.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -76,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedKeyboard keys(clock);
   keys.whenExhausted = WhenExhausted::KeyForEver(Key::Char(' '));
   Context ctx(clock, port, keys);
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
   Rig& rig = ctx.rig;
   RigSpec limits;
   limits.name = "TS-440";
@@ -95,9 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   chain.link = &ctx.link;
   chain.rig = &rig;
   chain.handlerInPlace = true;
-  rig.exitProgram = [&chain](int code) { chain.Exit(code); };
-  ctx.con.exitProgram = [&chain](int code) { chain.Exit(code); };
-  ctx.con.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
+  services.exitProgram = [&chain](int code) { chain.Exit(code); };
+  services.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
   ctx.con.soundEnabled = false;
   ResetStatus(rig);
   rig.transferLocked = (scene & 2) != 0;

@@ -24,7 +24,7 @@ const std::string kZeros = "00000000000000000";
 class MemoryCommandTest : public RigFixture {
  protected:
   MemoryCommandTest() {
-    con.dispatch = [this](std::string_view line) { memory.Dispatch(line); };
+    services.dispatch = [this](std::string_view line) { memory.Dispatch(line); };
     // A loop over the channels that never ends fails instead of hanging.
     Core().SetCommandObserver([this](std::string_view) {
       if (++commands > kRunaway) throw std::runtime_error("the rig was sent too many commands");

@@ -153,7 +153,7 @@ TEST_F(MemoryCsv, TheExtensionInAnyCaseChoosesTheLayoutAfterPickerAndQuestion) {
   WriteFile(existing, "earlier\r\n");
   ASSERT_EQ(::chmod(existing.c_str(), 0604), 0);
   std::vector<std::string> patterns;
-  con.pickFile = [&](std::string& name) {
+  services.pickFile = [&](std::string& name) {
     patterns.push_back(name);
     name = existing;
     return true;

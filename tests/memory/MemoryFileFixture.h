@@ -29,6 +29,7 @@
 #include "sim/SimPort.h"
 #include "support/InProcessExit.h"
 #include "support/ScreenText.h"
+#include "support/TestServices.h"
 
 namespace talvor::test {
 
@@ -100,15 +101,15 @@ class MemoryFileFixture : public ::testing::Test {
     rig.limits = HfSpec(model.id);
     screen.Resize(kRows);
     EndInProcess(chain, finalLines);
+    con.services = &services;
     chain.port = &port;
     chain.link = &link;
     chain.rig = &rig;
     chain.memoryFiles = &channels.files;
     chain.handlerInPlace = true;
-    rig.exitProgram = [this](int code) { chain.Exit(code); };
-    con.exitProgram = [this](int code) { chain.Exit(code); };
-    con.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
-    con.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
+    services.exitProgram = [this](int code) { chain.Exit(code); };
+    services.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
+    services.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
     con.soundEnabled = false;
     con.colorEnabled = false;
     con.pickerAllowed = true;
@@ -213,6 +214,7 @@ class MemoryFileFixture : public ::testing::Test {
   SimPort port;
   ScriptedKeyboard keys{clock};
   Context ctx{clock, port, keys};
+  TestServices services{clock, &ctx};
   Exchange& link = ctx.link;
   TextScreen& screen = ctx.screen;
   Console& con = ctx.con;

@@ -10,6 +10,7 @@
 #include "link/FakePort.h"
 #include "rig/Frequency.h"
 #include "memory/MemoryFileFixture.h"
+#include "support/TestServices.h"
 
 namespace talvor::test {
 namespace {
@@ -262,7 +263,7 @@ TEST_F(MemoryGet, IncludesReadAnotherFileInPlaceAndGoOnWhereItStopped) {
 TEST_F(MemoryGet, AnIncludeNeverOpensThePicker) {
   File("A.MEM", {"7000"});
   int picks = 0;
-  con.pickFile = [&](std::string&) {
+  services.pickFile = [&](std::string&) {
     ++picks;
     return false;
   };
@@ -326,7 +327,7 @@ TEST_F(MemoryGet, CtrlCInAnIncludeStopsEveryLevel) {
   // Ctrl-C comes at the fourth look at the keyboard: 3700, the include line,
   // then the inner file's first and second line.
   int polls = 0;
-  con.serveWaiting = [&] {
+  services.serveWaiting = [&] {
     if (++polls == 4) keys.Push(Key::Char(keys::kCtrlC), clock.NowNs());
   };
   Get(outer);
@@ -486,7 +487,7 @@ TEST_F(MemoryGet, AFileThatCannotBeReadEndsTheProgramNamingIt) {
     fresh.rig = &rig;
     fresh.memoryFiles = &channels.files;
     fresh.handlerInPlace = true;
-    con.fileFailed = [&fresh](int e, const std::string& name) { fresh.FileFailed(e, name); };
+    services.fileFailed = [&fresh](int e, const std::string& name) { fresh.FileFailed(e, name); };
     finalLines.clear();
     const std::optional<int> code = Ends([&] { Get(file); });
     con.fileReader = &con.diskFiles;
@@ -588,6 +589,8 @@ TEST(MemoryGetHeldOff, ASendThatFailsEndsTheProgramWith1111) {
   ScriptedKeyboard keys(clock);
   Context ctx(clock, port, keys);
   ExitChain chain;
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
   std::vector<std::string> lines;
   EndInProcess(chain, lines);
   chain.port = &port;
@@ -595,7 +598,7 @@ TEST(MemoryGetHeldOff, ASendThatFailsEndsTheProgramWith1111) {
   chain.rig = &ctx.rig;
   chain.memoryFiles = &ctx.channels.files;
   chain.handlerInPlace = true;
-  ctx.rig.exitProgram = [&chain](int code) { chain.Exit(code); };
+  services.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.rig.limits = HfSpec("004");
   char pattern[] = "/tmp/talvor-memfile.XXXXXX";
   const std::string dir = std::string(::mkdtemp(pattern)) + "/";
