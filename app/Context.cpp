@@ -104,7 +104,12 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
   // Is anybody there? A device that vanishes here is reported as a silent one,
   // by start-up itself: the exit chain does not print yet.
   print(MessageText(Message::TestingConnection));
-  if (!link.Query("", rig.lastAnswer) || link.port().Vanished()) {
+  bool answered = link.Query("", rig.lastAnswer);
+  // Many of today's rigs and kits answer only the commands they know: one that
+  // lets the empty command go unanswered is asked for its identity once.
+  if (!answered && !link.port().Vanished() && link.LastFailure() == Exchange::Failure::Receive)
+    answered = link.Query(cat::ReadIdentity(), rig.lastAnswer);
+  if (!answered || link.port().Vanished()) {
     print(MessageText(Message::NoResponse));
     std::string reason = NoAnswer(baud);
     if (link.port().Vanished()) {
@@ -136,7 +141,10 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
     }
   }
   link.SetDelay(rig.rigSpec.delay);
-  rig.rigSpec.LearnIdentity(cat::IdentityDigits(rig.lastAnswer));
+  // The description file learnt the identity with its block; limits it left
+  // as they were (a block it stopped reading in) still learn it.
+  if (const std::string digits = cat::IdentityDigits(rig.lastAnswer); rig.rigSpec.idDigits != digits)
+    rig.rigSpec.LearnIdentity(digits);
   // The status is polled; reports the rig sends by itself would only get in
   // the way of the answers.
   link.SendCommand(cat::AutoInformationOff());

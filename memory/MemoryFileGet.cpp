@@ -301,7 +301,8 @@ bool GetFile::DataLine(const std::string& line, const std::string& trimmed) {
 
   char mode = ParseMode(WordOf(line, 2, kBlankTab));
   if (mode == '0') mode = DefaultMode(*hz);
-  if (!WriteChannelHalf(rig_, splitTxNext_ ? '1' : '0', channel, *hz, mode)) return false;
+  const std::string name = channels_.notes.FirstNote(index);
+  if (!WriteChannelHalf(rig_, splitTxNext_ ? '1' : '0', channel, *hz, mode, name)) return false;
   if (!splitTxNext_) {
     rxHz_ = *hz;
     rxMode_ = mode;
@@ -316,8 +317,8 @@ bool GetFile::DataLine(const std::string& line, const std::string& trimmed) {
 
 }  // namespace
 
-bool WriteChannelHalf(Rig& rig, char half, int channel, int64_t hz, char mode) {
-  rig.link.SendCommand(cat::WriteMemory(half, channel, hz, mode, rig.rigSpec.ChannelsPerBank()));
+bool WriteChannelHalf(Rig& rig, char half, int channel, int64_t hz, char mode, std::string_view name) {
+  rig.link.SendCommand(cat::WriteMemory(half, channel, hz, mode, rig.rigSpec.Memory(), name));
   // Only settings go out: a send that does not get out (the line held off)
   // would cost its time-out on every channel that follows.
   if (rig.link.LinkFailed()) {

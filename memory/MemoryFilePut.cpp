@@ -72,8 +72,8 @@ class NoteWriter {
 // first).
 ChannelRead ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
                         const std::function<void()>& meanwhile) {
-  const int perBank = rig.rigSpec.ChannelsPerBank();
-  const std::string command = cat::ReadMemory(half, index, perBank);
+  const cat::MemoryFormat memory = rig.rigSpec.Memory();
+  const std::string command = cat::ReadMemory(half, index, memory);
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string answer;
     if (!rig.link.Query(command, answer, meanwhile)) {
@@ -83,8 +83,8 @@ ChannelRead ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
     }
     rig.lastAnswer = answer;
     if (answer == kRigError) return {ChannelRead::Outcome::Read, EmptyChannel(half)};
-    if (std::optional<cat::MrAnswer> mr = cat::DecodeMr(answer, perBank);
-        mr && cat::ReadsChannel(answer, half, index, perBank))
+    if (std::optional<cat::MrAnswer> mr = cat::DecodeMr(answer, memory);
+        mr && cat::ReadsChannel(answer, half, index, memory))
       return {ChannelRead::Outcome::Read, std::move(*mr)};
   }
   return {ChannelRead::Outcome::Unreadable, {}};
@@ -110,7 +110,11 @@ class MemoryPutLayout : public PutLayout {
       lines.push_back(":" + TwoDigits(index));
       gapDue_ = false;
     }
-    NoteWriter notes(notes_.NotesOf(static_cast<uint8_t>(index)));
+    std::vector<std::string> kept = notes_.NotesOf(static_cast<uint8_t>(index));
+    // A channel without notes of its own has the name the rig keeps for it.
+    const bool noNotes = std::all_of(kept.begin(), kept.end(), [](const std::string& n) { return n.empty(); });
+    if (noNotes && !rx.name.empty()) kept = {rx.name};
+    NoteWriter notes(std::move(kept));
     notes.Write(lines, MemoryDataLine(rx), tx == nullptr);
     if (tx) {
       // An empty transmit half is written as the receive half: the channel

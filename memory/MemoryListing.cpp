@@ -31,13 +31,13 @@ constexpr std::size_t kListWidth = 79;
 bool ReadChannel(Rig& rig, int index, std::optional<cat::MrAnswer>& record,
                  const std::function<void()>& meanwhile) {
   std::string answer;
-  const int perBank = rig.rigSpec.ChannelsPerBank();
-  if (!rig.link.Query(cat::ReadMemory('0', index, perBank), answer, meanwhile)) {
+  const cat::MemoryFormat memory = rig.rigSpec.Memory();
+  if (!rig.link.Query(cat::ReadMemory('0', index, memory), answer, meanwhile)) {
     rig.con.ExitProgram(kNoResponseExit);
     return false;
   }
   rig.lastAnswer = answer;
-  record = cat::DecodeMr(answer, perBank);
+  record = cat::DecodeMr(answer, memory);
   return true;
 }
 
@@ -51,8 +51,8 @@ std::string Label(int index, const std::optional<cat::MrAnswer>& record) {
 }
 
 // Frequency and mode of a filled channel: "14.250.00 USB".
-std::string ChannelData(const cat::MrAnswer& record) {
-  return ShownFrequency(record.hz) + " " + std::string(ModeName(record.mode));
+std::string ChannelData(const cat::MrAnswer& record, const RigSpec& rigSpec) {
+  return ShownFrequency(record.hz) + " " + std::string(ModeName(record.mode, rigSpec));
 }
 
 // LIST's pages: a page holds one line less than the text window, so that the
@@ -143,7 +143,7 @@ void DumpChannels(Rig& rig) {
       // Above the model's last channel there is nothing to ask for.
       if (index <= rig.rigSpec.memCh && !ReadChannel(rig, index, record, held.flush())) return;
       std::string cell = Label(index, record);
-      if (Filled(record)) cell += ChannelData(*record);
+      if (Filled(record)) cell += ChannelData(*record, rig.rigSpec);
       held.Write(PadOrCut(cell, kDumpCell));
       abort.Poll();
     }
@@ -179,7 +179,10 @@ void ListChannels(Channels& channels) {
       held.WriteLn(PadOrCut(label, kListWidth));
     } else {
       const auto channel = static_cast<uint8_t>(index);
-      const std::string line = label + ChannelData(*record) + "  " + channels.notes.FirstNote(channel);
+      // A channel without notes shows the name the rig keeps for it.
+      std::string note = channels.notes.FirstNote(channel);
+      if (note.empty()) note = record->name;
+      const std::string line = label + ChannelData(*record, rig.rigSpec) + "  " + note;
       held.WriteLn(line.substr(0, kListWidth));
       // Further notes stand alone on their lines, without the channel data.
       for (std::string note = channels.notes.NextNote(); !note.empty(); note = channels.notes.NextNote())

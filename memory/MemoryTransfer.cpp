@@ -2,6 +2,7 @@
 
 #include "rig/Cat.h"
 #include "rig/Frequency.h"
+#include "rig/Status.h"
 
 namespace talvor {
 
@@ -13,6 +14,24 @@ void BeginMemoryTransfer(Rig& rig) {
   } else {
     rig.link.SendCommand(cat::Lock(true));
   }
+}
+
+bool MemoryTransfersOffered(Rig& rig, std::string_view word) {
+  const std::string head = " MEMORY " + std::string(word) + ": memory transfers are not available on ";
+  if (rig.rigSpec.memoryLayout == cat::MemoryLayout::None) {
+    rig.con.WriteLn(head + "the " + rig.rigSpec.name + " (TALVOR knows no memory layout of this model)");
+    return false;
+  }
+  if (rig.rigSpec.memoryLayout == cat::MemoryLayout::Later) {
+    // A kit answers with a later rig's identity and a wider status answer, and
+    // would let every channel read run into its time-out.
+    if (rig.state.IfLength() == 0) PollStatus(rig);
+    if (rig.state.IfLength() > cat::kShortestIf) {
+      rig.con.WriteLn(head + "this rig (its status answer is a kit's: no memory channels)");
+      return false;
+    }
+  }
+  return true;
 }
 
 void EndMemoryTransfer(Rig& rig) {

@@ -118,6 +118,26 @@ void SelectVfo(Rig& rig, char function) {
   }
 }
 
+bool SwitchSplit(Rig& rig, bool on, char receiveVfo) {
+  switch (rig.rigSpec.splitControl) {
+    case SplitControl::Sp:
+      rig.link.SendCommand(cat::Split(on));
+      return true;
+    case SplitControl::Apart: {
+      const char rx = receiveVfo == 'B' ? '1' : '0';
+      if (on) {
+        rig.link.SendCommand(cat::SelectReceiveFunction(rx));
+        rig.link.SendCommand(cat::SelectTransmitFunction(rx == '0' ? '1' : '0'));
+      } else {
+        rig.link.SendCommand(cat::SelectTransmitFunction(rx));
+      }
+      return true;
+    }
+    case SplitControl::None: break;
+  }
+  return false;
+}
+
 int32_t CurrentHz(Rig& rig) {
   PollStatus(rig);
   const int64_t hz = rig.state.Status().frequency;
@@ -177,7 +197,7 @@ void StepMemory(Rig& rig, Direction dir) {
   int n = rig.state.Status().channel + (dir == Direction::Up ? 1 : -1);
   if (n < 0) n = rig.rigSpec.memCh;
   if (n > rig.rigSpec.memCh) n = 0;
-  rig.link.SendCommand(cat::SelectChannel(n, rig.rigSpec.ChannelsPerBank()));
+  rig.link.SendCommand(cat::SelectChannel(n, rig.rigSpec.Memory()));
 }
 
 void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countWord, bool quiet) {

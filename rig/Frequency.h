@@ -26,6 +26,13 @@ char DefaultMode(int64_t hz);
 // '0' VFO A, '1' VFO B, '2' memory.
 void SelectVfo(Rig& rig, char function);
 
+// Split on or off the way the model switches it: "SP1"/"SP0", or, on a model
+// that receives on the VFO FR chose and transmits on the one FT chose, on as
+// receive on `receiveVfo` ('A' or 'B') and transmit on the other, off as FT set
+// to the VFO the rig receives on (`receiveVfo`). False, and nothing sent, on a
+// model without a split TALVOR can switch.
+bool SwitchSplit(Rig& rig, bool on, char receiveVfo);
+
 // Polls, then the current frequency in hertz (0 when it does not read).
 int32_t CurrentHz(Rig& rig);
 // Loads `hz` into the VFO in use; sends nothing unless the last poll saw VFO A or B.

@@ -30,6 +30,11 @@ std::string_view ModeName(char modeDigit) {
   return v < static_cast<int>(ModeNames.size()) ? ModeNames[v] : ModeNames[0];
 }
 
+std::string_view ModeName(char modeDigit, const RigSpec& rigSpec) {
+  const std::string& name = rigSpec.modeNames[static_cast<std::size_t>(ModeValue(modeDigit))];
+  return name.empty() ? ModeNames[0] : std::string_view(name);
+}
+
 char ParseMode(std::string_view text) {
   for (const ModeWord& m : kModeWords)
     if (IsPrefixOf(text, m.word)) return m.digit;
@@ -49,27 +54,30 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   const char d = ParseMode(p);
   if (d == '0') {
     PollStatus(rig);
-    con.WriteLn(con.Msg(Message::CurrentMode) + std::string(ModeName(rig.state.Status().mode)));
+    con.WriteLn(con.Msg(Message::CurrentMode) + std::string(ModeName(rig.state.Status().mode, rig.rigSpec)));
     con.WriteLn(con.Msg(Message::PossibleModes));
     return;
   }
-  con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::ModeSetTo) + std::string(ModeName(d)));
+  con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::ModeSetTo) + std::string(ModeName(d, rig.rigSpec)));
   rig.link.SendCommand(cat::SetMode(d));
   rig.con.Tell(Reaction::RigChanged);
 }
 
 bool TransmitAllowed(Rig& rig) {
-  const int64_t f = CurrentHz(rig);
+  int64_t f = CurrentHz(rig);
   const RigStatus& s = rig.state.Status();
+  // An IF answer without a readable frequency: the VFO's own reading stands in.
+  if (f == 0) f = (s.vfoFunction == 'B' ? s.vfoB : s.vfoA).value_or(0);
   if (s.split) {
     // With split the transmitter takes the other side's frequency.
     int64_t t = 0;
     if (s.vfoFunction == 'M') {
       std::string answer;
-      const int perBank = rig.rigSpec.ChannelsPerBank();
-      if (rig.link.Query(cat::ReadMemory('1', s.channel, perBank), answer)) {
+      const cat::MemoryFormat memory = rig.rigSpec.Memory();
+      if (memory.layout != cat::MemoryLayout::None &&
+          rig.link.Query(cat::ReadMemory('1', s.channel, memory), answer)) {
         rig.lastAnswer = answer;
-        if (const auto mr = cat::DecodeMr(answer, perBank)) t = mr->hz;
+        if (const auto mr = cat::DecodeMr(answer, memory)) t = mr->hz;
       }
     } else if (s.vfoFunction == 'A') {
       t = s.vfoB.value_or(0);

@@ -22,6 +22,8 @@ struct Rig {
   RigState state{link, con.clock, rigSpec};
   std::string lastAnswer;
   uint16_t tuningStep = 0;  // Hz
+  // An IF answer that could not be read has been reported.
+  bool unreadableIfTold = false;
   bool autoRange = true;
 
   // The front panel is locked for a memory transfer ("LK1" sent): set by

@@ -55,6 +55,10 @@ class RigState {
   // the count it drew at.
   uint64_t Forgotten() const { return forgotten_; }
 
+  // The length of the last IF answer, 0 when it could not be read (or none
+  // came yet). A wider one than the family's comes from a kit, which answers
+  // as a later rig but has no memory channels.
+  std::size_t IfLength() const { return ifLength_; }
   // Takes `status` as the picture, as if the rig had said so; what was
   // learnt about the stored frequencies and the IF answer's age stays.
   void Suppose(const RigStatus& status) { status_ = status; }
@@ -75,6 +79,7 @@ class RigState {
   // the first.
   std::optional<int64_t> ifAtNs_;
   uint64_t forgotten_ = 0;
+  std::size_t ifLength_ = 0;
 };
 
 }  // namespace talvor

@@ -18,7 +18,7 @@ constexpr int64_t kClockRetryNs = 50'000'000;
 
 PanelStyle StyleOf(const Console& con) { return PanelStyle{con.scheme, con.colorEnabled}; }
 
-PanelFields FieldsOf(const RigStatus& st, StationNotes& notes) {
+PanelFields FieldsOf(const RigStatus& st, const RigSpec& rigSpec, StationNotes& notes) {
   PanelFields f;
   f.offset = st.offset;
   f.offsetHz = st.offsetHz;
@@ -26,7 +26,7 @@ PanelFields FieldsOf(const RigStatus& st, StationNotes& notes) {
   f.xitEnabled = st.xitEnabled;
   f.channel = TwoDigits(st.channel);
   f.transmitting = st.transmitting;
-  f.modeName = std::string(ModeName(st.mode));
+  f.modeName = std::string(ModeName(st.mode, rigSpec));
   f.amfm = st.mode == '4' || st.mode == '5';
   f.vfoFunction = st.vfoFunction;
   f.scanning = st.scanning;
@@ -102,7 +102,7 @@ void StatusView::Update(bool poll) {
   LeavePanel(s, style, cursor);
 }
 
-PanelFields StatusView::Fields() const { return FieldsOf(rig_.state.Status(), notes_); }
+PanelFields StatusView::Fields() const { return FieldsOf(rig_.state.Status(), rig_.rigSpec, notes_); }
 
 void StatusView::Refresh() { Update(true); }
 

@@ -312,6 +312,39 @@ TEST_F(RigctlTest, SplitAndTheTransmitFrequency) {
   EXPECT_TRUE(State().split);
 }
 
+// Today's rigs split by FR and FT (SP is no split switch on them), name modes 7
+// and 9 CW-R and FSK-R, and some have no split TALVOR can switch.
+TEST_F(RigctlTest, SplitAndModesFollowTheModel) {
+  rig.rigSpec.functionSelect = FunctionSelect::Apart;
+  rig.rigSpec.splitControl = SplitControl::Apart;
+  rig.rigSpec.modeNames = {"   ", "LSB", "USB", "CW ", "FM ", "AM ", "FSK", "CWR", "", "FSR"};
+  Forget();
+  EXPECT_EQ(Ask("S VFOA 1 VFOB"), "RPRT 0\n");
+  EXPECT_EQ(Settings(), (std::vector<std::string>{"FR0", "FT1"}));
+  Forget();
+  EXPECT_EQ(Ask("S VFOA 0 VFOA"), "RPRT 0\n");
+  EXPECT_EQ(Settings(), std::vector<std::string>{"FT0"});
+
+  const std::pair<char, const char*> read[] = {{'7', "CWR\n500\n"}, {'9', "RTTYR\n500\n"}, {'3', "CW\n500\n"}};
+  for (const auto& [digit, answer] : read) {
+    State().vfoMode[sim::kVfoA] = digit;
+    Forget();
+    clock.Advance(600 * kMs);
+    EXPECT_EQ(Ask("m VFOA"), answer) << digit;
+  }
+  for (const auto& [line, command] : {std::pair{"M VFOA CWR 0", "MD7"}, std::pair{"M VFOA RTTYR 0", "MD9"},
+                                      std::pair{"M VFOA USB 0", "MD2"}}) {
+    Forget();
+    EXPECT_EQ(Ask(line), "RPRT 0\n") << line;
+    EXPECT_EQ(Sent(), std::vector<std::string>{command}) << line;
+  }
+
+  rig.rigSpec.splitControl = SplitControl::None;
+  Forget();
+  EXPECT_EQ(Ask("S VFOA 1 VFOB"), "RPRT -11\n");
+  EXPECT_EQ(Settings(), std::vector<std::string>{});
+}
+
 // F and I go to the VFO last known to be in use, without an IF: learnt from
 // the client's own V, or from the prompt when the operator changes it there.
 TEST_F(RigctlTest, TheVfoInUseIsFollowedAcrossClientAndPrompt) {

@@ -183,9 +183,39 @@ TEST(DecodeIf, OddFrequencyAndChannelFields) {
 TEST(DecodeIf, RejectsAnyOtherLength) {
   const std::string a = IfAnswerText();
   EXPECT_FALSE(DecodeIf(a.substr(0, 36), 100).has_value());
-  EXPECT_FALSE(DecodeIf(a + " ", 100).has_value());
+  EXPECT_FALSE(DecodeIf(a + "    ", 100).has_value());
+  // Wider than the family's only as an IF answer: stray bytes ahead of one are no answer.
+  EXPECT_FALSE(DecodeIf("\x01" + a, 100).has_value());
   EXPECT_FALSE(DecodeIf("", 100).has_value());
   EXPECT_FALSE(DecodeIf("?", 100).has_value());
+}
+
+// The kits widen the offset field: QRP Labs' firmware to 38 characters, the
+// truSDX to 40. The frequency stands where it always does; the fields after
+// the offset are read where the widening moved them, the offset itself is not.
+TEST(DecodeIf, ReadsTheKitsWiderAnswers) {
+  struct Case {
+    std::string answer;
+    int64_t hz;
+    char mode, function;
+    bool transmitting, split;
+  };
+  const Case cases[] = {
+      {"IF00007074000     +0.0000000002000000 ", 7'074'000, '2', 'A', false, false},
+      {"IF00014074000     +0.000" "00" "000" "1" "2" "1" "0" "0" "000 ", 14'074'000, '2', 'B', true, false},
+      {"IF00007050000     +0000000" "00" "000" "0" "3" "0" "0" "1" "0000", 7'050'000, '3', 'A', false, true},
+  };
+  for (const Case& c : cases) {
+    const auto a = DecodeIf(c.answer, 100);
+    ASSERT_TRUE(a.has_value()) << c.answer.size();
+    EXPECT_EQ(a->hz, c.hz) << c.answer;
+    EXPECT_EQ(a->mode, c.mode) << c.answer;
+    EXPECT_EQ(a->vfoFunction, c.function) << c.answer;
+    EXPECT_EQ(a->transmitting, c.transmitting) << c.answer;
+    EXPECT_EQ(a->split, c.split) << c.answer;
+    EXPECT_EQ(a->offset, "") << "the offset of a wider field is not known";
+    EXPECT_EQ(a->offsetHz, 0);
+  }
 }
 
 TEST(DecodeMr, SplitsTheAnswer) {

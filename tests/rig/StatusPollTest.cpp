@@ -169,7 +169,7 @@ TEST_F(OddAnswersTest, AnIfAnswerOfAnotherLengthChangesNothing) {
   port.Answer("MR0100", "MR0100000000000000" "00000;");
   PollStatus(rig);
   const RigStatus before = rig.state.Status();
-  for (const std::string& odd : {If("00021000000").substr(0, 36), If("00021000000") + " "}) {
+  for (const std::string& odd : {If("00021000000").substr(0, 36), If("00021000000") + "    "}) {
     port.Answer("IF", odd + ";");
     clock.Advance(3'000'000'000);
     PollStatus(rig);

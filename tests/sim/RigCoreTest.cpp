@@ -190,17 +190,22 @@ TEST(RigCoreTest, SplitMemoryChannelTransmitsItsTransmitData) {
 
 TEST(RigCoreTest, EveryModelSaysWhoItIs) {
   const struct {
+    const char* word;  // what --model takes
     const char* id;
     const char* name;
   } models[] = {
-      {"001", "TS-940S"}, {"002", "TS-811"},  {"003", "TS-711"},  {"004", "TS-440S"},
-      {"005", "R-5000"},  {"006", "TS-680S"}, {"007", "TS-790"},  {"008", "TS-950S"},
-      {"009", "TS-850S"}, {"010", "TS-450S"}, {"011", "TS-690S"},
+      {"001", "001", "TS-940S"}, {"002", "002", "TS-811"},  {"003", "003", "TS-711"},
+      {"004", "004", "TS-440S"}, {"005", "005", "R-5000"},  {"006", "006", "TS-680S"},
+      {"007", "007", "TS-790"},  {"008", "008", "TS-950S"}, {"009", "009", "TS-850S"},
+      {"010", "010", "TS-450S"}, {"011", "011", "TS-690S"}, {"019", "019", "TS-2000"},
+      {"020", "020", "TS-480"},  {"021", "021", "TS-590S"}, {"022", "022", "TS-990S"},
+      {"023", "023", "TS-590SG"}, {"024", "024", "TS-890S"}, {"qmx", "020", "QMX"},
+      {"trusdx", "020", "truSDX"},
   };
   EXPECT_EQ(AllModels().size(), std::size(models));
   for (const auto& m : models) {
-    const RigModel* model = FindModel(m.id);
-    ASSERT_NE(model, nullptr) << m.id;
+    const RigModel* model = FindModel(m.word);
+    ASSERT_NE(model, nullptr) << m.word;
     EXPECT_EQ(model->name, m.name);
     RigCore rig(*model);
     EXPECT_EQ(rig.Execute("ID"), "ID" + std::string(m.id) + ";");
