@@ -66,10 +66,13 @@ constexpr MrLayout kMr{
 // Written after frequency and mode in every MW.
 constexpr std::string_view kNoExtras = "00000";
 
-// The later rigs' MR answer (as the TS-2000's PC command reference gives it):
-// 41 characters, then the channel's name of up to 8. Between mode and name:
-// lockout, tone type, tone, CTCSS tone, DCS code, reverse, shift, offset (9),
-// step (2) and memory group, which TALVOR does not read and writes as zeros.
+// The later rigs' MR answer, the same in the PC command references of the
+// TS-2000, TS-480 and TS-590S/SG: 41 characters, then the channel's name of up
+// to 8. After the half digit a hundreds place and two channel digits (the
+// TS-590 pair answers a blank in the hundreds place below channel 100), then
+// frequency and mode. Between mode and name: 23 characters of tone, offset,
+// step and lockout settings (their meanings differ from rig to rig), which
+// TALVOR does not read and writes as zeros, as a vacant channel answers them.
 struct LaterMrLayout {
   std::size_t length, longest;
   Field half, channel, hz, mode, name;
@@ -279,7 +282,9 @@ bool ReadsChannel(std::string_view a, char half, int index, const MemoryFormat& 
   if (format.layout != MemoryLayout::Later) return ReadsChannel(a, half, index, format.channelsPerBank);
   if (a.size() < kLaterMr.length || a.size() > kLaterMr.longest || At(a, kLaterMr.half) != half) return false;
   const std::string_view hz = Cut(a, kLaterMr.hz);
-  return Cut(a, kLaterMr.channel) == ChannelText(index, format) &&
+  std::string named(Cut(a, kLaterMr.channel));
+  if (!named.empty() && named[0] == ' ') named[0] = '0';
+  return named == ChannelText(index, format) &&
          hz.find_first_not_of("0123456789") == std::string_view::npos;
 }
 

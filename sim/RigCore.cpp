@@ -95,7 +95,8 @@ std::string RigCore::MemoryText(int digit, int index) const {
   const MemoryChannel& m = state_.memories.at(static_cast<std::size_t>(index));
   // A channel without transmit data of its own transmits where it receives.
   const ChannelData* data = digit == 1 && model_->HasSplitData(index) ? &m.tx : &m.rx;
-  const std::string head = "MR" + std::string(1, static_cast<char>('0' + digit)) + model_->ChannelText(index);
+  const std::string head =
+      "MR" + std::string(1, static_cast<char>('0' + digit)) + model_->MemoryChannelText(index);
   if (model_->memory == MemoryForm::Later) {
     // A channel without transmit data of its own transmits where it receives;
     // a vacant one answers zeros in every field but the channel number.

@@ -51,6 +51,11 @@ struct RigModel {
   // The mode digits the rig takes besides "1" to maxMode (the later rigs' 9, FSK-R).
   std::string_view moreModes = {};
   MemoryForm memory = MemoryForm::Family;
+  // The later layout's hundreds place for a channel below 100: what MR answers
+  // there (the TS-590S/SG a blank, the TS-2000 and TS-480 "0"), and whether MR,
+  // MW and MC take a blank there as well as "0".
+  char laterHundreds = '0';
+  bool takesBlankHundreds = false;
   SplitCommand splitCommand = SplitCommand::Switch;
   // The IF answer's length before ";": 37, or the kits' 38 and 40, which widen
   // the offset field.
@@ -63,6 +68,8 @@ struct RigModel {
   int ChannelsPerBank() const { return channels / banks; }
   // The three characters the rig uses for a channel: bank digit and two digits.
   std::string ChannelText(int index) const;
+  // The same as an MR answer carries them.
+  std::string MemoryChannelText(int index) const;
   // The channel a command names, or nothing when this rig has no such channel.
   // Without banks the bank character is not looked at (the rigs ignore it); with
   // banks "0" and a blank stand for the first bank.

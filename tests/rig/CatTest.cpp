@@ -309,6 +309,61 @@ TEST(ReadsChannel, TheHalfAndTheChannelAskedForWithAFrequencyOfDigits) {
   EXPECT_FALSE(ReadsChannel("MR00050000705000010000", '0', 5, 100));    // one too few
 }
 
+// The later layout as the TS-2000, TS-480 and TS-590S/SG references print it:
+// half, hundreds place and two channel digits, 11 digits of hertz, the mode,
+// 23 characters of tone, offset, step and lockout settings, a name of up to 8.
+constexpr MemoryFormat kLater{MemoryLayout::Later, 100};
+constexpr const char* kLaterSettings = "00000000000000000000000";
+
+TEST(LaterLayout, ReadAndWriteTexts) {
+  EXPECT_EQ(ReadMemory('0', 3, kLater), "MR0003");
+  EXPECT_EQ(ReadMemory('1', 99, kLater), "MR1099");
+  EXPECT_EQ(SelectChannel(42, kLater), "MC042");
+  EXPECT_EQ(WriteMemory('0', 3, 14'250'000, '2', kLater, "DX NET"),
+            std::string("MW000300014250000") + "2" + kLaterSettings + "DX NET");
+  // The name is cut to the 8 places the layout has, and ";" would end the command.
+  EXPECT_EQ(WriteMemory('0', 3, 7'050'000, '3', kLater, "A;B-LONGNAME"),
+            std::string("MW000300007050000") + "3" + kLaterSettings + "A B-LONG");
+  // A vacant channel is written with zeros everywhere and no name.
+  EXPECT_EQ(WriteMemory('0', 3, 0, '0', kLater, ""), std::string("MW000300000000000") + "0" + kLaterSettings);
+  EXPECT_EQ(std::string("MW000300000000000").size() + 1 + 23, 41u);
+}
+
+TEST(LaterLayout, DecodesTheAnswerOfEachRig) {
+  const struct {
+    std::string answer;
+    char half;
+    int channel;
+    int64_t hz;
+    char mode;
+    const char* name;
+  } table[] = {
+      // TS-2000 and TS-480: "0" in the hundreds place.
+      {std::string("MR000300014250000") + "2" + kLaterSettings + "DX NET", '0', 3, 14'250'000, '2', "DX NET"},
+      // The TS-590 pair answers a blank there below channel 100.
+      {std::string("MR0 0300014250000") + "2" + kLaterSettings + "DX NET  ", '0', 3, 14'250'000, '2', "DX NET"},
+      {std::string("MR110500007050000") + "3" + kLaterSettings, '1', 105, 7'050'000, '3', ""},
+      // A vacant channel answers zeros in every field but the channel.
+      {std::string("MR0 0700000000000") + "0" + kLaterSettings, '0', 7, 0, '0', ""},
+  };
+  for (const auto& c : table) {
+    const auto mr = DecodeMr(c.answer, kLater);
+    ASSERT_TRUE(mr.has_value()) << c.answer;
+    EXPECT_EQ(mr->half, c.half) << c.answer;
+    EXPECT_EQ(mr->channel, c.channel) << c.answer;
+    EXPECT_EQ(mr->hz, c.hz) << c.answer;
+    EXPECT_EQ(mr->mode, c.mode) << c.answer;
+    EXPECT_EQ(mr->name, c.name) << c.answer;
+    EXPECT_TRUE(ReadsChannel(c.answer, c.half, c.channel, kLater)) << c.answer;
+  }
+  const std::string three = std::string("MR0 0300014250000") + "2" + kLaterSettings;
+  EXPECT_FALSE(ReadsChannel(three, '0', 4, kLater)) << "another channel";
+  EXPECT_FALSE(ReadsChannel(three, '1', 3, kLater)) << "the other half";
+  EXPECT_FALSE(ReadsChannel(three.substr(0, 40), '0', 3, kLater)) << "one too few";
+  EXPECT_FALSE(ReadsChannel(three + "123456789", '0', 3, kLater)) << "a name of 9";
+  EXPECT_FALSE(DecodeMr(three.substr(0, 40), kLater).has_value());
+}
+
 TEST(ChannelText, RoundTripsEveryChannel) {
   for (const RigSpec& rigSpec : {Layout(99, 1), Layout(99, 2), Layout(98, 9), Layout(39, 1)}) {
     const int perBank = rigSpec.ChannelsPerBank();
