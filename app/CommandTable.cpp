@@ -17,21 +17,20 @@
 namespace talvor {
 
 std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
-  Console& con = ctx.con;
-  Rig& rig = ctx.rig;
-  // A handler of the transceiver room, on the program's rig.
-  auto onRig = [&rig](void (*handler)(Rig&, const CommandLine&)) -> CommandHandler {
-    return [&rig, handler](const CommandLine& cmd) { handler(rig, cmd); };
+  // Every handler reaches the context's parts when it runs, not when the table
+  // is built: the table may be built before the parts it names.
+  auto onRig = [&ctx](void (*handler)(Rig&, const CommandLine&)) -> CommandHandler {
+    return [&ctx, handler](const CommandLine& cmd) { handler(ctx.rig, cmd); };
   };
-  auto onConsole = [&con](void (*handler)(Console&, const CommandLine&)) -> CommandHandler {
-    return [&con, handler](const CommandLine& cmd) { handler(con, cmd); };
+  auto onConsole = [&ctx](void (*handler)(Console&, const CommandLine&)) -> CommandHandler {
+    return [&ctx, handler](const CommandLine& cmd) { handler(ctx.con, cmd); };
   };
   const CommandHandler information = [&ctx](const CommandLine& cmd) {
     CmdInformation(ctx.panel, cmd);
   };
-  const CommandHandler quit = [&con](const CommandLine&) { Quit(con); };
+  const CommandHandler quit = [&ctx](const CommandLine&) { CmdQuit(ctx.con); };
   return {
-      {"IDENT", [&](const CommandLine&) { Ident(con, rig.limits.name); }},
+      {"IDENT", [&ctx](const CommandLine&) { CmdIdent(ctx.con, ctx.rig.rigSpec.name); }},
       {"DOWN", onRig(CmdDown)},
       {"DIR", onConsole(CmdDir)},
       {"TSCOM", onRig(CmdTscom)},
@@ -39,7 +38,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"INFORMATION", information},
       {"IF", information},
       {"LOCK", onRig(CmdLock)},
-      {"MEMORY", [&channels = ctx.channels](const CommandLine& cmd) { CmdMemory(channels, cmd); }},
+      {"MEMORY", [&ctx](const CommandLine& cmd) { CmdMemory(ctx.channels, cmd); }},
       {"MODE", onRig(CmdMode)},
       {"RX", onRig(CmdRx)},
       {"RIT", onRig(CmdRit)},
@@ -54,7 +53,7 @@ std::vector<CommandEntry> BuildCommandTable(Context& ctx) {
       {"RUN", onConsole(CmdRun)},
       {"STEP", onRig(CmdStep)},
       {"EXIT", quit},
-      {"SOUND", onConsole(Sound)},
+      {"SOUND", onConsole(CmdSound)},
       {"COLOR", onConsole(CmdColor)},
       {"SHELL", onConsole(CmdShell)},
       {"HIRES", onConsole(CmdHiRes)},

@@ -44,13 +44,55 @@ Context::Context(Clock& clock, SerialPort& port, Keyboard& keys)
       link(port, clock),
       con(screen, keys, clock),
       rig(link, con),
-      // The table's handlers only keep references to con and rig, built above.
       dispatcher(con, BuildCommandTable(*this)) {
-  con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
+  con.services = this;
   con.panel = &panel;
-  con.pickFile = [this](std::string& name) { return ChooseFile(con, name); };
-  hooks.tuningKey = [this](uint8_t scan) { TuningKey(rig, scan); };
-  hooks.ctrlV = [this] { SendVoice(rig); };
+}
+
+bool Context::Dispatch(std::string_view line) {
+  dispatcher.Dispatch(line);
+  return true;
+}
+
+std::optional<bool> Context::PickFile(std::string& name) { return ChooseFile(con, name); }
+
+bool Context::TuningKey(uint8_t scan) {
+  talvor::TuningKey(rig, scan);
+  return true;
+}
+
+void Context::SendVoice() { talvor::SendVoice(rig); }
+
+void Context::SleepUntil(int64_t deadlineNs) {
+  if (run) {
+    run->SleepUntil(deadlineNs);
+  } else {
+    SleepPlainly(clock, deadlineNs);
+  }
+}
+
+void Context::ExitProgram(int code) {
+  if (run) run->ExitProgram(code);
+}
+
+void Context::FileFailed(int error, const std::string& diskName) {
+  if (run) run->FileFailed(error, diskName);
+}
+
+int Context::TerminalRows() { return run ? run->TerminalRows() : 0; }
+
+LendableDisplay* Context::Terminal() { return run ? run->Terminal() : nullptr; }
+
+void Context::ServeWaiting() {
+  if (run) run->ServeWaiting();
+}
+
+void Context::Repaint() {
+  if (run) run->Repaint();
+}
+
+void Context::BeforePrompt() {
+  if (run) run->BeforePrompt();
 }
 
 StartupResult Context::StartUp(const std::string& device, bool handshake,
@@ -62,7 +104,12 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
   // Is anybody there? A device that vanishes here is reported as a silent one,
   // by start-up itself: the exit chain does not print yet.
   print(MessageText(Message::TestingConnection));
-  if (!link.Query("", rig.lastAnswer) || link.port().Vanished()) {
+  bool answered = link.Query("", rig.lastAnswer);
+  // Many of today's rigs and kits answer only the commands they know: one that
+  // lets the empty command go unanswered is asked for its identity once.
+  if (!answered && !link.port().Vanished() && link.LastFailure() == Exchange::Failure::Receive)
+    answered = link.Query(cat::ReadIdentity(), rig.lastAnswer);
+  if (!answered || link.port().Vanished()) {
     print(MessageText(Message::NoResponse));
     std::string reason = NoAnswer(baud);
     if (link.port().Vanished()) {
@@ -81,7 +128,7 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
   link.Query(cat::ReadIdentity(), rig.lastAnswer);
   // A missing description file is only reported: no picker before the loop.
   con.pickerAllowed = false;
-  if (LoadRigSpec(rig.lastAnswer, con, rig.limits)) {
+  if (LoadRigSpec(rig.lastAnswer, con, rig.rigSpec)) {
     // Printed into the screen model, which nobody sees yet: out as plain lines
     // now, in the terminal's own encoding, and kept to be shown again under the
     // banner.
@@ -93,8 +140,11 @@ StartupResult Context::StartUp(const std::string& device, bool handshake,
       at = end + 1;
     }
   }
-  link.SetDelay(rig.limits.delay);
-  rig.limits.LearnIdentity(cat::IdentityDigits(rig.lastAnswer));
+  link.SetDelay(rig.rigSpec.delay);
+  // The description file learnt the identity with its block; limits it left
+  // as they were (a block it stopped reading in) still learn it.
+  if (const std::string digits = cat::IdentityDigits(rig.lastAnswer); rig.rigSpec.idDigits != digits)
+    rig.rigSpec.LearnIdentity(digits);
   // The status is polled; reports the rig sends by itself would only get in
   // the way of the answers.
   link.SendCommand(cat::AutoInformationOff());

@@ -7,6 +7,7 @@
 #include "base/Messages.h"
 #include "console/CommandLoop.h"
 #include "console/Console.h"
+#include "console/ConsoleServices.h"
 #include "console/Dispatcher.h"
 #include "base/Clock.h"
 #include "link/Exchange.h"
@@ -35,8 +36,13 @@ enum class StartupResult {
   NoConnection,  // message 101 and the reason printed; the program ends with 1111
 };
 
-struct Context {
+// The console's services are the context's: it runs lines through its
+// dispatcher, picks files and gives the hot keys to the rig, and hands what
+// belongs to the run (sleeping, ending, the terminal, serving) to `run`.
+struct Context final : public ConsoleServices {
   Context(Clock& clock, SerialPort& port, Keyboard& keys);
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
 
   // Start-up from the connection test to "AI0", in its fixed order: message 3,
   // the lone ";", the identity, the description file with PickerAllowed off,
@@ -59,9 +65,26 @@ struct Context {
   Channels channels{rig};
   StatusView panel{rig, channels.notes};
   Dispatcher dispatcher;
-  EditorHooks hooks;
+  // The run around the context: the Station in the program, a test's fake.
+  // None: the context sleeps plainly, never ends the program and has no
+  // terminal.
+  RunServices* run = nullptr;
   // Shown again under the banner: what start-up printed before the screen was taken.
   std::string startupNotice;
+
+  // --- ConsoleServices ---
+  bool Dispatch(std::string_view line) override;
+  std::optional<bool> PickFile(std::string& name) override;
+  bool TuningKey(uint8_t scan) override;
+  void SendVoice() override;
+  void SleepUntil(int64_t deadlineNs) override;
+  void ExitProgram(int code) override;
+  void FileFailed(int error, const std::string& diskName) override;
+  int TerminalRows() override;
+  LendableDisplay* Terminal() override;
+  void ServeWaiting() override;
+  void Repaint() override;
+  void BeforePrompt() override;
 };
 
 }  // namespace talvor

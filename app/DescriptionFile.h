@@ -14,7 +14,7 @@ namespace talvor {
 // true when it printed a message (start-up shows it again once the terminal is
 // taken over). The file is looked up as ResolveFile looks it up and read through
 // con.fileReader; a file that is there and cannot be read ends the program
-// through con.exitProgram with its errno.
+// through the console's services with its errno.
 bool LoadRigSpec(const std::string& identity, Console& con, RigSpec& out);
 
 // The same for the bytes of a description file: it touches nothing

@@ -143,7 +143,8 @@ void ExitChain::Exit(int code, int /*signal*/) {
     std::exchange(port, nullptr)->Release();
   }
   if (CatTrace* t = std::exchange(trace, nullptr)) {
-    t->Line(CatTrace::kNote, "end, exit code " + std::to_string(code_));
+    // The status the process ends with, as the shell sees it (1111 ends with 87).
+    t->Line(CatTrace::kNote, "end, exit code " + std::to_string(code_ & 0xFF));
     t->Flush();
   }
   std::fflush(stdout);

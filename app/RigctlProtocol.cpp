@@ -95,19 +95,39 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
+// What a model's mode names read as to a client, with the passband a client
+// expects of each; a name not in the table has no hamlib mode.
 struct ModeRow {
-  std::string_view name;
-  char digit;
+  std::string_view name;   // the model's name, blanks cut
+  std::string_view hamlib;
   int widthHz;
 };
-// What each mode digit reads as, with the passband a client expects of it.
-constexpr ModeRow kModesRead[] = {{"LSB", '1', 2400}, {"USB", '2', 2400}, {"CW", '3', 500},
-                                  {"FM", '4', 12000}, {"AM", '5', 6000},  {"RTTY", '6', 500},
-                                  {"CW", '7', 500}};
-// The modes a client may set; the packet modes are the voice modes they ride on.
-constexpr ModeRow kModesSet[] = {{"LSB", '1', 0},    {"USB", '2', 0},    {"CW", '3', 0},
-                                 {"FM", '4', 0},     {"AM", '5', 0},     {"RTTY", '6', 0},
-                                 {"PKTLSB", '1', 0}, {"PKTUSB", '2', 0}, {"PKTFM", '4', 0}};
+constexpr ModeRow kModesRead[] = {{"LSB", "LSB", 2400}, {"USB", "USB", 2400}, {"CW", "CW", 500},
+                                  {"FM", "FM", 12000},  {"AM", "AM", 6000},   {"FSK", "RTTY", 500},
+                                  {"CWN", "CW", 500},   {"CWR", "CWR", 500},  {"FSR", "RTTYR", 500}};
+// The packet modes a client may set are the voice modes they ride on.
+struct RideRow {
+  std::string_view hamlib, voice;
+};
+constexpr RideRow kModesRidden[] = {{"PKTLSB", "LSB"}, {"PKTUSB", "USB"}, {"PKTFM", "FM"}};
+
+const ModeRow* ModeOfName(std::string_view modelName) {
+  const std::string name = TrimRight(modelName, " ");
+  for (const ModeRow& m : kModesRead)
+    if (name == m.name) return &m;
+  return nullptr;
+}
+
+// The model's first mode digit that a client's mode name stands for; 0 when none.
+char DigitOfHamlibMode(const RigSpec& rigSpec, std::string_view hamlib) {
+  for (const RideRow& r : kModesRidden)
+    if (SameWord(hamlib, r.hamlib)) hamlib = r.voice;
+  for (std::size_t digit = 1; digit < rigSpec.modeNames.size(); ++digit) {
+    const ModeRow* m = ModeOfName(rigSpec.modeNames[digit]);
+    if (m && SameWord(hamlib, m->hamlib)) return static_cast<char>('0' + digit);
+  }
+  return 0;
+}
 
 bool ReadsAsInteger(std::string_view text) {
   long long value = 0;
@@ -184,7 +204,7 @@ std::string RigctlProtocol::GetFrequency(std::string_view vfoName) {
 
 std::string RigctlProtocol::SetFrequency(std::string_view vfoName, std::string_view value) {
   const std::optional<int64_t> hz = ParseRigctlFrequency(value);
-  if (!hz || !rig_.limits.Receives(*hz)) return Report(kBadArgument);
+  if (!hz || !rig_.rigSpec.Receives(*hz)) return Report(kBadArgument);
   char vfo = 0;
   if (SameWord(vfoName, "VFOA") || SameWord(vfoName, "VFOB")) {
     vfo = static_cast<char>(UpperChar(static_cast<uint8_t>(vfoName[3])));
@@ -218,7 +238,7 @@ std::optional<char> RigctlProtocol::ModeOfOtherVfo(char vfo) {
   OnVfo(rig_, vfo, [this, &mode] {
     std::string answer;
     if (!rig_.link.QueryFixed(cat::ReadStatus(), answer, cat::kIfAnswerBytes)) return;
-    if (const auto a = cat::DecodeIf(answer, rig_.limits.ChannelsPerBank())) mode = a->mode;
+    if (const auto a = cat::DecodeIf(answer, rig_.rigSpec.Memory())) mode = a->mode;
   });
   if (mode && !rig_.link.LinkFailed()) rig_.state.LearnVfoMode(vfo, *mode);
   return rig_.link.LinkFailed() ? std::nullopt : mode;
@@ -247,16 +267,14 @@ std::string RigctlProtocol::GetMode(std::string_view vfoName, bool transmitVfo) 
       if (!digit) return Report(rig_.transferLocked ? kNotAvailable : kTimedOut);
     }
   }
-  for (const ModeRow& m : kModesRead)
-    if (m.digit == *digit) return std::string(m.name) + "\n" + std::to_string(m.widthHz) + "\n";
-  return Report(kNotAvailable);
+  const ModeRow* m = ModeOfName(ModeName(*digit, rig_.rigSpec));
+  if (!m) return Report(kNotAvailable);
+  return std::string(m->hamlib) + "\n" + std::to_string(m->widthHz) + "\n";
 }
 
 std::string RigctlProtocol::SetMode(std::string_view vfoName, std::string_view mode, std::string_view width,
                                     bool transmitVfo) {
-  char digit = 0;
-  for (const ModeRow& m : kModesSet)
-    if (SameWord(mode, m.name)) digit = m.digit;
+  const char digit = DigitOfHamlibMode(rig_.rigSpec, mode);
   if (digit == 0) return Report(kBadArgument);
   // The passband is the rig's own; it only has to read.
   if (!width.empty() && !ReadsAsInteger(width)) return Report(kBadArgument);
@@ -334,16 +352,19 @@ std::string RigctlProtocol::SetSplit(std::string_view on, std::string_view txVfo
   const std::optional<RigStatus> s = Status();
   if (!s) return Report(kTimedOut);
   if (s->vfoFunction == 'M') return Report(kRefused);
+  if (rig_.rigSpec.splitControl == SplitControl::None) return Report(kNotAvailable);
   // This family receives on the VFO in use and transmits on the other one: a
   // transmit VFO that is the one in use hands reception to the other first.
   const bool named = SameWord(txVfo, "VFOA") || SameWord(txVfo, "VFOB");
   const char tx = named ? static_cast<char>(UpperChar(static_cast<uint8_t>(txVfo[3]))) : 0;
+  char rx = s->vfoFunction == 'B' ? 'B' : 'A';
   if (on == "1" && tx == s->vfoFunction) {
-    const char rx = OtherVfo(tx);
-    SelectVfo(rig_, rx == 'A' ? '0' : '1');
+    rx = OtherVfo(tx);
+    // A model that sets the receive VFO with split itself needs no selection first.
+    if (rig_.rigSpec.splitControl == SplitControl::Sp) SelectVfo(rig_, rx == 'A' ? '0' : '1');
     if (!rig_.link.LinkFailed() && !rig_.state.LearnVfo(rx)) rig_.state.AskAgain();
   }
-  if (!rig_.link.LinkFailed()) rig_.link.SendCommand(cat::Split(on == "1"));
+  if (!rig_.link.LinkFailed()) SwitchSplit(rig_, on == "1", rx);
   if (!rig_.link.LinkFailed()) rig_.state.LearnSplit(on == "1");
   return Report(rig_.link.LinkFailed() ? kTimedOut : kOk);
 }
@@ -364,7 +385,7 @@ std::string RigctlProtocol::GetSplitFrequency() {
 
 std::string RigctlProtocol::SetSplitFrequency(std::string_view value) {
   const std::optional<int64_t> hz = ParseRigctlFrequency(value);
-  if (!hz || !rig_.limits.Receives(*hz)) return Report(kBadArgument);
+  if (!hz || !rig_.rigSpec.Receives(*hz)) return Report(kBadArgument);
   if (rig_.transferLocked) return Report(kRefused);
   char inUse = KnownVfo();
   if (inUse != 'A' && inUse != 'B' && inUse != 'M') {
@@ -411,7 +432,7 @@ std::string RigctlProtocol::SetPtt(std::string_view value, RigctlClient& client)
 }
 
 std::string RigctlProtocol::DumpState() const {
-  const RigSpec& l = rig_.limits;
+  const RigSpec& l = rig_.rigSpec;
   const int64_t minRx = int64_t{l.minRxFreq} * 1000, maxRx = int64_t{l.maxRxFreq} * 1000;
   // Modes AM, CW, USB, LSB, RTTY and FM; VFO A, VFO B and the memory.
   const std::string modes = "0x3f", vfos = "0x10000003";

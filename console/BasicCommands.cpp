@@ -4,10 +4,10 @@
 
 namespace talvor {
 
-void Ident(Console& con, const std::string& name) { con.WriteLn(" Your unit is a " + name); }
+void CmdIdent(Console& con, const std::string& name) { con.WriteLn(" Your unit is a " + name); }
 
-void Quit(Console& con) { con.quitRequested = true; }
+void CmdQuit(Console& con) { con.quitRequested = true; }
 
-void Sound(Console& con, const CommandLine& cmd) { SwitchGrammar(con, cmd, con.soundEnabled); }
+void CmdSound(Console& con, const CommandLine& cmd) { SwitchGrammar(con, cmd, con.soundEnabled); }
 
 }  // namespace talvor

@@ -1,6 +1,5 @@
 #pragma once
-// The commands that need nothing but the console: IDENT, EXIT and SYSTEM, SOUND,
-// and the notice of a keyword whose handler is not built yet.
+// The commands that need nothing but the console: IDENT, EXIT and SYSTEM, SOUND.
 #include <string>
 
 #include "console/Console.h"
@@ -8,10 +7,10 @@
 namespace talvor {
 
 // IDENT: names the transceiver model; no exchange with the transceiver.
-void Ident(Console& con, const std::string& name);
+void CmdIdent(Console& con, const std::string& name);
 // EXIT and SYSTEM: the command loop ends after the current line.
-void Quit(Console& con);
+void CmdQuit(Console& con);
 // SOUND: the ON / OFF / TOGGLE switch of the warning sound.
-void Sound(Console& con, const CommandLine& cmd);
+void CmdSound(Console& con, const CommandLine& cmd);
 
 }  // namespace talvor

@@ -29,10 +29,9 @@ void ListScheme(Console& con) {
 
 void CmdColor(Console& con, const CommandLine& cmd) {
   SwitchGrammar(con, cmd, con.colorEnabled, [&con] {
-    if (!con.PanelShown() || !con.dispatch) return;
+    if (!con.PanelShown()) return;
     // Switching the panel off and on draws it anew in the chosen mode.
-    con.dispatch("INFORMATION TOGGLE");
-    con.dispatch("INFORMATION TOGGLE");
+    if (con.Dispatch("INFORMATION TOGGLE")) con.Dispatch("INFORMATION TOGGLE");
   });
 }
 

@@ -6,8 +6,8 @@
 
 namespace talvor {
 
-void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
-                 std::string_view modelName, const std::string& notice) {
+void CommandLoop(Console& con, Dispatcher& dispatcher, std::string_view modelName,
+                 const std::string& notice) {
   con.screen.HighVideo();
   con.WriteLn(con.Msg(Message::Banner));
   con.screen.LowVideo();
@@ -32,9 +32,9 @@ void CommandLoop(Console& con, const EditorHooks& hooks, Dispatcher& dispatcher,
       // Output that left its line open must not run into the prompt; a finished
       // line is not followed by an empty one.
       if (con.screen.WhereX() > 1) con.WriteLn();
-      if (hooks.beforePrompt) hooks.beforePrompt();
+      if (con.services) con.services->BeforePrompt();
       con.Write(MessageText(Message::Prompt, WithName(modelName)));
-      line = ReadCommandLine(con, hooks, line, &unfinished);
+      line = ReadCommandLine(con, line, &unfinished);
     } while (unfinished);
     dispatcher.Dispatch(line);
   } while (!con.quitRequested);

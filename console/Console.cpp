@@ -51,11 +51,13 @@ void Console::ShowWarning(std::string_view text) {
   if (soundEnabled) WarningSound(2);
 }
 
-void Console::PauseForKey() {
+bool Console::PauseForKey() {
   Write(Msg(Message::PressAnyKey));
-  while (PollKey() == PollResult::KeyNone) keys.WaitKey(kForever);
+  PollResult key;
+  while ((key = PollKey()) == PollResult::KeyNone) keys.WaitKey(kForever);
   screen.GotoXY(1, screen.WhereY());
   screen.ClrEol();
+  return key == PollResult::KeyAbort;
 }
 
 void Console::FollowReactions(std::size_t since) {
@@ -82,7 +84,7 @@ bool Console::Confirm(std::string_view text) {
 }
 
 PollResult Console::PollKey() {
-  if (serveWaiting) serveWaiting();
+  if (services) services->ServeWaiting();
   if (!keys.KeyPressed()) return PollResult::KeyNone;
   const Key key = keys.ReadKey();
   if (key.Extended()) return key.scan == keys::kDel ? PollResult::KeyDelete : PollResult::KeyOther;
@@ -92,7 +94,7 @@ PollResult Console::PollKey() {
 }
 
 bool Console::TakeAbortKey() {
-  if (serveWaiting) serveWaiting();
+  if (services) services->ServeWaiting();
   if (!keys.TakeWaiting(Key::Char(keys::kCtrlC))) return false;
   ++abortKeysPolled;
   return true;
@@ -102,20 +104,24 @@ Key Console::WaitForKey() { return keys.ReadKey(); }
 
 void Console::SleepMs(uint32_t ms) {
   if (ms == 0) return;
-  if (sleepUntil) {
-    sleepUntil(clock.NowNs() + static_cast<int64_t>(ms) * 1'000'000);
+  SleepUntil(clock.NowNs() + static_cast<int64_t>(ms) * 1'000'000);
+}
+
+void Console::SleepUntil(int64_t deadlineNs) {
+  if (services) {
+    services->SleepUntil(deadlineNs);
     return;
   }
-  // Not wired (a bare console in a tool or test): a plain blocking sleep.
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  SleepPlainly(clock, deadlineNs);
+}
+
+void SleepPlainly(Clock& clock, int64_t deadlineNs) {
+  const int64_t left = deadlineNs - clock.NowNs();
+  if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
 }
 
 void Console::FileFailed(int error, const std::string& diskName) {
-  if (fileFailed) {
-    fileFailed(error, diskName);
-  } else if (exitProgram) {
-    exitProgram(error);
-  }
+  if (services) services->FileFailed(error, diskName);
 }
 
 void Console::WarningSound(int count) {

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/Messages.h"
 #include "console/CommandLine.h"
+#include "console/ConsoleServices.h"
 #include "console/FKeyTable.h"
 #include "base/Clock.h"
 #include "console/FileReader.h"
@@ -22,6 +24,10 @@
 #include "screen/TextScreen.h"
 
 namespace talvor {
+
+// Sleeps until `deadlineNs` on `clock` in the plainest way, blocking: a
+// console with nothing around it.
+void SleepPlainly(Clock& clock, int64_t deadlineNs);
 
 enum class PollResult : uint8_t { KeyDelete = 9, KeyNone = 10, KeyOther = 11, KeyAbort = 12 };
 
@@ -70,33 +76,23 @@ class Console {
   // Time of day for the panel clock; tests fix it.
   std::function<std::time_t()> wallClock = [] { return std::time(nullptr); };
 
-  // --- wired from above ---
-  // Sleeps until a clock time without busy-waiting (WAIT, pauses, box animation).
-  std::function<void(int64_t deadlineNs)> sleepUntil;
-  // Ends the program through the exit chain (I/O errors: errno).
-  std::function<void(int code)> exitProgram;
-  // Ends the program through the exit chain for a file that could not be
-  // opened, created, read or written: exit code errno, and a final message
-  // that names the file (as on disk) and the system's reason.
-  std::function<void(int error, const std::string& diskName)> fileFailed;
+  // --- above the console ---
+  // The run and the program's context; none in a console on its own.
+  ConsoleServices* services = nullptr;
   // The status panel; none in a console that has no transceiver behind it.
   Panel* panel = nullptr;
-  // The terminal, for the commands that lend it to another program (SHELL,
-  // DIR); none before the screen is taken.
-  LendableDisplay* terminal = nullptr;
-  // Runs a command line through the dispatcher (scripts, VFOMEMORY, MODE TOGGLE).
-  std::function<void(std::string_view line)> dispatch;
-  // Rows of the terminal the screen is shown on (HIRES); not wired: no
-  // terminal, and no tall screen to be had.
-  std::function<int()> terminalRows;
-  // The file picker on a pattern: puts the chosen file into `name` or empties it
-  // (ChooseFile, console/FilePicker.h, wired by the program's context). A console
-  // without it, as in a tool, reports a missing file as at start-up.
-  std::function<bool(std::string& name)> pickFile;
-  // Serves, without waiting, what other station software has asked of the rig
-  // meanwhile (TALVOR_SERVE). PollKey calls it: a long operation looks at the
-  // keyboard between its steps, and that is where a request may go in.
-  std::function<void()> serveWaiting;
+
+  // The services, each as a console on its own has it when there are none.
+  void SleepUntil(int64_t deadlineNs);
+  void ExitProgram(int code) {
+    if (services) services->ExitProgram(code);
+  }
+  bool Dispatch(std::string_view line) { return services && services->Dispatch(line); }
+  std::optional<bool> PickFile(std::string& name) {
+    return services ? services->PickFile(name) : std::nullopt;
+  }
+  int TerminalRows() const { return services ? services->TerminalRows() : 0; }
+  LendableDisplay* Terminal() const { return services ? services->Terminal() : nullptr; }
 
   // The panel holds the top of the screen.
   bool PanelShown() const { return panel != nullptr && panel->Shown(); }
@@ -126,7 +122,8 @@ class Console {
   void SetForeground(Element e);
   void RestoreNormText();
   void ShowWarning(std::string_view text);
-  void PauseForKey();
+  // Message 120 until a key comes; true when the key was Ctrl-C.
+  bool PauseForKey();
   void PauseAndRedraw();
   bool Confirm(std::string_view text);
   PollResult PollKey();
@@ -138,9 +135,8 @@ class Console {
   Key WaitForKey();
   // Pause of ms milliseconds.
   void SleepMs(uint32_t ms);
-  // A file error ends the program: through fileFailed, or with the bare errno
-  // through exitProgram where nothing names files. Returns only when neither
-  // ends the program (a console without an exit chain).
+  // A file error ends the program through the services. Returns only when
+  // they do not end it (a console without an exit chain).
   void FileFailed(int error, const std::string& diskName);
 
   // Sounds: the terminal bell stands for the PC speaker.

@@ -260,13 +260,19 @@ bool Console::ResolveFile(std::string& name, std::string_view defaultExt) {
       return true;
     }
   }
-  if (!pickerAllowed || !pickFile) {
+  if (!pickerAllowed || !services) {
     WriteLn(" File " + ShownAsGiven(name, codec) + " doesn't exist");
     return false;
   }
+  const std::string asGiven = name;
   if (!FileExists(name)) name = parts.directory + "*" + parts.extension;
-  const bool chosen = pickFile(name);
-  return chosen && !name.empty();
+  const std::optional<bool> chosen = PickFile(name);
+  if (!chosen) {  // no picker above this console
+    name = asGiven;
+    WriteLn(" File " + ShownAsGiven(name, codec) + " doesn't exist");
+    return false;
+  }
+  return *chosen && !name.empty();
 }
 
 }  // namespace talvor

@@ -6,15 +6,13 @@ namespace talvor {
 namespace {
 
 
-int TerminalRows(const Console& con) { return con.terminalRows ? con.terminalRows() : 0; }
-
 // The mode switch: the screen cleared at its new height and whole the text
 // window, as the PC's mode switch left it; the panel is to be drawn again for it.
 void SetScreenLines(Console& con, int rows) { con.screen.Resize(rows); }
 
 }  // namespace
 
-bool HiResCapable(const Console& con) { return TerminalRows(con) >= kHiResMinRows; }
+bool HiResCapable(const Console& con) { return con.TerminalRows() >= kHiResMinRows; }
 
 void CmdHiRes(Console& con, const CommandLine& cmd) {
   if (!HiResCapable(con)) {
@@ -30,7 +28,7 @@ void CmdHiRes(Console& con, const CommandLine& cmd) {
                  [&](bool on) {
                    con.WriteLn(con.Msg(Message::Ok) + cmd.keyword + con.Msg(on ? Message::IsOn : Message::IsOff));
                    con.hiResEnabled = on;
-                   SetScreenLines(con, on ? TerminalRows(con) : kNormalScreenLines);
+                   SetScreenLines(con, on ? con.TerminalRows() : kNormalScreenLines);
                    con.Tell(Reaction::ScreenUsed);
                  },
              .refused = {},
@@ -40,7 +38,8 @@ void CmdHiRes(Console& con, const CommandLine& cmd) {
 
 bool TerminalBelowScreenLines(const Console& con) {
   const int rows = con.screen.Rows();
-  return rows > kNormalScreenLines && con.terminalRows && con.terminalRows() < rows;
+  const int shownOn = con.TerminalRows();  // 0: no terminal
+  return rows > kNormalScreenLines && shownOn > 0 && shownOn < rows;
 }
 
 void LeaveHiRes(Console& con) {
@@ -52,7 +51,7 @@ void LeaveHiRes(Console& con) {
 
 void FitHiResToTerminal(Console& con) {
   if (!HiResCapable(con)) return LeaveHiRes(con);
-  SetScreenLines(con, TerminalRows(con));
+  SetScreenLines(con, con.TerminalRows());
   if (con.panel) con.panel->Follow(Reaction::ScreenUsed);
 }
 

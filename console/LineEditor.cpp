@@ -25,7 +25,7 @@ bool IsTuningKey(uint8_t scan) {
 }
 
 // True when the key ends the line.
-bool HandleExtended(Console& con, const EditorHooks& hooks, uint8_t scan, std::string& line) {
+bool HandleExtended(Console& con, uint8_t scan, std::string& line) {
   if (FKeyTable::IsFKey(scan)) {
     const std::optional<std::string> macro = con.fkeys.GetMacro(scan);
     if (!macro) return false;
@@ -36,8 +36,7 @@ bool HandleExtended(Console& con, const EditorHooks& hooks, uint8_t scan, std::s
     con.quitRequested = true;
     return true;
   }
-  if (IsTuningKey(scan) && hooks.tuningKey) {
-    hooks.tuningKey(scan);
+  if (IsTuningKey(scan) && con.services && con.services->TuningKey(scan)) {
     // The step has just read the rig's status: the panel shows it at once
     // instead of after the next idle second.
     if (con.PanelShown()) con.panel->ShowLastStatus();
@@ -45,8 +44,8 @@ bool HandleExtended(Console& con, const EditorHooks& hooks, uint8_t scan, std::s
   return false;
 }
 
-bool HandleKey(Console& con, const EditorHooks& hooks, Key key, std::string& line) {
-  if (key.Extended()) return HandleExtended(con, hooks, key.scan, line);
+bool HandleKey(Console& con, Key key, std::string& line) {
+  if (key.Extended()) return HandleExtended(con, key.scan, line);
   switch (key.ch) {
     case keys::kEnter:
       return true;
@@ -63,7 +62,7 @@ bool HandleKey(Console& con, const EditorHooks& hooks, Key key, std::string& lin
       return false;
     }
     case keys::kCtrlV:
-      if (hooks.ctrlV) hooks.ctrlV();
+      if (con.services) con.services->SendVoice();
       return false;
     case keys::kEsc:
       con.Write(std::string(line.size(), '\b'));
@@ -71,7 +70,7 @@ bool HandleKey(Console& con, const EditorHooks& hooks, Key key, std::string& lin
       line.clear();
       return false;
     case keys::kCtrlL:
-      if (hooks.repaint) hooks.repaint();
+      if (con.services) con.services->Repaint();
       return false;
     default:
       if (line.size() < kMaxLine) {
@@ -87,8 +86,7 @@ bool HandleKey(Console& con, const EditorHooks& hooks, Key key, std::string& lin
 
 }  // namespace
 
-std::string ReadCommandLine(Console& con, const EditorHooks& hooks, std::string_view typed,
-                            bool* unfinished) {
+std::string ReadCommandLine(Console& con, std::string_view typed, bool* unfinished) {
   std::string line(typed.substr(0, std::min(typed.size(), kMaxLine)));
   con.Write(line);
   if (unfinished) *unfinished = false;
@@ -101,7 +99,7 @@ std::string ReadCommandLine(Console& con, const EditorHooks& hooks, std::string_
       return line;
     }
     if (con.keys.KeyPressed()) {
-      ended = HandleKey(con, hooks, con.keys.ReadKey(), line);
+      ended = HandleKey(con, con.keys.ReadKey(), line);
       // What was typed while the key was handled is dropped, so a held tuning
       // key does not queue up exchanges; what had arrived before stays.
       con.keys.DiscardNewArrivals();

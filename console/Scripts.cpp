@@ -69,7 +69,7 @@ void CmdRun(Console& con, const CommandLine& cmd) {
     // A Ctrl-C that a command of this line took for itself (WAIT, a memory
     // listing) stops the script as well: the user meant all of it.
     const uint64_t abortsBefore = con.abortKeysPolled;
-    if (con.dispatch) con.dispatch(line);
+    con.Dispatch(line);
     if (con.PanelShown()) con.panel->Refresh();
     if (nesting.stopped) break;  // an inner script has stopped and said so
     // Only a Ctrl-C is taken here; what else was typed meanwhile waits for

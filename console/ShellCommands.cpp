@@ -87,7 +87,7 @@ int RunOutside(Console& con, const std::vector<std::string>& argv,
 int RunOutside(Console& con, const std::vector<std::vector<std::string>>& argvs,
                const std::vector<std::string>& banner, bool keyWait) {
   con.UseWholeScreen();
-  LendableDisplay* terminal = con.terminal;
+  LendableDisplay* terminal = con.Terminal();
   if (terminal) {
     terminal->Restore();
     terminal->ClearOutside();

@@ -39,4 +39,11 @@ std::string ChannelNotes::NextNote() {
   return records_[cursor_].channel == asked_ ? records_[cursor_].text : std::string();
 }
 
+std::vector<std::string> ChannelNotes::NotesOf(uint8_t channel) const {
+  std::vector<std::string> texts;
+  for (const Record& r : records_)
+    if (r.channel == channel) texts.push_back(r.text);
+  return texts;
+}
+
 }  // namespace talvor

@@ -18,6 +18,9 @@ class ChannelNotes final : public StationNotes {
   std::string FirstNote(uint8_t channel) override;
   // The next record's text when it belongs to the channel of FirstNote, else empty.
   std::string NextNote();
+  // Every record of the channel in store order, empty ones too (a split
+  // channel's receive line without a note, before its transmit line's note).
+  std::vector<std::string> NotesOf(uint8_t channel) const;
   bool Empty() const { return records_.empty(); }
   std::size_t Size() const { return records_.size(); }
 

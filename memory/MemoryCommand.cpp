@@ -8,6 +8,7 @@
 #include "memory/ChannelNumber.h"
 #include "memory/MemoryFile.h"
 #include "memory/MemoryListing.h"
+#include "memory/MemoryTransfer.h"
 #include "rig/Cat.h"
 #include "rig/Frequency.h"
 #include "rig/Status.h"
@@ -32,11 +33,11 @@ void MemoryModeOn(Rig& rig) {
 
 void SelectChannel(Rig& rig, int channel, std::string_view typed) {
   Console& con = rig.con;
-  if (channel < 0 || channel > rig.limits.memCh) {
-    con.WriteLn(" Error, numeric value out of range [00-" + std::to_string(rig.limits.memCh) + "]");
+  if (channel < 0 || channel > rig.rigSpec.memCh) {
+    con.WriteLn(" Error, numeric value out of range [00-" + std::to_string(rig.rigSpec.memCh) + "]");
     return;
   }
-  rig.link.SendCommand(cat::SelectChannel(channel, rig.limits.ChannelsPerBank()));
+  rig.link.SendCommand(cat::SelectChannel(channel, rig.rigSpec.Memory()));
   con.WriteLn(" Ok, switched to Memorychannel " + std::string(typed));
   PollStatus(rig);
   if (rig.state.Status().vfoFunction != 'M') con.ShowWarning("MEMORY-Mode currently not active");
@@ -55,13 +56,13 @@ void ClearAll(Channels& channels) {
   con.WriteLn(" Ok, clearing all Memories");
   AbortWatch abort(con);
   // An int, not the index's own width: with MemCh 255 an 8-bit counter never ends.
-  for (int index = 0; index <= rig.limits.memCh && !abort.aborted; ++index) {
+  for (int index = 0; index <= rig.rigSpec.memCh && !abort.aborted; ++index) {
     std::string shown = std::to_string(index);
     if (shown.size() < 2) shown.insert(0, 1, ' ');
     // A carriage return alone: the next channel's line overwrites this one.
     con.Write(" Clearing Ch. " + shown + "\r");
     // No frequency and no mode: an empty channel.
-    rig.link.SendCommand(cat::WriteMemory('0', index, 0, '0', rig.limits.ChannelsPerBank()));
+    rig.link.SendCommand(cat::WriteMemory('0', index, 0, '0', rig.rigSpec.Memory()));
     channels.notes.RemoveChannel(static_cast<uint8_t>(index));
     abort.Poll();
   }
@@ -80,12 +81,27 @@ void CmdMemory(Channels& channels, const CommandLine& cmd) {
   const std::string& word = cmd.param1;
   if (word.empty()) return ReportMemoryMode(rig);
   // The sub-command names in the order in which a prefix selects them.
-  if (IsPrefixOf(word, "CLEAR")) return ClearAll(channels);
+  if (IsPrefixOf(word, "CLEAR")) {
+    if (MemoryTransfersOffered(rig, "CLEAR")) ClearAll(channels);
+    return;
+  }
   if (IsPrefixOf(word, "ON")) return MemoryModeOn(rig);
-  if (IsPrefixOf(word, "DUMP")) return DumpChannels(rig);
-  if (IsPrefixOf(word, "GET")) return MemoryGet(channels, cmd);
-  if (IsPrefixOf(word, "PUT")) return MemoryPut(channels, cmd);
-  if (IsPrefixOf(word, "LIST")) return ListChannels(channels);
+  if (IsPrefixOf(word, "DUMP")) {
+    if (MemoryTransfersOffered(rig, "DUMP")) DumpChannels(rig);
+    return;
+  }
+  if (IsPrefixOf(word, "GET")) {
+    if (MemoryTransfersOffered(rig, "GET")) MemoryGet(channels, cmd);
+    return;
+  }
+  if (IsPrefixOf(word, "PUT")) {
+    if (MemoryTransfersOffered(rig, "PUT")) MemoryPut(channels, cmd);
+    return;
+  }
+  if (IsPrefixOf(word, "LIST")) {
+    if (MemoryTransfersOffered(rig, "LIST")) ListChannels(channels);
+    return;
+  }
   if (const std::optional<int> channel = ChannelNumber(word))
     return SelectChannel(rig, *channel, word);
   rig.con.WriteLn(kUsage);

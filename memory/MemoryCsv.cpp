@@ -21,7 +21,6 @@ namespace {
 // A note's first characters name the channel on a radio's display.
 constexpr std::size_t kNameLength = 8;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kNoteBreak = "\r\n";
 // What a field may hold in a warning before it is cut.
 constexpr std::size_t kShownField = 20;
 // A frequency past this many hertz reads as this: beyond every receive range.
@@ -30,11 +29,20 @@ constexpr int64_t kBeyondEveryRange = 1'000'000'000'000;
 struct CsvMode {
   std::string_view name;
   char digit;
+  // The mode taken where the model lacks `digit`; '0' for none.
+  char otherwise = '0';
 };
-// PUT writes the first name of a digit; GET reads each of them.
-constexpr CsvMode kCsvModes[] = {{"LSB", '1'}, {"USB", '2'}, {"CW", '3'},  {"FM", '4'},
-                                 {"AM", '5'},  {"RTTY", '6'}, {"NCW", '7'}, {"FSK", '6'}};
 constexpr char kNarrowCw = '7';
+// PUT writes the first name of a digit; GET reads each of them. CHIRP's modes
+// that this family lacks stand with their nearest relative: the narrow and
+// wide filters of a mode, the reversed sidebands of CW and FSK, and the data
+// modes, which ride on USB whatever the band plan gives voice.
+constexpr CsvMode kCsvModes[] = {
+    {"LSB", '1'},  {"USB", '2'},  {"CW", '3'},          {"FM", '4'},          {"AM", '5'},
+    {"RTTY", '6'}, {"NCW", kNarrowCw, '3'}, {"FSK", '6'}, {"CWR", kNarrowCw, '3'}, {"NCWR", kNarrowCw, '3'},
+    {"NFM", '4'},  {"WFM", '4'},  {"NAM", '5'},         {"RTTYR", '6'},       {"FSKR", '6'},
+    {"DIG", '2'},  {"PKT", '2'},
+};
 
 // Upper case of the ASCII letters only: the names of modes, columns and duplex.
 std::string AsciiUpper(std::string_view text) {
@@ -63,30 +71,65 @@ std::string_view CsvModeName(char digit) {
   return {};
 }
 
-char CsvModeDigit(std::string_view upperName) {
-  for (const CsvMode& m : kCsvModes)
-    if (m.name == upperName) return m.digit;
+// The description file counts the modes MODE TOGGLE steps through, which leaves
+// out the narrow CW filter; the model's identity tells whether it has one.
+bool ModeHeld(const RigSpec& rigSpec, char digit) {
+  if (digit == kNarrowCw) return rigSpec.narrowCw;
+  return digit >= '1' && digit - '0' <= rigSpec.maxModes;
+}
+
+// The digit of a CHIRP mode on this model: the mode itself or its nearest
+// relative; '0' when the model has neither.
+char CsvModeDigit(const RigSpec& rigSpec, std::string_view upperName) {
+  for (const CsvMode& m : kCsvModes) {
+    if (m.name != upperName) continue;
+    if (ModeHeld(rigSpec, m.digit)) return m.digit;
+    return m.otherwise != '0' && ModeHeld(rigSpec, m.otherwise) ? m.otherwise : '0';
+  }
   return '0';
 }
 
-// The description file counts the modes MODE TOGGLE steps through, which leaves
-// out the narrow CW filter; the model's identity tells whether it has one.
-bool ModeHeld(const RigSpec& limits, char digit) {
-  if (digit == kNarrowCw) return limits.narrowCw;
-  return digit >= '1' && digit - '0' <= limits.maxModes;
+// kHz as MHz without the zeros after the point: 100 gives 0.1, 30000 gives 30.
+std::string ShortMegahertz(int64_t khz) {
+  std::string text = std::to_string(khz / 1000);
+  if (const int64_t rest = khz % 1000; rest != 0) {
+    std::string decimals = std::to_string(1000 + rest).substr(1);
+    text += '.' + decimals.substr(0, decimals.find_last_not_of('0') + 1);
+  }
+  return text;
 }
 
-// The lines of a note as a field holds them, empty lines left out.
-std::vector<std::string_view> NoteLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    const std::string_view line = text.substr(0, end);
-    if (!line.empty()) lines.push_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+// A field's text on one line: its line breaks and TABs are blanks, as a note
+// line of the store holds them.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    line += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
   }
-  return lines;
+  return line;
+}
+
+// A channel's notes as one text: the lines lose the "\\" that runs them on
+// in a memory file, and are joined by a blank; empty lines are left out.
+std::string JoinedNote(const std::vector<std::string>& notes) {
+  std::string joined;
+  for (std::string_view line : notes) {
+    if (line.ends_with('\\')) line.remove_suffix(1);
+    if (line.empty()) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += line;
+  }
+  return joined;
+}
+
+// The Name of a note: its first characters, leading blanks removed, never
+// ending inside a quoted word (a cut inside one stops before its quote).
+std::string NameOfNote(std::string_view note) {
+  std::string name = TrimLeft(note, " ").substr(0, kNameLength);
+  if (std::count(name.begin(), name.end(), '"') % 2 != 0) name.resize(name.rfind('"'));
+  return TrimRight(name, " ");
 }
 
 class CsvPutLayout : public PutLayout {
@@ -94,10 +137,7 @@ class CsvPutLayout : public PutLayout {
   explicit CsvPutLayout(ChannelNotes& notes) : notes_(notes) {}
   std::vector<std::string> Header() override { return {std::string(kCsvHeader)}; }
   std::vector<std::string> Channel(int index, const cat::MrAnswer& rx, const cat::MrAnswer* tx) override {
-    std::vector<std::string> lines;
-    const uint8_t channel = static_cast<uint8_t>(index);
-    for (std::string note = notes_.FirstNote(channel); !note.empty(); note = notes_.NextNote()) lines.push_back(note);
-    return {CsvChannelRow(index, rx, tx, lines)};
+    return {CsvChannelRow(index, rx, tx, notes_.NotesOf(static_cast<uint8_t>(index)))};
   }
   std::vector<std::string> Trailer() override { return {}; }
 
@@ -122,13 +162,8 @@ std::string CsvChannelRow(int index, const cat::MrAnswer& rx, const cat::MrAnswe
   // A mode digit without a name: the one GET would take for an empty Mode.
   if (mode.empty()) mode = CsvModeName(DefaultMode(rxHz));
 
-  std::string name;
-  std::string comment;
-  if (!notes.empty()) name = TrimRight(notes.front().substr(0, kNameLength), " ");
-  for (std::size_t i = 0; i < notes.size(); ++i) {
-    if (i > 0) comment += kNoteBreak;
-    comment += notes[i];
-  }
+  const std::string comment = JoinedNote(notes);
+  const std::string name = NameOfNote(comment);
   return CsvLine({std::to_string(index), Cp437ToUtf8(name), Megahertz(rxHz), split ? "split" : "",
                   Megahertz(split ? tx->hz : 0), "", "88.5", "88.5", "023", "NN", std::string(mode),
                   "5.00", "", Cp437ToUtf8(comment), "", "", "", ""});
@@ -192,8 +227,9 @@ bool CsvGet::CheckColumns() {
 
 bool CsvGet::Run() {
   bool aborted = false;
-  for (std::size_t i = 1; i < records_.size() && !aborted; ++i) {
-    if (con_.PollKey() == PollResult::KeyAbort) aborted = true;
+  MemoryFileState& files = channels_.files;
+  for (std::size_t i = 1; i < records_.size() && !files.getAborted; ++i) {
+    if (con_.PollKey() == PollResult::KeyAbort) aborted = files.getAborted = true;
     if (!Row(records_[i])) return false;
   }
   SummariseGet(con_, aborted, stored_, name_);
@@ -217,7 +253,7 @@ void CsvGet::RowWarning(const CsvRecord& record, const std::string& text) {
 }
 
 bool CsvGet::Row(const CsvRecord& record) {
-  const RigSpec& limits = rig_.limits;
+  const RigSpec& rigSpec = rig_.rigSpec;
   const auto shown = [this](std::string_view field) { return Text(field.substr(0, kShownField)); };
   if (record.fault == CsvFault::UnclosedQuote) {
     RowWarning(record, "a quote is not closed");
@@ -252,16 +288,18 @@ bool CsvGet::Row(const CsvRecord& record) {
     RowWarning(record, "Frequency " + shown(frequencyText) + " is no number");
     return true;
   }
-  // The warnings of a memory file's channel directive and data line.
-  if (*location < 0 || *location > limits.memCh) {
-    con_.ShowWarning(con_.Msg(Message::InvalidChannel) + shown(locationText));
+  if (*location < 0) {
+    RowWarning(record, "location " + std::to_string(*location) + " is below the first channel 0");
     return true;
   }
-  if (!limits.Receives(*hz)) {
-    std::string line = Text(record.text.substr(0, kMaxText));
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    con_.WriteLn(con_.Msg(Message::FrequencyOutOfRange));
-    con_.WriteLn(con_.Msg(Message::InvalidData) + line);
+  if (*location > rigSpec.memCh) {
+    RowWarning(record, "location " + std::to_string(*location) + " is beyond the last channel " +
+                           std::to_string(rigSpec.memCh));
+    return true;
+  }
+  if (!rigSpec.Receives(*hz)) {
+    RowWarning(record, Megahertz(*hz) + " MHz is outside the receive range " + ShortMegahertz(rigSpec.minRxFreq) +
+                           "-" + ShortMegahertz(rigSpec.maxRxFreq) + " MHz");
     return true;
   }
   const int channel = *location;
@@ -269,8 +307,8 @@ bool CsvGet::Row(const CsvRecord& record) {
   const std::string_view modeText = TrimBlanks(Field(record, columns_.mode));
   char mode = DefaultMode(*hz);
   if (!modeText.empty()) {
-    const char named = CsvModeDigit(AsciiUpper(modeText));
-    if (named != '0' && ModeHeld(limits, named)) {
+    const char named = CsvModeDigit(rigSpec, AsciiUpper(modeText));
+    if (named != '0') {
       mode = named;
     } else {
       RowWarning(record, "no mode " + shown(modeText) + " on this rig, " +
@@ -280,7 +318,7 @@ bool CsvGet::Row(const CsvRecord& record) {
 
   // Receive and transmit frequency; a transmit frequency of its own only on a
   // channel that keeps one.
-  const bool splitChannel = channel >= limits.firstSplitChannel;
+  const bool splitChannel = channel >= rigSpec.firstSplitChannel;
   std::optional<int64_t> txHz;
   const std::string_view duplexText = TrimBlanks(Field(record, columns_.duplex));
   const std::string duplex = AsciiUpper(duplexText);
@@ -295,7 +333,7 @@ bool CsvGet::Row(const CsvRecord& record) {
       RowWarning(record, "channel " + std::to_string(channel) + " holds no split, receive frequency stored");
     } else if (!offset) {
       RowWarning(record, "Offset " + shown(offsetText) + " is no number, receive frequency stored");
-    } else if (!limits.Receives(*tx)) {
+    } else if (!rigSpec.Receives(*tx)) {
       RowWarning(record, "transmit frequency out of range, receive frequency stored");
     } else {
       txHz = tx;
@@ -304,15 +342,23 @@ bool CsvGet::Row(const CsvRecord& record) {
     RowWarning(record, "Duplex " + shown(duplexText) + " not held, receive frequency stored");
   }
 
-  // The note: Name, or Comment when Name is empty. A Comment that begins with
-  // the Name, as PUT writes them, holds the whole note.
+  // The note: the Comment when it begins with the Name (as PUT writes them),
+  // else the Name, a blank and the Comment; one line, cut as every note.
   const std::string_view nameField = Field(record, columns_.name);
-  const std::string_view name = nameField.substr(0, nameField.find_last_not_of(" \t") + 1);
+  const std::string_view name = TrimBlanks(nameField);
   const std::string_view comment = Field(record, columns_.comment);
-  const std::string_view note = name.empty() || comment.starts_with(name) ? comment : name;
+  std::string note(comment);
+  if (!name.empty() && !TrimLeft(comment, kBlankTab).starts_with(name))
+    note = comment.empty() ? std::string(name) : std::string(name) + " " + std::string(comment);
   const uint8_t index = static_cast<uint8_t>(channel);
   channels_.notes.RemoveChannel(index);
-  for (const std::string_view line : NoteLines(note)) channels_.notes.Append(index, TabsToBlanks(Text(line)));
+  const std::string text = Text(OneLine(note));
+  if (!text.empty()) channels_.notes.Append(index, text);
+  // Counted against the note as written: a "?" of its own is no loss.
+  if (!lossWarned_ && std::count(text.begin(), text.end(), '?') > std::count(note.begin(), note.end(), '?')) {
+    lossWarned_ = true;
+    RowWarning(record, "characters that code page 437 lacks became \"?\" in the note");
+  }
 
   if (!WriteChannelHalf(rig_, '0', channel, *hz, mode)) return false;
   // A channel that keeps transmit data gets it always, so that no earlier

@@ -59,6 +59,8 @@ class CsvGet {
   Columns columns_;
   int stored_ = 0;
   int highest_ = -1;  // the highest channel stored
+  // A note's characters became "?": said once, for the first row.
+  bool lossWarned_ = false;
 };
 
 }  // namespace talvor

@@ -16,8 +16,8 @@ namespace talvor {
 namespace {
 
 constexpr std::string_view kDefaultExtension = ".MEM";
-// A note is cut at this many characters, counted from the start of the
-// trimmed line (of the line as it stands, for a continuation line).
+// A note is cut at this many characters of its own, after the ";" that
+// starts it: the length a note line of the store has.
 constexpr std::size_t kNoteLength = 67;
 // Levels of GET, the typed one included: a chain of includes deeper than this
 // is taken for a loop that the device and inode test cannot see.
@@ -25,6 +25,8 @@ constexpr int kMaxDepth = 16;
 constexpr std::string_view kMissingInclude = "Couldn't include file, missing filename";
 constexpr std::string_view kAlreadyIncluded = "File already included: ";
 constexpr std::string_view kTooDeep = "Includes nested more than 16 deep";
+// A split section that ends after its receive line.
+constexpr std::string_view kNoTransmitLine = " has no transmit line, receive frequency stored for transmit";
 
 // One level of GET for as long as it runs, also when the program ends inside
 // it (in-process tests end it with an exception).
@@ -60,19 +62,28 @@ class PickerOff {
   bool saved_;
 };
 
-// What follows the first ";" of a note text; nothing when it has none, so that
-// a file written by PUT, read back, gives no notes.
-std::string NoteOfDataLine(std::string_view candidate) {
-  const std::size_t semicolon = candidate.find(';');
-  return semicolon == std::string_view::npos ? std::string() : std::string(candidate.substr(semicolon + 1));
+// What follows the first ";" of a data line, cut to the length of a note: the
+// note is cut, not the line, so that a note that PUT writes behind its own
+// data line comes back whole however long the line before it. Nothing when
+// the line has no ";", so that a file written by PUT, read back, gives no
+// notes for channels that had none.
+std::string NoteOfDataLine(std::string_view trimmed) {
+  const std::size_t semicolon = trimmed.find(';');
+  return semicolon == std::string_view::npos ? std::string() : std::string(trimmed.substr(semicolon + 1, kNoteLength));
 }
 
 // A continuation line is taken as it stands; without ";" the whole of it is the note.
 std::string NoteOfContinuation(std::string_view line) {
-  std::string_view text = line.substr(0, kNoteLength);
-  const std::size_t semicolon = text.find(';');
-  if (semicolon != std::string_view::npos) text.remove_prefix(semicolon + 1);
-  return std::string(text);
+  const std::size_t semicolon = line.find(';');
+  if (semicolon != std::string_view::npos) line.remove_prefix(semicolon + 1);
+  return std::string(line.substr(0, kNoteLength));
+}
+
+// Lines that store nothing and ask for nothing: what may follow the last
+// channel without being missed.
+bool StoresNothing(const std::string& line) {
+  const std::string trimmed = TrimLeft(TabsToBlanks(line), kBlankTab);
+  return trimmed.empty() || trimmed[0] == '*';
 }
 
 std::string RightAligned(int n, std::size_t width) {
@@ -98,11 +109,18 @@ class GetFile {
   bool Run();
 
  private:
-  void Directive(const std::string& line);
+  // False when the program has ended.
+  bool Directive(const std::string& line);
+  // A split section whose transmit line did not come before a directive, an
+  // include or the end: the channel transmits where it receives, as a split
+  // channel without a split does. False when the program has ended.
+  bool EndSplitSection();
+  // The warning when the channels ran out before the lines did.
+  void ChannelsRanOut();
   // False when the program has ended inside the include.
   bool Include(const std::string& line);
   // False when the program has ended.
-  bool DataLine(const std::string& line, const std::string& noteCandidate);
+  bool DataLine(const std::string& line, const std::string& trimmed);
 
   Channels& channels_;
   Rig& rig_;
@@ -113,6 +131,9 @@ class GetFile {
   std::size_t next_ = 0;
   int stored_ = 0;
   bool splitTxNext_ = false;
+  // The receive half of the split section in hand.
+  int64_t rxHz_ = 0;
+  char rxMode_ = '0';
 };
 
 // One level's reading of its file, whatever the layout: only the outermost
@@ -124,7 +145,11 @@ bool Transfer(Channels& channels, const std::string& name, Reader& reader) {
   const bool outermost = channels.files.getDepth == 1;
   if (outermost) BeginMemoryTransfer(rig);
   rig.con.WriteLn(" Getting memories from " + ShownName(name));
-  if (outermost) channels.files.currentChannel = 0;
+  if (outermost) {
+    channels.files.currentChannel = 0;
+    channels.files.getAborted = false;
+    channels.files.channelsRanOut = false;
+  }
   if (!reader.Run()) return false;
   if (outermost) {
     EndMemoryTransfer(rig);
@@ -149,33 +174,62 @@ bool RunLevel(Channels& channels, Level& level, const std::string& name, const F
 }
 
 bool GetFile::Run() {
+  // Ctrl-C seen by this level, which alone says so; every level stops on it.
   bool aborted = false;
-  while (next_ < lines_.size() && state_.currentChannel <= rig_.limits.memCh && !aborted) {
-    if (con_.PollKey() == PollResult::KeyAbort) aborted = true;
+  while (next_ < lines_.size() && !state_.getAborted) {
+    if (state_.currentChannel > rig_.rigSpec.memCh) {
+      ChannelsRanOut();
+      break;
+    }
+    if (con_.PollKey() == PollResult::KeyAbort) aborted = state_.getAborted = true;
     const std::string trimmed = TrimLeft(TabsToBlanks(lines_[next_++]), kBlankTab);
-    const std::string noteCandidate = trimmed.substr(0, kNoteLength);
     const std::string line = UpperCase(trimmed);
     if (line.empty() || line[0] == '*') continue;
     if (line[0] == ':') {
-      Directive(line);
+      if (!Directive(line)) return false;
     } else if (line.starts_with("$I")) {
-      if (!Include(line)) return false;
-    } else if (!DataLine(line, noteCandidate)) {
+      if (!EndSplitSection() || !Include(line)) return false;
+    } else if (!DataLine(line, trimmed)) {
       return false;
     }
   }
+  // A section cut short by Ctrl-C stays as far as it came.
+  if (!state_.getAborted && !EndSplitSection()) return false;
   SummariseGet(con_, aborted, stored_, name_);
   return true;
 }
 
-void GetFile::Directive(const std::string& line) {
+bool GetFile::EndSplitSection() {
+  if (!splitTxNext_) return true;
+  const int channel = state_.currentChannel;
+  con_.ShowWarning("Channel " + std::to_string(channel) + std::string(kNoTransmitLine));
+  if (!WriteChannelHalf(rig_, '1', channel, rxHz_, rxMode_)) return false;
+  splitTxNext_ = false;
+  ++state_.currentChannel;
+  ++stored_;
+  return true;
+}
+
+void GetFile::ChannelsRanOut() {
+  std::size_t first = next_;
+  while (first < lines_.size() && StoresNothing(lines_[first])) ++first;
+  if (first == lines_.size() || state_.channelsRanOut) return;
+  state_.channelsRanOut = true;
+  con_.ShowWarning(ShownName(name_) + " line " + std::to_string(first + 1) +
+                   " and after not stored: the last channel is " + std::to_string(rig_.rigSpec.memCh));
+}
+
+bool GetFile::Directive(const std::string& line) {
   const std::string word = WordOf(line, 1, kBlankTab);
   const int32_t n = ParseNumber(std::string_view(word).substr(1)).value_or(0);
-  if (n < state_.currentChannel || n > rig_.limits.memCh) {
+  // A directive ends the split section before it, whether it moves or not.
+  if (!EndSplitSection()) return false;
+  if (n < state_.currentChannel || n > rig_.rigSpec.memCh) {
     con_.ShowWarning(con_.Msg(Message::InvalidChannel) + word);
-    return;
+    return true;
   }
   state_.currentChannel = n;
+  return true;
 }
 
 bool GetFile::Include(const std::string& line) {
@@ -209,8 +263,8 @@ bool GetFile::Include(const std::string& line) {
   return true;
 }
 
-bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate) {
-  const std::optional<int64_t> hz = ParseFrequency(WordOf(line, 1, kBlankTab), true, rig_.limits);
+bool GetFile::DataLine(const std::string& line, const std::string& trimmed) {
+  const std::optional<int64_t> hz = ParseFrequency(WordOf(line, 1, kBlankTab), true, rig_.rigSpec);
   if (!hz) {
     con_.WriteLn(con_.Msg(Message::FrequencyOutOfRange));
     con_.WriteLn(con_.Msg(Message::InvalidData) + line);
@@ -230,7 +284,7 @@ bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate
   // The receive line starts the channel and replaces every note it had; the
   // transmit line adds its own only when it has one, so that a note written on
   // the receive line stays.
-  std::string note = NoteOfDataLine(noteCandidate);
+  std::string note = NoteOfDataLine(trimmed);
   bool noted = false;
   if (!splitTxNext_) {
     channels_.notes.RemoveChannel(index);
@@ -247,8 +301,13 @@ bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate
 
   char mode = ParseMode(WordOf(line, 2, kBlankTab));
   if (mode == '0') mode = DefaultMode(*hz);
-  if (!WriteChannelHalf(rig_, splitTxNext_ ? '1' : '0', channel, *hz, mode)) return false;
-  if (channel >= rig_.limits.firstSplitChannel) splitTxNext_ = !splitTxNext_;
+  const std::string name = channels_.notes.FirstNote(index);
+  if (!WriteChannelHalf(rig_, splitTxNext_ ? '1' : '0', channel, *hz, mode, name)) return false;
+  if (!splitTxNext_) {
+    rxHz_ = *hz;
+    rxMode_ = mode;
+  }
+  if (channel >= rig_.rigSpec.firstSplitChannel) splitTxNext_ = !splitTxNext_;
   if (!splitTxNext_) {
     ++state_.currentChannel;
     ++stored_;
@@ -258,12 +317,12 @@ bool GetFile::DataLine(const std::string& line, const std::string& noteCandidate
 
 }  // namespace
 
-bool WriteChannelHalf(Rig& rig, char half, int channel, int64_t hz, char mode) {
-  rig.link.SendCommand(cat::WriteMemory(half, channel, hz, mode, rig.limits.ChannelsPerBank()));
+bool WriteChannelHalf(Rig& rig, char half, int channel, int64_t hz, char mode, std::string_view name) {
+  rig.link.SendCommand(cat::WriteMemory(half, channel, hz, mode, rig.rigSpec.Memory(), name));
   // Only settings go out: a send that does not get out (the line held off)
   // would cost its time-out on every channel that follows.
   if (rig.link.LinkFailed()) {
-    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+    rig.con.ExitProgram(kNoResponseExit);
     return false;
   }
   rig.con.Write(" Getting Ch. " + RightAligned(channel, 2) + "\r");

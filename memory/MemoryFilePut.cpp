@@ -1,6 +1,7 @@
 // MEMORY PUT: every channel of the transceiver into a memory file, written
 // beside the file it replaces and renamed over it only when complete.
 #include <cerrno>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -37,6 +38,32 @@ cat::MrAnswer EmptyChannel(char half) {
   return empty;
 }
 
+// The notes of a channel behind its data lines as GET reads them: a blank,
+// ";" and the note; the lines it runs on to (its note ending in "\\") as
+// continuation lines of their own, ";" and the note.
+class NoteWriter {
+ public:
+  explicit NoteWriter(std::vector<std::string> notes) : notes_(std::move(notes)) {}
+  // `dataLine` and the notes of one run, up to the first that does not run
+  // on; `last` takes every note left, so that none is lost where a channel has
+  // no further data line for them.
+  void Write(std::vector<std::string>& lines, std::string dataLine, bool last) {
+    std::size_t end = last ? notes_.size() : std::min(next_ + 1, notes_.size());
+    while (!last && end < notes_.size() && notes_[end - 1].ends_with('\\')) ++end;
+    for (std::size_t i = next_; last && i + 1 < end; ++i)
+      if (!notes_[i].ends_with('\\')) notes_[i] += '\\';
+    if (next_ < end && !notes_[next_].empty()) dataLine += " ;" + notes_[next_];
+    lines.push_back(std::move(dataLine));
+    for (std::size_t i = next_ + 1; i < end; ++i) lines.push_back(";" + notes_[i]);
+    // A last note that ends in "\\" would take the line after it for its own.
+    if (end > next_ && notes_[end - 1].ends_with('\\')) lines.push_back(";");
+    next_ = end;
+  }
+
+ private:
+  std::vector<std::string> notes_;
+  std::size_t next_ = 0;
+};
 // The MR answer of one half of a channel, with `meanwhile` run while the
 // command is out. An answer that is not this half's record (cut or lengthened
 // on the line, or for another channel) is asked for once more, and a second
@@ -45,19 +72,19 @@ cat::MrAnswer EmptyChannel(char half) {
 // first).
 ChannelRead ReadChannel(Rig& rig, ReplacingFile& file, char half, int index,
                         const std::function<void()>& meanwhile) {
-  const int perBank = rig.limits.ChannelsPerBank();
-  const std::string command = cat::ReadMemory(half, index, perBank);
+  const cat::MemoryFormat memory = rig.rigSpec.Memory();
+  const std::string command = cat::ReadMemory(half, index, memory);
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::string answer;
     if (!rig.link.Query(command, answer, meanwhile)) {
       file.Discard();
-      if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+      rig.con.ExitProgram(kNoResponseExit);
       return {ChannelRead::Outcome::Ended, {}};
     }
     rig.lastAnswer = answer;
     if (answer == kRigError) return {ChannelRead::Outcome::Read, EmptyChannel(half)};
-    if (std::optional<cat::MrAnswer> mr = cat::DecodeMr(answer, perBank);
-        mr && cat::ReadsChannel(answer, half, index, perBank))
+    if (std::optional<cat::MrAnswer> mr = cat::DecodeMr(answer, memory);
+        mr && cat::ReadsChannel(answer, half, index, memory))
       return {ChannelRead::Outcome::Read, std::move(*mr)};
   }
   return {ChannelRead::Outcome::Unreadable, {}};
@@ -69,9 +96,11 @@ std::string UnreadableChannel(int index, char half) {
 }
 
 // The memory file: gap markers before a channel that follows empty ones, a
-// data line for each half of a channel, an empty line after a split pair.
+// data line for each half of a channel with the notes of the channel, an
+// empty line after a split pair.
 class MemoryPutLayout : public PutLayout {
  public:
+  explicit MemoryPutLayout(ChannelNotes& notes) : notes_(notes) {}
   std::vector<std::string> Header() override { return {std::string(kHeader)}; }
   void Skip() override { gapDue_ = true; }
   std::vector<std::string> Channel(int index, const cat::MrAnswer& rx, const cat::MrAnswer* tx) override {
@@ -81,10 +110,17 @@ class MemoryPutLayout : public PutLayout {
       lines.push_back(":" + TwoDigits(index));
       gapDue_ = false;
     }
-    lines.push_back(MemoryDataLine(rx));
+    std::vector<std::string> kept = notes_.NotesOf(static_cast<uint8_t>(index));
+    // A channel without notes of its own has the name the rig keeps for it.
+    const bool noNotes = std::all_of(kept.begin(), kept.end(), [](const std::string& n) { return n.empty(); });
+    if (noNotes && !rx.name.empty()) kept = {rx.name};
+    NoteWriter notes(std::move(kept));
+    notes.Write(lines, MemoryDataLine(rx), tx == nullptr);
     if (tx) {
-      // The transmit data is written whatever it holds.
-      lines.push_back(MemoryDataLine(*tx));
+      // An empty transmit half is written as the receive half: the channel
+      // transmits where it receives, as a channel without a transmit half
+      // does, and GET reads the line back without a complaint.
+      notes.Write(lines, MemoryDataLine(tx->hz == 0 ? rx : *tx), true);
       lines.push_back("");
     }
     return lines;
@@ -92,6 +128,7 @@ class MemoryPutLayout : public PutLayout {
   std::vector<std::string> Trailer() override { return {"", std::string(kTrailer)}; }
 
  private:
+  ChannelNotes& notes_;
   bool gapDue_ = true;
 };
 
@@ -123,7 +160,7 @@ class PutWriter {
 
 }  // namespace
 
-std::unique_ptr<PutLayout> MemoryFileLayout() { return std::make_unique<MemoryPutLayout>(); }
+std::unique_ptr<PutLayout> MemoryFileLayout(ChannelNotes& notes) { return std::make_unique<MemoryPutLayout>(notes); }
 
 void MemoryPut(Channels& channels, const CommandLine& cmd) {
   Rig& rig = channels.rig;
@@ -156,7 +193,7 @@ void MemoryPut(Channels& channels, const CommandLine& cmd) {
   }
 
   // The layout the chosen name calls for; a pattern's choice is known only now.
-  const std::unique_ptr<PutLayout> layout = IsCsvName(name) ? CsvLayout(channels.notes) : MemoryFileLayout();
+  const std::unique_ptr<PutLayout> layout = IsCsvName(name) ? CsvLayout(channels.notes) : MemoryFileLayout(channels.notes);
   BeginMemoryTransfer(rig);
   con.WriteLn();
   con.WriteLn(" Puting memories to " + ShownName(name));
@@ -176,7 +213,7 @@ void MemoryPut(Channels& channels, const CommandLine& cmd) {
   };
   bool aborted = false;
   std::string unreadable;  // the warning for a channel that could not be read
-  for (int index = 0; index <= rig.limits.memCh && !aborted; ++index) {
+  for (int index = 0; index <= rig.rigSpec.memCh && !aborted; ++index) {
     if (con.PollKey() == PollResult::KeyAbort) aborted = true;
     const std::string label = TwoDigits(index);
     const ChannelRead rx = ReadChannel(rig, file, '0', index, flush);
@@ -191,7 +228,7 @@ void MemoryPut(Channels& channels, const CommandLine& cmd) {
     }
     progress = " Puting Ch. " + label + "       \r";
     std::optional<ChannelRead> tx;
-    if (index >= rig.limits.firstSplitChannel) {
+    if (index >= rig.rigSpec.firstSplitChannel) {
       tx = ReadChannel(rig, file, '1', index, flush);
       if (tx->outcome == ChannelRead::Outcome::Ended || writeFailed) return;
       if (tx->outcome == ChannelRead::Outcome::Unreadable) {

@@ -15,6 +15,11 @@ struct MemoryFileState {
   // only, so that an included file goes on where the including one stands. A
   // full-width integer: it must be able to stand past a MemCh of 255.
   int currentChannel = 0;
+  // Ctrl-C in any level of the GET that was typed: every level stops.
+  bool getAborted = false;
+  // The warning that the channels ran out with lines left has been given in
+  // this GET: the levels around the one that gave it stay quiet.
+  bool channelsRanOut = false;
   // Device and inode of the file that each GET level reads, outermost first:
   // a file that includes itself, directly or through others, is told by them.
   std::vector<std::pair<uint64_t, uint64_t>> openFiles;

@@ -36,14 +36,15 @@ class PutLayout {
   virtual std::vector<std::string> Channel(int index, const cat::MrAnswer& rx, const cat::MrAnswer* tx) = 0;
   virtual std::vector<std::string> Trailer() = 0;
 };
-std::unique_ptr<PutLayout> MemoryFileLayout();
-// Notes come from the store as they stand when the channel is written.
+// Both write the notes from the store as they stand when the channel is written.
+std::unique_ptr<PutLayout> MemoryFileLayout(ChannelNotes& notes);
 std::unique_ptr<PutLayout> CsvLayout(ChannelNotes& notes);
 
 // GET's write of one half of a channel ('0' receive, '1' transmit data) and the
 // progress line. False when the program has ended: a send that does not get
 // out (the line held off) would cost its time-out on every channel that follows.
-bool WriteChannelHalf(Rig& rig, char half, int channel, int64_t hz, char mode);
+// `name` is the channel's note, which a later rig keeps as the channel's name.
+bool WriteChannelHalf(Rig& rig, char half, int channel, int64_t hz, char mode, std::string_view name = {});
 // The close of one level of GET: the abort line after Ctrl-C, then the summary.
 void SummariseGet(Console& con, bool aborted, int stored, const std::string& name);
 

@@ -45,7 +45,7 @@ bool ChooseTargetFile(Console& con, std::string& name) {
   if (HasWildcards(name)) {
     if (!FileExists(name)) name = parts.directory + "*" + parts.extension;
     // The picker opens whatever PickerAllowed says: PUT has no other way to a name.
-    if (!con.pickFile || !con.pickFile(name) || name.empty()) {
+    if (con.PickFile(name) != true || name.empty()) {
       name.clear();
       return false;
     }

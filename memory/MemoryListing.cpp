@@ -31,13 +31,13 @@ constexpr std::size_t kListWidth = 79;
 bool ReadChannel(Rig& rig, int index, std::optional<cat::MrAnswer>& record,
                  const std::function<void()>& meanwhile) {
   std::string answer;
-  const int perBank = rig.limits.ChannelsPerBank();
-  if (!rig.link.Query(cat::ReadMemory('0', index, perBank), answer, meanwhile)) {
-    if (rig.exitProgram) rig.exitProgram(kNoResponseExit);
+  const cat::MemoryFormat memory = rig.rigSpec.Memory();
+  if (!rig.link.Query(cat::ReadMemory('0', index, memory), answer, meanwhile)) {
+    rig.con.ExitProgram(kNoResponseExit);
     return false;
   }
   rig.lastAnswer = answer;
-  record = cat::DecodeMr(answer, perBank);
+  record = cat::DecodeMr(answer, memory);
   return true;
 }
 
@@ -51,22 +51,26 @@ std::string Label(int index, const std::optional<cat::MrAnswer>& record) {
 }
 
 // Frequency and mode of a filled channel: "14.250.00 USB".
-std::string ChannelData(const cat::MrAnswer& record) {
-  return ShownFrequency(record.hz) + " " + std::string(ModeName(record.mode));
+std::string ChannelData(const cat::MrAnswer& record, const RigSpec& rigSpec) {
+  return ShownFrequency(record.hz) + " " + std::string(ModeName(record.mode, rigSpec));
 }
 
 // LIST's pages: a page holds one line less than the text window, so that the
 // pause line never scrolls the page's first line away.
+// Ctrl-C at the pause stops the listing there, as between two channels.
 class PageCounter {
  public:
-  explicit PageCounter(Console& con) : con_(con) {}
-  void Count() {
-    if (lines_ + 1 == PageLines()) {
-      con_.PauseForKey();
-      lines_ = 0;
-    } else {
+  PageCounter(Console& con, AbortWatch& abort) : con_(con), abort_(abort) {}
+  // False when Ctrl-C answered the pause: no further line is to be shown.
+  bool Count() {
+    if (lines_ + 1 < PageLines()) {
       ++lines_;
+      return true;
     }
+    lines_ = 0;
+    if (!con_.PauseForKey()) return true;
+    abort_.aborted = true;
+    return false;
   }
   // Whether counting `more` lines would pause for a key.
   bool PausesWithin(std::size_t more) const {
@@ -79,6 +83,7 @@ class PageCounter {
     return window.bottom - window.top;
   }
   Console& con_;
+  AbortWatch& abort_;
   int lines_ = 0;
 };
 
@@ -104,7 +109,7 @@ class HeldScreen {
         continue;
       }
       con_.WriteLn(part.text);
-      if (page_) page_->Count();
+      if (page_ && !page_->Count()) break;
     }
     parts_.clear();
   }
@@ -136,9 +141,9 @@ void DumpChannels(Rig& rig) {
       const int index = row + kDumpRows * column;
       std::optional<cat::MrAnswer> record;
       // Above the model's last channel there is nothing to ask for.
-      if (index <= rig.limits.memCh && !ReadChannel(rig, index, record, held.flush())) return;
+      if (index <= rig.rigSpec.memCh && !ReadChannel(rig, index, record, held.flush())) return;
       std::string cell = Label(index, record);
-      if (Filled(record)) cell += ChannelData(*record);
+      if (Filled(record)) cell += ChannelData(*record, rig.rigSpec);
       held.Write(PadOrCut(cell, kDumpCell));
       abort.Poll();
     }
@@ -160,19 +165,24 @@ void ListChannels(Channels& channels) {
   Console& con = rig.con;
   BeginMemoryTransfer(rig);
   con.UseWholeScreen();
-  PageCounter page(con);
   AbortWatch abort(con);
+  PageCounter page(con, abort);
   HeldScreen held(con, &page);
   // An int, not the index's own width: with MemCh 255 an 8-bit counter never ends.
-  for (int index = 0; index <= rig.limits.memCh && !abort.aborted; ++index) {
+  for (int index = 0; index <= rig.rigSpec.memCh && !abort.aborted; ++index) {
     std::optional<cat::MrAnswer> record;
     if (!ReadChannel(rig, index, record, held.flush())) return;
+    // Ctrl-C at a pause while the command was out: this channel is not shown.
+    if (abort.aborted) break;
     const std::string label = Label(index, record);
     if (!Filled(record)) {
       held.WriteLn(PadOrCut(label, kListWidth));
     } else {
       const auto channel = static_cast<uint8_t>(index);
-      const std::string line = label + ChannelData(*record) + "  " + channels.notes.FirstNote(channel);
+      // A channel without notes shows the name the rig keeps for it.
+      std::string note = channels.notes.FirstNote(channel);
+      if (note.empty()) note = record->name;
+      const std::string line = label + ChannelData(*record, rig.rigSpec) + "  " + note;
       held.WriteLn(line.substr(0, kListWidth));
       // Further notes stand alone on their lines, without the channel data.
       for (std::string note = channels.notes.NextNote(); !note.empty(); note = channels.notes.NextNote())

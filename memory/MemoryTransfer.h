@@ -12,4 +12,8 @@ void BeginMemoryTransfer(Rig& rig);
 // "LK0", always.
 void EndMemoryTransfer(Rig& rig);
 
+// Whether the model has a memory layout TALVOR reads and writes; when it has
+// none, says so for the sub-command `word` (CLEAR, DUMP ...) at once.
+bool MemoryTransfersOffered(Rig& rig, std::string_view word);
+
 }  // namespace talvor

@@ -52,6 +52,7 @@ constexpr IfLayout kIf{
     .scan = {31, 1},
     .split = {32, 1},
 };
+constexpr std::string_view kIfLetters = "IF";
 // The offset's last digit counts tens of hertz.
 constexpr int64_t kOffsetUnitHz = 10;
 
@@ -64,6 +65,22 @@ constexpr MrLayout kMr{
     .length = 23, .half = {2, 1}, .channel = {3, 3}, .hz = {6, 11}, .mode = {17, 1}, .extra = {18, 5}};
 // Written after frequency and mode in every MW.
 constexpr std::string_view kNoExtras = "00000";
+
+// The later rigs' MR answer, the same in the PC command references of the
+// TS-2000, TS-480 and TS-590S/SG: 41 characters, then the channel's name of up
+// to 8. After the half digit a hundreds place and two channel digits (the
+// TS-590 pair answers a blank in the hundreds place below channel 100), then
+// frequency and mode. Between mode and name: 23 characters of tone, offset,
+// step and lockout settings (their meanings differ from rig to rig), which
+// TALVOR does not read and writes as zeros, as a vacant channel answers them.
+struct LaterMrLayout {
+  std::size_t length, longest;
+  Field half, channel, hz, mode, name;
+};
+constexpr LaterMrLayout kLaterMr{
+    .length = 41, .longest = 49, .half = {2, 1}, .channel = {3, 3}, .hz = {6, 11}, .mode = {17, 1},
+    .name = {41, 8}};
+constexpr std::string_view kLaterNoExtras = "00000000000000000000000";  // 23 characters
 
 // Channel text: a bank digit and two channel digits.
 constexpr Field kBank{0, 1};
@@ -150,13 +167,33 @@ std::string ReadMemory(char half, int channel, int channelsPerBank) {
   return std::string("MR") + half + ChannelText(channel, channelsPerBank);
 }
 
+std::string ReadMemory(char half, int channel, const MemoryFormat& format) {
+  return std::string("MR") + half + ChannelText(channel, format);
+}
+
 std::string WriteMemory(char half, int channel, int64_t hz, char modeDigit, int channelsPerBank) {
   return std::string("MW") + half + ChannelText(channel, channelsPerBank) + HzText(hz) + modeDigit +
          std::string(kNoExtras);
 }
 
+std::string WriteMemory(char half, int channel, int64_t hz, char modeDigit, const MemoryFormat& format,
+                        std::string_view name) {
+  if (format.layout != MemoryLayout::Later)
+    return WriteMemory(half, channel, hz, modeDigit, format.channelsPerBank);
+  std::string text = std::string("MW") + half + ChannelText(channel, format) + HzText(hz) + modeDigit +
+                     std::string(kLaterNoExtras);
+  // The answer's ";" closes the command: a note may not carry one into it.
+  for (char c : name.substr(0, kLaterMr.name.width)) text += c == ';' ? ' ' : c;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 std::string SelectChannel(int channel, int channelsPerBank) {
   return "MC" + ChannelText(channel, channelsPerBank);
+}
+
+std::string SelectChannel(int channel, const MemoryFormat& format) {
+  return "MC" + ChannelText(channel, format);
 }
 
 std::string ReadLock() { return "LK"; }
@@ -178,21 +215,33 @@ std::optional<int64_t> DecodeFrequencyAnswer(std::string_view answer) {
 }
 
 std::optional<IfAnswer> DecodeIf(std::string_view a, int channelsPerBank) {
-  if (a.size() != kIf.length) return std::nullopt;
+  return DecodeIf(a, MemoryFormat{MemoryLayout::Family, channelsPerBank});
+}
+
+std::optional<IfAnswer> DecodeIf(std::string_view a, const MemoryFormat& format) {
+  if (a.size() < kShortestIf || a.size() > kLongestIf) return std::nullopt;
+  // The fields behind the offset, where a wider offset field moved them.
+  const std::size_t widened = a.size() - kIf.length;
+  // The family's own length is taken as it stands; a wider one only when it is
+  // an IF answer, not one that stray bytes made longer.
+  if (widened > 0 && !a.starts_with(kIfLetters)) return std::nullopt;
+  auto moved = [widened](Field f) { return Field{f.at + widened, f.width}; };
   IfAnswer r;
   r.hz = ReadHz(Cut(a, kIf.hz));
-  const std::string sign(Cut(a, kIf.offsetSign)), kilo(Cut(a, kIf.offsetKHz));
-  const std::string fraction(Cut(a, kIf.offsetHz));
-  r.offset = sign + kilo + "." + fraction;
-  r.offsetHz = ReadSigned(sign + kilo + fraction).value_or(0) * kOffsetUnitHz;
-  r.ritEnabled = Flag(a, kIf.rit);
-  r.xitEnabled = Flag(a, kIf.xit);
-  r.channel = ChannelIndex(Cut(a, kIf.channel), channelsPerBank);
-  r.transmitting = Flag(a, kIf.transmit);
-  r.mode = At(a, kIf.mode);
-  r.vfoFunction = FunctionLetter(At(a, kIf.function));
-  r.scanning = Flag(a, kIf.scan);
-  r.split = Flag(a, kIf.split);
+  if (widened == 0) {
+    const std::string sign(Cut(a, kIf.offsetSign)), kilo(Cut(a, kIf.offsetKHz));
+    const std::string fraction(Cut(a, kIf.offsetHz));
+    r.offset = sign + kilo + "." + fraction;
+    r.offsetHz = ReadSigned(sign + kilo + fraction).value_or(0) * kOffsetUnitHz;
+  }
+  r.ritEnabled = Flag(a, moved(kIf.rit));
+  r.xitEnabled = Flag(a, moved(kIf.xit));
+  r.channel = ChannelIndex(Cut(a, moved(kIf.channel)), format);
+  r.transmitting = Flag(a, moved(kIf.transmit));
+  r.mode = At(a, moved(kIf.mode));
+  r.vfoFunction = FunctionLetter(At(a, moved(kIf.function)));
+  r.scanning = Flag(a, moved(kIf.scan));
+  r.split = Flag(a, moved(kIf.split));
   return r;
 }
 
@@ -207,12 +256,36 @@ std::optional<MrAnswer> DecodeMr(std::string_view a, int channelsPerBank) {
   return r;
 }
 
+std::optional<MrAnswer> DecodeMr(std::string_view a, const MemoryFormat& format) {
+  if (format.layout != MemoryLayout::Later) return DecodeMr(a, format.channelsPerBank);
+  if (a.size() < kLaterMr.length || a.size() > kLaterMr.longest) return std::nullopt;
+  MrAnswer r;
+  r.half = At(a, kLaterMr.half);
+  r.channel = ChannelIndex(Cut(a, kLaterMr.channel), format);
+  r.hz = ReadHz(Cut(a, kLaterMr.hz));
+  // A vacant channel answers zeros in every field but the channel number.
+  r.mode = r.hz == 0 ? '0' : At(a, kLaterMr.mode);
+  r.name = std::string(Cut(a, kLaterMr.name));
+  while (!r.name.empty() && r.name.back() == ' ') r.name.pop_back();
+  return r;
+}
+
 bool ReadsChannel(std::string_view a, char half, int index, int channelsPerBank) {
   if (a.size() != kMr.length || At(a, kMr.half) != half) return false;
   std::string named(Cut(a, kMr.channel));
   if (!named.empty() && (named[0] == '0' || named[0] == ' ')) named[0] = '1';
   const std::string_view hz = Cut(a, kMr.hz);
   return named == ChannelText(index, channelsPerBank) && hz.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+bool ReadsChannel(std::string_view a, char half, int index, const MemoryFormat& format) {
+  if (format.layout != MemoryLayout::Later) return ReadsChannel(a, half, index, format.channelsPerBank);
+  if (a.size() < kLaterMr.length || a.size() > kLaterMr.longest || At(a, kLaterMr.half) != half) return false;
+  const std::string_view hz = Cut(a, kLaterMr.hz);
+  std::string named(Cut(a, kLaterMr.channel));
+  if (!named.empty() && named[0] == ' ') named[0] = '0';
+  return named == ChannelText(index, format) &&
+         hz.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 bool DecodeLock(std::string_view answer) { return answer == Lock(true); }
@@ -228,6 +301,18 @@ uint8_t ChannelIndex(std::string_view text, int channelsPerBank) {
   const auto channel = ReadDecimal(Cut(t, kChannelInBank));
   if (!bank || !channel) return 0;
   return static_cast<uint8_t>((*bank - 1) * channelsPerBank + *channel);
+}
+
+uint8_t ChannelIndex(std::string_view text, const MemoryFormat& format) {
+  if (format.layout == MemoryLayout::Family) return ChannelIndex(text, format.channelsPerBank);
+  const auto n = ReadDecimal(text.substr(0, kChannelTextLength));
+  return n ? static_cast<uint8_t>(*n) : 0;
+}
+
+std::string ChannelText(int index, const MemoryFormat& format) {
+  if (format.layout == MemoryLayout::Family) return ChannelText(index, format.channelsPerBank);
+  std::string digits = std::to_string(index < 0 ? 0 : index % 1000);
+  return std::string(kChannelTextLength - digits.size(), '0') + digits;
 }
 
 std::string ChannelText(int index, int channelsPerBank) {

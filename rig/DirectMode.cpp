@@ -51,15 +51,15 @@ void CmdTscom(Rig& rig, const CommandLine&) {
   std::string line;
   do {
     con.WriteLn();
-    con.Write(MessageText(Message::DirectPrompt, WithName(rig.limits.name)));
+    con.Write(MessageText(Message::DirectPrompt, WithName(rig.rigSpec.name)));
     line = UpperCase(ReadPlainLine(con));
     con.WriteLn();
     std::string answer;
     // EXIT itself goes to the rig too; its outcome is shown before the mode ends.
     if (rig.link.Query(line, answer))
-      con.WriteLn(rig.limits.name + con.Msg(Message::RespondsWith) + answer);
+      con.WriteLn(rig.rigSpec.name + con.Msg(Message::RespondsWith) + answer);
     else
-      con.WriteLn(rig.limits.name + con.Msg(Message::NotResponding));
+      con.WriteLn(rig.rigSpec.name + con.Msg(Message::NotResponding));
   } while (line != con.Msg(Message::Exit));
   con.Tell(Reaction::ScreenUsed);
 }

@@ -60,7 +60,7 @@ std::optional<int64_t> WrapIntoRange(int64_t raw, int64_t minHz, int64_t maxHz) 
 
 }  // namespace
 
-std::optional<int64_t> ParseFrequency(std::string_view text, bool checkRange, const RigSpec& limits) {
+std::optional<int64_t> ParseFrequency(std::string_view text, bool checkRange, const RigSpec& rigSpec) {
   const std::string t = UpperCase(text);
   std::string whole, fraction;
   std::size_t unit = kKhzUnit;
@@ -92,7 +92,7 @@ std::optional<int64_t> ParseFrequency(std::string_view text, bool checkRange, co
   // A value beyond 32 bits is out of every range. Read as 0 it would pass
   // limits that start at 0 kHz (what a MINRXFREQ that does not read leaves),
   // and "14250X" would go out as 14.25 GHz.
-  if (hz > INT32_MAX || !limits.Receives(hz)) return std::nullopt;
+  if (hz > INT32_MAX || !rigSpec.Receives(hz)) return std::nullopt;
   return hz;
 }
 
@@ -110,13 +110,32 @@ char DefaultMode(int64_t hz) {
 }
 
 void SelectVfo(Rig& rig, char function) {
-  if (rig.limits.functionSelect == FunctionSelect::Apart) {
+  if (rig.rigSpec.functionSelect == FunctionSelect::Apart) {
     rig.link.SendCommand(cat::SelectReceiveFunction(function));
     rig.link.SendCommand(cat::SelectTransmitFunction(function));
   } else {
     rig.link.SendCommand(cat::SelectFunction(function));
   }
 }
+
+bool SwitchSplit(Rig& rig, bool on, char receiveVfo) {
+  switch (rig.rigSpec.splitControl) {
+    case SplitControl::Sp:
+      rig.link.SendCommand(cat::Split(on));
+      return true;
+    case SplitControl::Apart: {
+      const char rx = receiveVfo == 'B' ? '1' : '0';
+      if (on) {
+        rig.link.SendCommand(cat::SelectReceiveFunction(rx));
+        rig.link.SendCommand(cat::SelectTransmitFunction(rx == '0' ? '1' : '0'));
+      } else {
+        rig.link.SendCommand(cat::SelectTransmitFunction(rx));
+      }
+      return true;
+    }
+    case SplitControl::None: break;
+  }
+  return false;}
 
 void OnVfo(Rig& rig, char vfo, const std::function<void()>& act) {
   const RigStatus& s = rig.state.Status();
@@ -132,8 +151,8 @@ void OnVfo(Rig& rig, char vfo, const std::function<void()>& act) {
   act();
   SelectVfo(rig, digit(inUse));
   // Selecting both sides at once leaves split; it goes back on as it was.
-  if (split && rig.limits.functionSelect == FunctionSelect::Apart && !rig.link.LinkFailed())
-    rig.link.SendCommand(cat::Split(true));
+  if (split && rig.rigSpec.functionSelect == FunctionSelect::Apart && !rig.link.LinkFailed())
+    SwitchSplit(rig, true, inUse);
 }
 
 int32_t CurrentHz(Rig& rig) {
@@ -163,14 +182,14 @@ void TuneAuto(Rig& rig, Direction dir) {
   const int64_t nearest = (f + step / 2) / step * step;
   const int64_t target = dir == Direction::Up ? nearest + step : nearest - step;
   // The rig ignores a frequency it cannot receive; the step stops at the edge.
-  if (!rig.limits.Receives(target)) return;
+  if (!rig.rigSpec.Receives(target)) return;
   SendFrequency(rig, target);
 }
 
 void TuneBy(Rig& rig, Direction dir, int32_t amount) {
   const int64_t f = CurrentHz(rig);
-  const int64_t minHz = int64_t{rig.limits.minRxFreq} * 1000;
-  const int64_t maxHz = int64_t{rig.limits.maxRxFreq} * 1000;
+  const int64_t minHz = int64_t{rig.rigSpec.minRxFreq} * 1000;
+  const int64_t maxHz = int64_t{rig.rigSpec.maxRxFreq} * 1000;
   const int64_t raw = dir == Direction::Up ? f + amount : f - amount;
   int64_t target = raw;
   if (dir == Direction::Up) {
@@ -182,7 +201,7 @@ void TuneBy(Rig& rig, Direction dir, int32_t amount) {
     constexpr int64_t kWrap = 29'000'000;
     target = target < 0 ? f + kWrap : target + kWrap;
   }
-  if (!rig.limits.Receives(target)) {
+  if (!rig.rigSpec.Receives(target)) {
     const auto wrapped = WrapIntoRange(raw, minHz, maxHz);
     if (!wrapped) return;
     target = *wrapped;
@@ -193,9 +212,9 @@ void TuneBy(Rig& rig, Direction dir, int32_t amount) {
 void StepMemory(Rig& rig, Direction dir) {
   PollStatus(rig);
   int n = rig.state.Status().channel + (dir == Direction::Up ? 1 : -1);
-  if (n < 0) n = rig.limits.memCh;
-  if (n > rig.limits.memCh) n = 0;
-  rig.link.SendCommand(cat::SelectChannel(n, rig.limits.ChannelsPerBank()));
+  if (n < 0) n = rig.rigSpec.memCh;
+  if (n > rig.rigSpec.memCh) n = 0;
+  rig.link.SendCommand(cat::SelectChannel(n, rig.rigSpec.Memory()));
 }
 
 void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countWord, bool quiet) {
@@ -204,7 +223,7 @@ void StepUpDown(Rig& rig, Direction dir, uint16_t count, std::string_view countW
     con.WriteLn(con.Msg(Message::UpDownUsage));
     return;
   }
-  if (count > (rig.limits.memCh + 1) / 2 && rig.state.Status().vfoFunction == 'M') {
+  if (count > (rig.rigSpec.memCh + 1) / 2 && rig.state.Status().vfoFunction == 'M') {
     con.ShowWarning(con.Msg(Message::HalfMaxMemSteps));
     return;
   }

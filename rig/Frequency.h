@@ -19,7 +19,7 @@ enum class Direction : uint8_t { Up, Down };
 // digits a command carries. Nothing when the value falls outside the receive
 // range of `limits` (the caller reports message 62); the range is checked when
 // `checkRange` is set or when no unit fitted.
-std::optional<int64_t> ParseFrequency(std::string_view text, bool checkRange, const RigSpec& limits);
+std::optional<int64_t> ParseFrequency(std::string_view text, bool checkRange, const RigSpec& rigSpec);
 
 // The band plan's mode digit ('1'-'5') for a frequency.
 char DefaultMode(int64_t hz);
@@ -31,6 +31,13 @@ void SelectVfo(Rig& rig, char function);
 // (as RigState knows it) selected again after, its split restored where the
 // model's way of selecting ends it. Nothing is selected when `vfo` is in use.
 void OnVfo(Rig& rig, char vfo, const std::function<void()>& act);
+
+// Split on or off the way the model switches it: "SP1"/"SP0", or, on a model
+// that receives on the VFO FR chose and transmits on the one FT chose, on as
+// receive on `receiveVfo` ('A' or 'B') and transmit on the other, off as FT set
+// to the VFO the rig receives on (`receiveVfo`). False, and nothing sent, on a
+// model without a split TALVOR can switch.
+bool SwitchSplit(Rig& rig, bool on, char receiveVfo);
 
 // Polls, then the current frequency in hertz (0 when it does not read).
 int32_t CurrentHz(Rig& rig);

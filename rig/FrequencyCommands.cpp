@@ -17,7 +17,7 @@ std::string ShownVfo(const std::optional<int64_t>& hz) {
 
 // ParseFrequency with the range check, message 62 when it fails.
 std::optional<int64_t> TypedFrequency(Rig& rig, std::string_view text) {
-  const std::optional<int64_t> hz = ParseFrequency(text, true, rig.limits);
+  const std::optional<int64_t> hz = ParseFrequency(text, true, rig.rigSpec);
   if (!hz) rig.con.WriteLn(rig.con.Msg(Message::FrequencyOutOfRange));
   return hz;
 }
@@ -72,11 +72,10 @@ void CmdVfo(Rig& rig, const CommandLine& cmd) {
 
 void CmdVfoMemory(Rig& rig, const CommandLine&) {
   if (!rig.con.PanelShown()) PollStatus(rig);
-  if (!rig.con.dispatch) return;
   switch (rig.state.Status().vfoFunction) {
-    case 'A': rig.con.dispatch("VFO B"); break;
-    case 'B': rig.con.dispatch("MEMORY ON"); break;
-    default: rig.con.dispatch("VFO A"); break;
+    case 'A': rig.con.Dispatch("VFO B"); break;
+    case 'B': rig.con.Dispatch("MEMORY ON"); break;
+    default: rig.con.Dispatch("VFO A"); break;
   }
 }
 

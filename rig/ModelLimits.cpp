@@ -13,6 +13,8 @@ constexpr int kMaxChannelsPerBank = 100;  // two channel digits
 bool FunctionsApart(std::string_view digits) { return digits == "008" || digits == "009"; }
 // The model whose memory transfer runs on VFO A with the panel unlocked.
 bool TransfersOnVfoA(std::string_view digits) { return digits == "003"; }
+// The receiver: its channels hold what it listens to, and nothing to transmit.
+bool KeepsNoTransmitData(std::string_view digits) { return digits == "005"; }
 }  // namespace
 
 bool RigSpec::Receives(int64_t hz) const {
@@ -36,11 +38,27 @@ void RigSpec::FitMemoryLayout() {
   memCh = static_cast<uint8_t>(perBank * banks - 1);
 }
 
+bool RigSpec::PanelReadsMemory(char function) const {
+  switch (memoryLayout) {
+    case cat::MemoryLayout::Family: return true;
+    case cat::MemoryLayout::Later: return function == 'M';
+    case cat::MemoryLayout::None: return false;
+  }
+  return false;
+}
+
 void RigSpec::LearnIdentity(std::string_view digits) {
   idDigits = std::string(digits);
   functionSelect = FunctionsApart(digits) ? FunctionSelect::Apart : FunctionSelect::Together;
   narrowCw = FunctionsApart(digits);
   transferOnVfoA = TransfersOnVfoA(digits);
+  firstSplitChannel = KeepsNoTransmitData(digits) ? kNoSplitChannels : kFirstSplitChannel;
+  // What every model of the family has: split by SP, the 23-character memory
+  // layout and the family's mode names.
+  const RigSpec family;
+  splitControl = family.splitControl;
+  memoryLayout = family.memoryLayout;
+  modeNames = family.modeNames;
 }
 
 }  // namespace talvor

@@ -33,6 +33,11 @@ std::string_view ModeName(char modeDigit) {
   return v < static_cast<int>(ModeNames.size()) ? ModeNames[v] : ModeNames[0];
 }
 
+std::string_view ModeName(char modeDigit, const RigSpec& rigSpec) {
+  const std::string& name = rigSpec.modeNames[static_cast<std::size_t>(ModeValue(modeDigit))];
+  return name.empty() ? ModeNames[0] : std::string_view(name);
+}
+
 char ParseMode(std::string_view text) {
   for (const ModeWord& m : kModeWords)
     if (IsPrefixOf(text, m.word)) return m.digit;
@@ -43,20 +48,20 @@ void CmdMode(Rig& rig, const CommandLine& cmd) {
   Console& con = rig.con;
   const std::string& p = cmd.param1;
   if (!p.empty() && IsPrefixOf(p, "TOGGLE")) {
-    const int top = std::clamp<int>(rig.limits.maxModes, 1, kModesWithWord);
+    const int top = std::clamp<int>(rig.rigSpec.maxModes, 1, kModesWithWord);
     int next = ModeValue(rig.state.Status().mode) + 1;
     if (next > top) next = 1;
-    if (con.dispatch) con.dispatch("MODE " + std::string(ModeNames[next]));
+    con.Dispatch("MODE " + std::string(ModeNames[next]));
     return;
   }
   const char d = ParseMode(p);
   if (d == '0') {
     PollStatus(rig);
-    con.WriteLn(con.Msg(Message::CurrentMode) + std::string(ModeName(rig.state.Status().mode)));
+    con.WriteLn(con.Msg(Message::CurrentMode) + std::string(ModeName(rig.state.Status().mode, rig.rigSpec)));
     con.WriteLn(con.Msg(Message::PossibleModes));
     return;
   }
-  con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::ModeSetTo) + std::string(ModeName(d)));
+  con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::ModeSetTo) + std::string(ModeName(d, rig.rigSpec)));
   rig.link.SendCommand(cat::SetMode(d));
   rig.con.Tell(Reaction::RigChanged);
 }
@@ -67,15 +72,21 @@ bool TransmitAllowed(Rig& rig) {
 }
 
 bool TransmitAllowedOn(Rig& rig, const RigStatus& s) {
+  // As the frequency in use reads for TX: what does not fit 32 bits reads as
+  // 0, and an IF answer without a readable frequency has the VFO's own
+  // reading stand in.
+  int64_t f = s.frequency > INT32_MAX ? 0 : s.frequency;
+  if (f == 0) f = (s.vfoFunction == 'B' ? s.vfoB : s.vfoA).value_or(0);
   if (s.split) {
     // With split the transmitter takes the other side's frequency.
     int64_t t = 0;
     if (s.vfoFunction == 'M') {
       std::string answer;
-      const int perBank = rig.limits.ChannelsPerBank();
-      if (rig.link.Query(cat::ReadMemory('1', s.channel, perBank), answer)) {
+      const cat::MemoryFormat memory = rig.rigSpec.Memory();
+      if (memory.layout != cat::MemoryLayout::None &&
+          rig.link.Query(cat::ReadMemory('1', s.channel, memory), answer)) {
         rig.lastAnswer = answer;
-        if (const auto mr = cat::DecodeMr(answer, perBank)) t = mr->hz;
+        if (const auto mr = cat::DecodeMr(answer, memory)) t = mr->hz;
       }
     } else {
       const char other = s.vfoFunction == 'A' ? 'B' : 'A';
@@ -87,16 +98,18 @@ bool TransmitAllowedOn(Rig& rig, const RigStatus& s) {
       }
       t = known.value_or(0);
     }
-    return rig.limits.Transmits(t, true);
+    return rig.rigSpec.Transmits(t, true);
   }
-  // As the frequency in use reads for TX: what does not fit 32 bits reads as 0.
-  return rig.limits.Transmits(s.frequency > INT32_MAX ? 0 : s.frequency, false);
+  return rig.rigSpec.Transmits(f, false);
 }
 
 void CmdTx(Rig& rig, const CommandLine&) {
   Console& con = rig.con;
   if (TransmitAllowed(rig)) {
     rig.link.SendCommand(cat::Transmit());
+    // Known at once, not at the next poll: an end of the program before that
+    // poll's answer still unkeys the rig.
+    rig.state.LearnTransmitting(true);
     con.WriteLn(con.Msg(Message::Ok) + con.Msg(Message::SwitchedToTx));
   } else {
     con.ShowWarning(con.Msg(Message::TooLowForTransmitter));
@@ -106,6 +119,7 @@ void CmdTx(Rig& rig, const CommandLine&) {
 
 void CmdRx(Rig& rig, const CommandLine&) {
   rig.link.SendCommand(cat::Receive());
+  rig.state.LearnTransmitting(false);
   rig.con.WriteLn(rig.con.Msg(Message::Ok) + rig.con.Msg(Message::SwitchedToRx));
   rig.con.Tell(Reaction::RigChanged);
 }

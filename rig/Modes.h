@@ -14,6 +14,9 @@ inline constexpr std::array<std::string_view, 8> ModeNames{"   ", "LSB", "USB", 
 // The three-character name of a mode character; anything that is no digit 0-7
 // shows as three blanks.
 std::string_view ModeName(char modeDigit);
+// The model's name of a mode digit, three characters; a digit it has no name
+// for shows as three blanks.
+std::string_view ModeName(char modeDigit, const RigSpec& rigSpec);
 // The digit of the first mode word that `text` begins, '0' when none (or empty).
 char ParseMode(std::string_view text);
 

@@ -2,7 +2,6 @@
 // The transceiver side of the program's state, and the link it talks over.
 #include <cstdint>
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,15 +17,15 @@ struct Rig {
   Exchange& link;
   Console& con;
 
-  RigSpec limits;
+  RigSpec rigSpec;
   // What is known of the transceiver: the only picture of it there is.
-  RigState state{link, con.clock, limits};
+  RigState state{link, con.clock, rigSpec};
   std::string lastAnswer;
   uint16_t tuningStep = 0;  // Hz
+  // An IF answer that could not be read has been reported.
+  bool unreadableIfTold = false;
   bool autoRange = true;
 
-  // Ends the program through the exit chain (1111 when the rig stops answering).
-  std::function<void(int code)> exitProgram;
   // The front panel is locked for a memory transfer ("LK1" sent): set by
   // BeginMemoryTransfer, cleared by EndMemoryTransfer. Any end of the program
   // meanwhile unlocks the panel on the way out.

@@ -5,7 +5,8 @@
 namespace talvor {
 
 bool RigState::TakeIf(const std::string& answer) {
-  const auto a = cat::DecodeIf(answer, limits_.ChannelsPerBank());
+  const auto a = cat::DecodeIf(answer, rigSpec_.Memory());
+  ifLength_ = a ? answer.size() : 0;
   if (!a) return false;
   RigStatus& s = status_;
   s.frequency = a->hz;
@@ -28,15 +29,16 @@ bool RigState::TakeIf(const std::string& answer) {
 // only then; an unchanged rig thus costs one exchange per poll.
 void RigState::ReadStoredFrequencies() {
   std::string answer;
-  const int perBank = limits_.ChannelsPerBank();
+  const cat::MemoryFormat memory = rigSpec_.Memory();
   if (link_.QueryFixed(cat::ReadVfoFrequency('A'), answer, cat::kFrequencyAnswerBytes))
     if (const auto hz = cat::DecodeFrequencyAnswer(answer)) status_.vfoA = *hz;
   answer.clear();
   if (link_.QueryFixed(cat::ReadVfoFrequency('B'), answer, cat::kFrequencyAnswerBytes))
     if (const auto hz = cat::DecodeFrequencyAnswer(answer)) status_.vfoB = *hz;
   answer.clear();
-  if (link_.Query(cat::ReadMemory('0', status_.channel, perBank), answer))
-    if (const auto mr = cat::DecodeMr(answer, perBank)) status_.memoryFreq = mr->hz;
+  if (!rigSpec_.PanelReadsMemory(status_.vfoFunction)) return;
+  if (link_.Query(cat::ReadMemory('0', status_.channel, memory), answer))
+    if (const auto mr = cat::DecodeMr(answer, memory)) status_.memoryFreq = mr->hz;
 }
 
 bool RigState::Poll(std::string& answer) {

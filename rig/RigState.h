@@ -16,8 +16,8 @@ namespace talvor {
 
 class RigState {
  public:
-  RigState(Exchange& link, Clock& clock, const RigSpec& limits)
-      : link_(link), clock_(clock), limits_(limits) {}
+  RigState(Exchange& link, Clock& clock, const RigSpec& rigSpec)
+      : link_(link), clock_(clock), rigSpec_(rigSpec) {}
   RigState(const RigState&) = delete;
   RigState& operator=(const RigState&) = delete;
 
@@ -69,6 +69,10 @@ class RigState {
   // the count it drew at.
   uint64_t Forgotten() const { return forgotten_; }
 
+  // The length of the last IF answer, 0 when it could not be read (or none
+  // came yet). A wider one than the family's comes from a kit, which answers
+  // as a later rig but has no memory channels.
+  std::size_t IfLength() const { return ifLength_; }
   // Takes `status` as the picture, as if the rig had said so; what was
   // learnt about the stored frequencies and the IF answer's age stays.
   void Suppose(const RigStatus& status) { status_ = status; }
@@ -80,7 +84,7 @@ class RigState {
 
   Exchange& link_;
   Clock& clock_;
-  const RigSpec& limits_;
+  const RigSpec& rigSpec_;
   RigStatus status_;
   // The current frequency (hertz) when VFO A, VFO B and the memory frequency
   // were last read; none when they are to be read at the next poll.
@@ -89,6 +93,7 @@ class RigState {
   // the first.
   std::optional<int64_t> ifAtNs_;
   uint64_t forgotten_ = 0;
+  std::size_t ifLength_ = 0;
   // When something was last learnt; none after Forget or before the first.
   std::optional<int64_t> taughtAtNs_;
   void Taught() { taughtAtNs_ = clock_.NowNs(); }

@@ -22,7 +22,7 @@ constexpr int64_t kTaughtStandsNs = 1'500'000'000;
 
 PanelStyle StyleOf(const Console& con) { return PanelStyle{con.scheme, con.colorEnabled}; }
 
-PanelFields FieldsOf(const RigStatus& st, StationNotes& notes) {
+PanelFields FieldsOf(const RigStatus& st, const RigSpec& rigSpec, StationNotes& notes) {
   PanelFields f;
   f.offset = st.offset;
   f.offsetHz = st.offsetHz;
@@ -30,7 +30,7 @@ PanelFields FieldsOf(const RigStatus& st, StationNotes& notes) {
   f.xitEnabled = st.xitEnabled;
   f.channel = TwoDigits(st.channel);
   f.transmitting = st.transmitting;
-  f.modeName = std::string(ModeName(st.mode));
+  f.modeName = std::string(ModeName(st.mode, rigSpec));
   f.amfm = st.mode == '4' || st.mode == '5';
   f.vfoFunction = st.vfoFunction;
   f.scanning = st.scanning;
@@ -74,12 +74,12 @@ int64_t NextClockCheck(const StatusView::ClockPhase& p, int64_t now) {
 }  // namespace
 
 void StatusView::DrawFrameOn(bool wholeScreen) {
-  scale_ = ComputeScale(rig_.limits.minRxFreq, rig_.limits.maxRxFreq);
+  scale_ = ComputeScale(rig_.rigSpec.minRxFreq, rig_.rigSpec.maxRxFreq);
   // The frame is drawn on a cleared panel: every field goes again, and the
   // stored frequencies are read anew for it.
   rig_.state.Forget();
   drawn_.reset();
-  talvor::DrawFrame(rig_.con.screen, StyleOf(rig_.con), rig_.limits.name, scale_.scaleStart,
+  talvor::DrawFrame(rig_.con.screen, StyleOf(rig_.con), rig_.rigSpec.name, scale_.scaleStart,
                     scale_.kHzPerCell, wholeScreen ? FrameArea::WholeScreen : FrameArea::PanelOnly);
 }
 
@@ -112,7 +112,7 @@ void StatusView::Update(bool poll) {
   LeavePanel(s, style, cursor);
 }
 
-PanelFields StatusView::Fields() const { return FieldsOf(rig_.state.Status(), notes_); }
+PanelFields StatusView::Fields() const { return FieldsOf(rig_.state.Status(), rig_.rigSpec, notes_); }
 
 void StatusView::Refresh() { Update(true); }
 

@@ -5,6 +5,7 @@
 
 #include "console/SwitchGrammar.h"
 #include "rig/Cat.h"
+#include "rig/Frequency.h"
 #include "rig/Status.h"
 
 namespace talvor {
@@ -12,6 +13,7 @@ namespace talvor {
 namespace {
 
 constexpr uint16_t kMaxRitSteps = 120;
+constexpr std::string_view kSplitUnavailable = "SPLIT is not available on this model";
 
 // One switch whose state lives in the transceiver.
 struct RigSwitch {
@@ -22,21 +24,23 @@ struct RigSwitch {
   // "LK", and its reports name the transceiver instead of the keyword.
   bool asksLock;
   bool refusedInMemory;  // SPLIT cannot be switched in memory mode
+  // SPLIT is switched the model's way (SwitchSplit), not by `command`.
+  bool byModel;
   // RIT and XIT show their offset after the query and poll after every run.
   std::optional<Message> queryTail;
   bool pollsAfter;
 };
 
 constexpr RigSwitch kLock{&RigStatus::locked, cat::Lock, Message::RigLocked, Message::RigUnlocked,
-                          true, false, std::nullopt, false};
+                          true, false, false, std::nullopt, false};
 constexpr RigSwitch kScan{&RigStatus::scanning, cat::Scan, Message::IsOn, Message::IsOff,
-                          false, false, std::nullopt, false};
+                          false, false, false, std::nullopt, false};
 constexpr RigSwitch kSplit{&RigStatus::split, cat::Split, Message::IsOn, Message::IsOff,
-                           false, true, std::nullopt, false};
+                           false, true, true, std::nullopt, false};
 constexpr RigSwitch kRit{&RigStatus::ritEnabled, cat::Rit, Message::SwitchedOn, Message::SwitchedOff,
-                         false, false, Message::RitValue, true};
+                         false, false, false, Message::RitValue, true};
 constexpr RigSwitch kXit{&RigStatus::xitEnabled, cat::Xit, Message::SwitchedOn, Message::SwitchedOff,
-                         false, false, Message::XitValue, true};
+                         false, false, false, Message::XitValue, true};
 
 void ReportSwitched(Rig& rig, const CommandLine& cmd, Message message) {
   rig.con.WriteLn(rig.con.Msg(Message::Ok) + cmd.keyword + rig.con.Msg(message));
@@ -62,7 +66,7 @@ SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) 
   };
   a.report = [&rig, &con, &cmd, &row](bool on) {
     if (row.asksLock) {
-      con.WriteLn(rig.limits.name + con.Msg(on ? Message::IsLocked : Message::IsUnlocked));
+      con.WriteLn(rig.rigSpec.name + con.Msg(on ? Message::IsLocked : Message::IsUnlocked));
     } else {
       const std::string tail =
           row.queryTail ? MessageText(*row.queryTail, WithOffset(rig.state.Status().offset)) : std::string();
@@ -74,10 +78,18 @@ SwitchActions ActionsOf(Rig& rig, const CommandLine& cmd, const RigSwitch& row) 
       con.WriteLn(con.Msg(Message::Ok) + con.Msg(on ? row.onText : row.offText));
     else
       ReportSwitched(rig, cmd, on ? row.onText : row.offText);
-    rig.link.SendCommand(row.command(on));
+    // Receive stays on the VFO in use; split transmits on the other one.
+    if (row.byModel)
+      SwitchSplit(rig, on, rig.state.Status().vfoFunction);
+    else
+      rig.link.SendCommand(row.command(on));
   };
   if (row.refusedInMemory) {
-    a.refused = [&rig, &con] {
+    a.refused = [&rig, &con, &row] {
+      if (row.byModel && rig.rigSpec.splitControl == SplitControl::None) {
+        con.ShowWarning(kSplitUnavailable);
+        return true;
+      }
       if (rig.state.Status().vfoFunction != 'M') return false;
       con.ShowWarning(con.Msg(Message::NoSplitInMemoryMode));
       return true;

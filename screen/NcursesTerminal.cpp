@@ -105,13 +105,16 @@ int OpenOwnTerminal() {
 
 std::unique_ptr<NcursesTerminal> NcursesTerminal::Create(WaitFn wait, Clock& clock,
                                                          std::string* whyNot) {
-  std::unique_ptr<NcursesTerminal> t(new NcursesTerminal(std::move(wait), clock));
-  std::string reason;
-  if (!t->Start(&reason)) {
-    if (whyNot) *whyNot = reason;
-    return nullptr;
-  }
+  auto t = std::make_unique<NcursesTerminal>(std::move(wait), clock);
+  if (!t->Take(whyNot)) return nullptr;
   return t;
+}
+
+bool NcursesTerminal::Take(std::string* whyNot) {
+  std::string reason;
+  taken_ = Start(&reason);
+  if (!taken_ && whyNot) *whyNot = reason;
+  return taken_;
 }
 
 bool NcursesTerminal::Start(std::string* whyNot) {
@@ -623,7 +626,7 @@ void NcursesTerminal::InputGone() {
 }
 
 void NcursesTerminal::ReadAvailable(bool ready) {
-  if (inputGone_) return;
+  if (inputGone_ || !taken_) return;
   bool got = false;
   for (;;) {
     // Standard input blocks: it is read only when a poll (or the wait that
@@ -712,7 +715,7 @@ bool NcursesTerminal::Wait(int64_t deadlineNs, bool endOnResize) {
     if (endOnResize && resizes_ != resizes) return false;
     const int64_t now = clock_.NowNs();
     if (now >= deadlineNs) return false;
-    if (inputGone_) {
+    if (inputGone_ || !taken_) {
       waitHere(-1, 0, deadlineNs);
       return false;
     }
@@ -723,6 +726,7 @@ bool NcursesTerminal::Wait(int64_t deadlineNs, bool endOnResize) {
 }
 
 Key NcursesTerminal::ReadKey() {
+  if (!taken_) return Key::Char(keys::kEsc);  // nobody can type yet
   readBeganBatch_ = batch_;
   while (!WaitKey(clock_.NowNs() + kReadSliceNs)) {
   }
@@ -746,7 +750,7 @@ bool NcursesTerminal::WaitNewKey(int64_t deadlineNs) {
   for (;;) {
     if (arrivals_ != arrivedBefore) return true;
     if (clock_.NowNs() >= deadlineNs) return false;
-    if (inputGone_) {
+    if (inputGone_ || !taken_) {
       wait_(-1, 0, deadlineNs);
       return false;
     }

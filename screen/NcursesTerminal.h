@@ -33,8 +33,14 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard, public Po
   // passes; returns the revents, 0 at the deadline. The program's Poller.
   using WaitFn = std::function<short(int fd, short events, int64_t deadlineNs)>;
 
-  // Takes the terminal on standard input and output. Null, with the reason in
-  // whyNot, when either is not a terminal or TERM is unset or unknown.
+  // A terminal not taken yet: it touches neither standard input nor output, no
+  // key comes from it, and a wait for one sleeps to its deadline.
+  NcursesTerminal(WaitFn wait, Clock& clock) : wait_(std::move(wait)), clock_(clock) {}
+  // Takes the terminal on standard input and output. False, with the reason
+  // in whyNot, when either is not a terminal or TERM is unset or unknown.
+  bool Take(std::string* whyNot);
+  bool Taken() const { return taken_; }
+  // Made and taken at once; null when it cannot be taken.
   static std::unique_ptr<NcursesTerminal> Create(WaitFn wait, Clock& clock, std::string* whyNot);
   ~NcursesTerminal() override;
   NcursesTerminal(const NcursesTerminal&) = delete;
@@ -94,7 +100,6 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard, public Po
   void DiscardAll() override;
 
  private:
-  NcursesTerminal(WaitFn wait, Clock& clock) : wait_(std::move(wait)), clock_(clock) {}
   bool Start(std::string* whyNot);
 
   // Output.
@@ -146,6 +151,7 @@ class NcursesTerminal final : public LendableDisplay, public Keyboard, public Po
   bool outputGone_ = false;
   bool drawWhole_ = false;  // bytes were dropped: the terminal shows something unknown
   bool gaveUp_ = false;     // the last Drain gave up: the terminal takes nothing
+  bool taken_ = false;
   bool active_ = false;
   bool utf8_ = false;
   int colorLevel_ = 0;  // 0, 8, 16 or 256 colours

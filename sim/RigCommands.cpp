@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "sim/RigCore.h"
 
@@ -35,7 +36,10 @@ std::optional<int64_t> ParseFrequency(std::string_view text) {
   return hz;
 }
 
-bool ModeTaken(const RigModel& model, char mode) { return mode >= '1' && mode <= model.maxMode; }
+bool ModeTaken(const RigModel& model, char mode) { return model.TakesMode(mode); }
+
+// What the rig says to a command it does not have.
+std::string Unknown(const RigModel& model) { return model.answersUnknown ? kRejected : kNoAnswer; }
 
 // A function digit: 0 VFO A, 1 VFO B, 2 memory.
 std::optional<int> FunctionDigit(std::string_view params) {
@@ -114,6 +118,7 @@ std::optional<int> HalfDigit(std::string_view params) {
 }
 
 std::string MemoryRead(RigCore& rig, std::string_view params) {
+  if (rig.model().memory == MemoryForm::None) return Unknown(rig.model());
   const std::optional<int> half = HalfDigit(params);
   if (!half || params.size() != 4) return kRejected;
   const std::optional<int> index = rig.model().ChannelIndex(params.substr(1));
@@ -121,7 +126,35 @@ std::string MemoryRead(RigCore& rig, std::string_view params) {
   return rig.MemoryText(*half, *index) + ";";
 }
 
+// The later layout: half, channel (3), frequency (11), mode, 23 further
+// characters, a name of up to 8.
+std::string LaterMemoryWrite(RigCore& rig, std::string_view params) {
+  const RigModel& model = rig.model();
+  const std::optional<int> half = HalfDigit(params);
+  constexpr std::size_t kFixed = 1 + 3 + 11 + 1 + kLaterFields;
+  if (!half || params.size() < kFixed || params.size() > kFixed + 8) return kRejected;
+  const std::optional<int> index = model.ChannelIndex(params.substr(1, 3));
+  const std::optional<int64_t> hz = ParseFrequency(params.substr(4, 11));
+  if (!index || !hz) return kRejected;
+  ChannelData data;
+  if (*hz != 0) {
+    const char mode = params[15];
+    if (!model.InRange(*hz) || !ModeTaken(model, mode)) return kRejected;
+    data.hz = *hz;
+    data.mode = mode;
+  }
+  if (*half == 0) {
+    rig.StoreMemory(*index, data);
+    if (!data.Empty()) rig.NameMemory(*index, std::string(params.substr(kFixed)));
+  } else {
+    rig.StoreMemoryTx(*index, data);
+  }
+  return kNoAnswer;
+}
+
 std::string MemoryWrite(RigCore& rig, std::string_view params) {
+  if (rig.model().memory == MemoryForm::None) return Unknown(rig.model());
+  if (rig.model().memory == MemoryForm::Later) return LaterMemoryWrite(rig, params);
   const std::optional<int> half = HalfDigit(params);
   if (!half || params.size() != 21) return kRejected;
   const RigModel& model = rig.model();
@@ -170,6 +203,19 @@ std::string Split(RigCore& rig, std::string_view params) {
   const std::optional<bool> on = Flag(params);
   if (!on) return kRejected;
   RigState& st = rig.state();
+  switch (rig.model().splitCommand) {
+    case SplitCommand::Switch: break;
+    case SplitCommand::Ignored: return kNoAnswer;
+    case SplitCommand::TwoStep:
+      // SP1 opens the set-up; the SP0 after it closes it with split on.
+      if (*on) {
+        st.splitSetup = true;
+      } else if (std::exchange(st.splitSetup, false) && st.rxFunction != kMemory) {
+        st.txFunction = 1 - st.rxFunction;
+        st.split = true;
+      }
+      return kNoAnswer;
+  }
   st.split = *on;
   if (rig.model().splitFunctions) {
     // These rigs split by transmitting on another function than they receive on.

@@ -52,12 +52,14 @@ std::string RigCore::Execute(std::string_view command) {
 }
 
 std::string RigCore::Dispatch(std::string_view command) {
-  if (command.size() < 2) return std::string(kReject);
+  if (command.empty() && !model_->answersEmpty) return {};
+  const std::string unknown = model_->answersUnknown ? std::string(kReject) : std::string();
+  if (command.size() < 2) return unknown;
   const std::string_view name = command.substr(0, 2);
   for (const CommandEntry& entry : CommandTable()) {
     if (entry.name == name) return entry.run(*this, command.substr(2));
   }
-  return std::string(kReject);
+  return unknown;
 }
 
 std::string RigCore::PanelChanged() const {
@@ -69,7 +71,14 @@ std::string RigCore::StatusText() const {
   char offset[16];
   std::snprintf(offset, sizeof offset, "%c%04d", st.offsetHz < 0 ? '-' : '+',
                 std::abs(st.offsetHz));
-  std::string text = "IF" + FrequencyDigits(CurrentHz()) + "     " + offset;
+  std::string text = "IF" + FrequencyDigits(CurrentHz()) + "     ";
+  // The kits widen the offset field: QRP Labs' to "+0.000", the truSDX's by three digits.
+  if (model_->ifLength == 38)
+    text += "+0.000";
+  else if (model_->ifLength == 40)
+    text += std::string(offset) + "000";
+  else
+    text += offset;
   text += FlagChar(st.rit);
   text += FlagChar(st.xit);
   text += model_->ChannelText(st.channel);
@@ -78,16 +87,24 @@ std::string RigCore::StatusText() const {
   text += static_cast<char>('0' + st.rxFunction);
   text += FlagChar(st.scanning);
   text += FlagChar(st.split);
-  text += "    ";
+  text += model_->ifLength == 38 ? "000 " : "    ";
   return text;
 }
 
 std::string RigCore::MemoryText(int digit, int index) const {
   const MemoryChannel& m = state_.memories.at(static_cast<std::size_t>(index));
   // A channel without transmit data of its own transmits where it receives.
-  const ChannelData& data = digit == 1 && model_->HasSplitData(index) ? m.tx : m.rx;
-  return "MR" + std::string(1, static_cast<char>('0' + digit)) + model_->ChannelText(index) +
-         FrequencyDigits(data.hz) + data.mode + data.extra;
+  const ChannelData* data = digit == 1 && model_->HasSplitData(index) ? &m.tx : &m.rx;
+  const std::string head =
+      "MR" + std::string(1, static_cast<char>('0' + digit)) + model_->MemoryChannelText(index);
+  if (model_->memory == MemoryForm::Later) {
+    // A channel without transmit data of its own transmits where it receives;
+    // a vacant one answers zeros in every field but the channel number.
+    if (digit == 1 && data->Empty()) data = &m.rx;
+    return head + FrequencyDigits(data->hz) + (data->Empty() ? '0' : data->mode) +
+           std::string(kLaterFields, '0') + m.name;
+  }
+  return head + FrequencyDigits(data->hz) + data->mode + data->extra;
 }
 
 namespace {
@@ -146,7 +163,10 @@ void RigCore::SetFunction(int function) {
 void RigCore::StoreMemory(int index, const ChannelData& rx) {
   MemoryChannel& m = state_.memories.at(static_cast<std::size_t>(index));
   m.rx = rx;
-  if (rx.Empty()) m.tx = ChannelData{};
+  if (rx.Empty()) {
+    m.tx = ChannelData{};
+    m.name.clear();
+  }
   if (state_.channel == index) SelectChannel(index);
 }
 

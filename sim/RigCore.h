@@ -57,6 +57,9 @@
 namespace talvor::sim {
 
 inline constexpr std::string_view kReject = "?;";
+// The later MR layout's fields between mode and name (lockout, tones, DCS,
+// reverse, shift, offset, step, group): 23 characters.
+inline constexpr std::size_t kLaterFields = 23;
 inline constexpr int kMaxOffsetHz = 9990;
 inline constexpr int kOffsetStepHz = 10;
 
@@ -70,6 +73,7 @@ struct ChannelData {
 };
 
 struct MemoryChannel {
+  std::string name;  // the later rigs keep one for the channel
   ChannelData rx;
   ChannelData tx;  // only on the channels that keep transmit data
 };
@@ -89,6 +93,7 @@ struct RigState {
   bool split = false;
   bool transmitting = false;
   bool autoInfo = false;
+  bool splitSetup = false;  // TS-890S: SP1 seen, the SP0 that turns split on awaited
   std::vector<MemoryChannel> memories;
 };
 
@@ -137,6 +142,7 @@ class RigCore {
   void SelectChannel(int index);
   void SetFunction(int function);
   void StoreMemory(int index, const ChannelData& rx);
+  void NameMemory(int index, std::string name) { state_.memories.at(static_cast<std::size_t>(index)).name = std::move(name); }
   void StoreMemoryTx(int index, const ChannelData& tx);
 
  private:

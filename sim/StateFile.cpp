@@ -113,7 +113,7 @@ std::string DataWords(const ChannelData& d) {
 
 std::string StateText(const RigCore& core) {
   const RigState& st = core.state();
-  std::string text = "# rigsim state\nmodel " + std::string(core.model().id) + "\n";
+  std::string text = "# rigsim state\nmodel " + std::string(core.model().key.empty() ? core.model().id : core.model().key) + "\n";
   text += "vfoa " + std::to_string(st.vfoHz[kVfoA]) + " " + st.vfoMode[kVfoA] + "\n";
   text += "vfob " + std::to_string(st.vfoHz[kVfoB]) + " " + st.vfoMode[kVfoB] + "\n";
   text += "function " + std::to_string(st.rxFunction) + "\n";

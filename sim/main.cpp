@@ -19,7 +19,8 @@ constexpr const char kUsage[] =
     "With --listen it serves the rig on a TCP port of 127.0.0.1 instead, as a\n"
     "serial-to-network server would, and prints the port as the first line.\n"
     "\n"
-    "  --model NNN        identity and memory layout (default 004, the TS-440S):\n"
+    "  --model NNN        identity and memory layout (default 004, the TS-440S), or\n"
+    "                     the word of a kit that answers with another rig's identity:\n"
     "%s"
     "  --link PATH        symbolic link to the slave, removed on SIGTERM and SIGINT\n"
     "  --state FILE       load the rig's state from FILE\n"
@@ -68,7 +69,9 @@ constexpr const char kUsage[] =
 void PrintUsage(std::FILE* to) {
   std::string models;
   for (const talvor::sim::RigModel& m : talvor::sim::AllModels()) {
-    models += "                       " + std::string(m.id) + " " + std::string(m.name) + "\n";
+    const std::string word = m.key.empty() ? std::string(m.id) : std::string(m.key);
+    models += "                       " + word + " " + std::string(m.name) +
+              (m.key.empty() ? "" : " (ID" + std::string(m.id) + ")") + "\n";
   }
   std::fprintf(to, kUsage, models.c_str());
 }

@@ -28,6 +28,7 @@
 #include "support/InProcessExit.h"
 #include "screen/Keys.h"
 #include "support/ScreenText.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
@@ -117,12 +118,13 @@ class Station {
     fs::current_path(dir);
     ctx.screen.Resize(kRows);
     ctx.con.programDir = dir;
+    ctx.con.services = &services;
     ctx.con.helpFile = dir + "TALVOR.HLP";
     ctx.con.fileReader = &reader;
     ctx.con.soundEnabled = false;
     ctx.con.colorEnabled = false;
     ctx.con.pickerAllowed = true;
-    ctx.con.pickFile = [this](std::string& name) {
+    services.pickFile = [this](std::string& name) {
       picked.push_back(name.substr(name.rfind('/') + 1));
       name.clear();
       return false;
@@ -133,15 +135,14 @@ class Station {
     chain.rig = &ctx.rig;
     chain.memoryFiles = &ctx.channels.files;
     chain.handlerInPlace = true;
-    ctx.rig.exitProgram = [this](int code) { chain.Exit(code); };
-    ctx.con.exitProgram = [this](int code) { chain.Exit(code); };
-    ctx.con.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
-    ctx.con.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
+    services.exitProgram = [this](int code) { chain.Exit(code); };
+    services.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
+    services.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
     ResetStatus(ctx.rig);
-    ctx.rig.limits.name = "TS-440";
-    ctx.rig.limits.minRxFreq = 30;
-    ctx.rig.limits.maxRxFreq = 30000;
-    ctx.rig.limits.LearnIdentity("004");
+    ctx.rig.rigSpec.name = "TS-440";
+    ctx.rig.rigSpec.minRxFreq = 30;
+    ctx.rig.rigSpec.maxRxFreq = 30000;
+    ctx.rig.rigSpec.LearnIdentity("004");
   }
   ~Station() {
     fs::current_path(was);
@@ -185,6 +186,7 @@ class Station {
   SimPort port{&clock};
   ScriptedKeyboard keys{clock};
   Context ctx{clock, port, keys};
+  TestServices services{clock, &ctx};
   ExitChain chain;
   Reader reader;
   Strings finalLines;
@@ -229,11 +231,11 @@ std::string ReadDescription(Shape shape) {
   s.Place("TALVOR.ID", kDescription, shape);
   // As start-up reads it: before the prompt, without the picker.
   s.ctx.con.pickerAllowed = false;
-  RigSpec limits;
-  limits.name = "UNREAD";
-  std::string text = s.Ends([&] { LoadRigSpec("ID004", s.ctx.con, limits); });
+  RigSpec rigSpec;
+  rigSpec.name = "UNREAD";
+  std::string text = s.Ends([&] { LoadRigSpec("ID004", s.ctx.con, rigSpec); });
   if (text.empty()) {
-    text = "name " + Shown(limits.name) + ", " + std::to_string(limits.memCh + 1) + " channels";
+    text = "name " + Shown(rigSpec.name) + ", " + std::to_string(rigSpec.memCh + 1) + " channels";
     const std::string screen = s.Screen();
     if (!screen.empty()) text += " | " + screen;
   }

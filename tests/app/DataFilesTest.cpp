@@ -18,6 +18,7 @@
 #include "base/Messages.h"
 #include "screen/MemoryTerminal.h"
 #include "sim/SimPort.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
@@ -179,9 +180,11 @@ TEST_F(DataFilesTest, StartUpReadsTheUsersFilesAndTheProgramsOthers) {
   ctx.con.programDir = program;
   ASSERT_EQ(ctx.StartUp("/dev/ttyTEST", true, {}), StartupResult::Connected);
   EXPECT_EQ(ctx.startupNotice, "");
-  EXPECT_EQ(ctx.rig.limits.name, "MYRIG");
+  EXPECT_EQ(ctx.rig.rigSpec.name, "MYRIG");
   std::vector<std::string> dispatched;
-  ctx.con.dispatch = [&](std::string_view line) {
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
+  services.dispatch = [&](std::string_view line) {
     dispatched.emplace_back(line);
     ctx.dispatcher.Dispatch(line);
   };

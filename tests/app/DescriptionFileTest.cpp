@@ -16,6 +16,7 @@
 #include "console/FileReader.h"
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
@@ -28,7 +29,8 @@ class DescriptionFileTest : public ::testing::Test {
     char pattern[] = "/tmp/talvor-rigspec-XXXXXX";
     dir = mkdtemp(pattern);
     con.programDir = dir + "/";
-    con.exitProgram = [](int code) { FAIL() << "exit " << code; };
+    services.exitProgram = [](int code) { FAIL() << "exit " << code; };
+    con.services = &services;
   }
   ~DescriptionFileTest() override { fs::remove_all(dir); }
 
@@ -65,6 +67,7 @@ class DescriptionFileTest : public ::testing::Test {
   TextScreen screen;
   ScriptedKeyboard keys{clock};
   Console con{screen, keys, clock};
+  TestServices services{clock};
   bool printedSomething = false;
   std::string printed;
 };
@@ -300,7 +303,7 @@ TEST_F(DescriptionFileTest, AFileThatCannotBeReadEndsTheProgramWithItsErrno) {
   MemoryFileReader files;
   con.fileReader = &files;
   std::vector<int> exits;
-  con.exitProgram = [&](int code) { exits.push_back(code); };
+  services.exitProgram = [&](int code) { exits.push_back(code); };
   for (int error : {EIO, EACCES, EISDIR}) {
     files.Fail(dir + "/TALVOR.ID", error);
     RigSpec out;
@@ -396,6 +399,93 @@ TEST_F(DescriptionFileTest, ShippedFileHoldsEveryModelOfTheFamily) {
   // The receiver refuses TX everywhere.
   const RigSpec r5000 = LoadFor("ID005");
   EXPECT_GT(r5000.minTxFreq, r5000.maxRxFreq);
+}
+
+bool SameModelFields(const RigSpec& a, const RigSpec& b) {
+  return a.functionSelect == b.functionSelect && a.splitControl == b.splitControl &&
+         a.transferOnVfoA == b.transferOnVfoA && a.narrowCw == b.narrowCw &&
+         a.firstSplitChannel == b.firstSplitChannel && a.memoryLayout == b.memoryLayout &&
+         a.modeNames == b.modeNames;
+}
+
+// The old models' blocks name their differences as their identities always
+// had them: the shipped file and a block without the keywords agree.
+TEST_F(DescriptionFileTest, ShippedOldModelsKeepWhatTheirIdentitiesGave) {
+  con.programDir = std::string(std::getenv("TALVOR_SOURCE")) + "/data/";
+  for (const char* digits : {"001", "002", "003", "004", "005", "006", "007", "008", "009", "010", "011"}) {
+    const RigSpec shipped = LoadFor(std::string("ID") + digits);
+    RigSpec learnt;
+    learnt.LearnIdentity(digits);
+    EXPECT_TRUE(SameModelFields(shipped, learnt)) << digits;
+    EXPECT_EQ(shipped.idDigits, digits);
+  }
+  EXPECT_EQ(LoadFor("ID008").functionSelect, FunctionSelect::Apart);
+  EXPECT_TRUE(LoadFor("ID003").transferOnVfoA);
+}
+
+TEST_F(DescriptionFileTest, ShippedFileHoldsTodaysRigs) {
+  con.programDir = std::string(std::getenv("TALVOR_SOURCE")) + "/data/";
+  struct Model {
+    const char* id;
+    const char* name;
+    int32_t minRx, maxRx;
+    SplitControl split;
+    cat::MemoryLayout memory;
+  } models[] = {
+      {"ID019", "TS2000", 30, 450000, SplitControl::Apart, cat::MemoryLayout::Later},
+      {"ID020", "TS-480", 500, 60000, SplitControl::Apart, cat::MemoryLayout::Later},
+      {"ID021", "TS590S", 30, 60000, SplitControl::Apart, cat::MemoryLayout::Later},
+      {"ID022", "TS990S", 30, 70000, SplitControl::None, cat::MemoryLayout::None},
+      {"ID023", "TS590G", 30, 60000, SplitControl::Apart, cat::MemoryLayout::Later},
+      {"ID024", "TS890S", 130, 54000, SplitControl::Apart, cat::MemoryLayout::None},
+  };
+  for (const Model& m : models) {
+    const RigSpec s = LoadFor(m.id);
+    EXPECT_FALSE(printedSomething) << m.id << ": " << printed;
+    EXPECT_EQ(s.name, m.name) << m.id;
+    EXPECT_EQ(s.minRxFreq, m.minRx) << m.id;
+    EXPECT_EQ(s.maxRxFreq, m.maxRx) << m.id;
+    EXPECT_EQ(s.minTxFreq, 1800) << m.id;
+    EXPECT_EQ(s.memCh, 99) << m.id;
+    EXPECT_EQ(s.functionSelect, FunctionSelect::Apart) << m.id;
+    EXPECT_EQ(s.splitControl, m.split) << m.id;
+    EXPECT_EQ(s.memoryLayout, m.memory) << m.id;
+    EXPECT_EQ(s.modeNames[7], "CWR") << m.id;
+    EXPECT_EQ(s.modeNames[8], "") << m.id;
+    EXPECT_EQ(s.modeNames[9], "FSR") << m.id;
+  }
+}
+
+TEST_F(DescriptionFileTest, ModelFieldsFromTheirKeywords) {
+  const RigSpec s = Load(
+      "ID004\nVFOSELECT FRFT\nSPLIT = NONE\nTRANSFER VFOA\nNARROWCW YES\nSPLITFROM 0\n"
+      "MEMLAYOUT later\nMODENAMES LSB USB CW - AM\n");
+  EXPECT_FALSE(printedSomething) << printed;
+  EXPECT_EQ(s.functionSelect, FunctionSelect::Apart);
+  EXPECT_EQ(s.splitControl, SplitControl::None);
+  EXPECT_TRUE(s.transferOnVfoA);
+  EXPECT_TRUE(s.narrowCw);
+  EXPECT_EQ(s.firstSplitChannel, 0);
+  EXPECT_EQ(s.memoryLayout, cat::MemoryLayout::Later);
+  EXPECT_EQ(s.modeNames, (std::array<std::string, 10>{"   ", "LSB", "USB", "CW ", "", "AM ", "", "", "", ""}));
+}
+
+// A block that names none of them gets what its identity always gave.
+TEST_F(DescriptionFileTest, ABlockWithoutModelFieldsGetsItsIdentitysOwn) {
+  const RigSpec s = Load("ID008\nNAME X\n", "ID008");
+  RigSpec learnt;
+  learnt.LearnIdentity("008");
+  EXPECT_TRUE(SameModelFields(s, learnt));
+  EXPECT_EQ(s.functionSelect, FunctionSelect::Apart);
+}
+
+TEST_F(DescriptionFileTest, AModelFieldWithAValueItDoesNotTakeStopsTheFile) {
+  for (const char* line : {"SPLIT TB", "VFOSELECT FR", "MEMLAYOUT 23", "MODENAMES LSB USBX",
+                           "SPLITFROM -1", "MODENAMES 1 2 3 4 5 6 7 8 9 10"}) {
+    const RigSpec s = Load(std::string("ID004\nNAME CHANGED\n") + line + "\n");
+    EXPECT_NE(printed.find("Invalid value in RIGDEFS: "), std::string::npos) << line << ": " << printed;
+    EXPECT_EQ(s.name, "Uknown") << line << ": a block read in part is not taken";
+  }
 }
 
 }  // namespace

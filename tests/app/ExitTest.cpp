@@ -22,7 +22,7 @@
 #include <string>
 
 #include "app/Context.h"
-#include "app/SwitchableKeyboard.h"
+#include "screen/MemoryTerminal.h"
 #include "base/Clock.h"
 #include "base/Poller.h"
 #include "link/TermiosPort.h"
@@ -130,7 +130,9 @@ class ExitChainTest : public ::testing::Test {
       std::string error;
       std::unique_ptr<TermiosPort> port = TermiosPort::Open(slave_, true, poller, &error);
       if (!port) ::_exit(200);
-      SwitchableKeyboard keys;
+      // The way out reads no key.
+      FakeClock keyClock;
+      ScriptedKeyboard keys{keyClock};
       Context ctx(clock, *port, keys);
       ExitChain chain;
       RecordingDisplay display;

@@ -21,6 +21,7 @@
 #include "link/FakePort.h"
 #include "screen/MemoryTerminal.h"
 #include "support/InProcessExit.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
@@ -31,6 +32,7 @@ using test::ProgramEnded;
 struct Chain {
   Chain() {
     EndInProcess(chain, lines);
+    ctx.con.services = &services;
     chain.display = &display;
     chain.port = &port;
     chain.link = &ctx.link;
@@ -54,6 +56,7 @@ struct Chain {
   FakePort port{clock};
   ScriptedKeyboard keys{clock};
   Context ctx{clock, port, keys};
+  TestServices services{clock, &ctx};
   MemoryTerminal display;
   ExitChain chain;
   std::vector<std::string> lines;
@@ -160,9 +163,9 @@ TEST(FileErrorExit, TheDescriptionFileThatCannotBeReadIsNamed) {
   files.Fail(dir + "TALVOR.ID", EIO);
   run.ctx.con.fileReader = &files;
   run.ctx.con.programDir = dir;
-  run.ctx.con.fileFailed = [&run](int error, const std::string& name) { run.chain.FileFailed(error, name); };
-  RigSpec limits;
-  EXPECT_EQ(run.End([&] { LoadRigSpec("ID004", run.ctx.con, limits); }), EIO);
+  run.services.fileFailed = [&run](int error, const std::string& name) { run.chain.FileFailed(error, name); };
+  RigSpec rigSpec;
+  EXPECT_EQ(run.End([&] { LoadRigSpec("ID004", run.ctx.con, rigSpec); }), EIO);
   ::unlink((dir + "TALVOR.ID").c_str());
   ::rmdir(dir.c_str());
   EXPECT_EQ(run.lines, (std::vector<std::string>{"Exitcode is : " + std::to_string(EIO),

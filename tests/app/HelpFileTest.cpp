@@ -18,6 +18,7 @@
 #include "screen/MemoryTerminal.h"
 #include "sim/SimPort.h"
 #include "support/ScreenText.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
@@ -113,7 +114,9 @@ TEST(HelpCommand, HelpAndQuestionMarksOpenTheViewerOnTheHelpFile) {
     ScriptedKeyboard keys(clock);
     Context ctx(clock, port, keys);
     ctx.con.helpFile = ShippedHelpFile();
-    ctx.con.sleepUntil = [&clock](int64_t t) { clock.AdvanceTo(t); };
+    TestServices services{clock, &ctx};
+    ctx.con.services = &services;
+    services.sleepUntil = [&clock](int64_t t) { clock.AdvanceTo(t); };
     std::vector<std::string> shown;
     keys.beforeWait = [&] { shown.push_back(test::RowOf(ctx.screen, 4)); };
     const bool topic = std::string(line).size() > 4;

@@ -148,9 +148,9 @@ TEST_F(RigctlTest, ConnectingRequestsAndQuit) {
 // The block a client reads the rig's capabilities from, line by line: the
 // ranges from the description file in hertz, each list closed.
 TEST_F(RigctlTest, DumpStateBlockFollowsTheLimits) {
-  rig.limits.minRxFreq = 150;
-  rig.limits.maxRxFreq = 30000;
-  rig.limits.minTxFreq = 1800;
+  rig.rigSpec.minRxFreq = 150;
+  rig.rigSpec.maxRxFreq = 30000;
+  rig.rigSpec.minTxFreq = 1800;
   const std::vector<std::string> expected = {
       "1", "2", "0",
       "150000 30000000 0x3f -1 -1 0x10000003 0x1", "0 0 0 0 0 0 0",
@@ -164,7 +164,7 @@ TEST_F(RigctlTest, DumpStateBlockFollowsTheLimits) {
   EXPECT_TRUE(Sent().empty());
 
   // A receiver (MinTxFreq above the receive range) has an empty transmit list.
-  rig.limits.minTxFreq = 999999;
+  rig.rigSpec.minTxFreq = 999999;
   const std::vector<std::string> receiver = LinesOf(Ask("\\dump_state"));
   ASSERT_GT(receiver.size(), 6u);
   EXPECT_EQ(receiver[3], "150000 30000000 0x3f -1 -1 0x10000003 0x1");
@@ -339,7 +339,7 @@ TEST_F(RigctlTest, ModesOfTheVfoNamedAndOfTheTransmitVfo) {
 // A model that keeps receive and transmit function apart selects the other
 // VFO with FR and FT, and puts split back as it was.
 TEST_F(RigctlTest, AnotherVfosModeOnAModelWithReceiveAndTransmitFunctions) {
-  rig.limits.functionSelect = FunctionSelect::Apart;
+  rig.rigSpec.functionSelect = FunctionSelect::Apart;
   EXPECT_EQ(Ask("M VFOB LSB 0"), "RPRT 0\n");
   EXPECT_EQ(Sent(), (std::vector<std::string>{"IF", "FR1", "FT1", "MD1", "FR0", "FT0"}));
   rig.state.LearnSplit(true);
@@ -412,6 +412,39 @@ TEST_F(RigctlTest, SplitAndTheTransmitFrequency) {
   EXPECT_TRUE(State().split);
 }
 
+// Today's rigs split by FR and FT (SP is no split switch on them), name modes 7
+// and 9 CW-R and FSK-R, and some have no split TALVOR can switch.
+TEST_F(RigctlTest, SplitAndModesFollowTheModel) {
+  rig.rigSpec.functionSelect = FunctionSelect::Apart;
+  rig.rigSpec.splitControl = SplitControl::Apart;
+  rig.rigSpec.modeNames = {"   ", "LSB", "USB", "CW ", "FM ", "AM ", "FSK", "CWR", "", "FSR"};
+  Forget();
+  EXPECT_EQ(Ask("S VFOA 1 VFOB"), "RPRT 0\n");
+  EXPECT_EQ(Settings(), (std::vector<std::string>{"FR0", "FT1"}));
+  Forget();
+  EXPECT_EQ(Ask("S VFOA 0 VFOA"), "RPRT 0\n");
+  EXPECT_EQ(Settings(), std::vector<std::string>{"FT0"});
+
+  const std::pair<char, const char*> read[] = {{'7', "CWR\n500\n"}, {'9', "RTTYR\n500\n"}, {'3', "CW\n500\n"}};
+  for (const auto& [digit, answer] : read) {
+    State().vfoMode[sim::kVfoA] = digit;
+    Forget();
+    clock.Advance(600 * kMs);
+    EXPECT_EQ(Ask("m VFOA"), answer) << digit;
+  }
+  for (const auto& [line, command] : {std::pair{"M VFOA CWR 0", "MD7"}, std::pair{"M VFOA RTTYR 0", "MD9"},
+                                      std::pair{"M VFOA USB 0", "MD2"}}) {
+    Forget();
+    EXPECT_EQ(Ask(line), "RPRT 0\n") << line;
+    EXPECT_EQ(Sent(), std::vector<std::string>{command}) << line;
+  }
+
+  rig.rigSpec.splitControl = SplitControl::None;
+  Forget();
+  EXPECT_EQ(Ask("S VFOA 1 VFOB"), "RPRT -11\n");
+  EXPECT_EQ(Settings(), std::vector<std::string>{});
+}
+
 // F and I go to the VFO last known to be in use, without an IF: learnt from
 // the client's own V, or from the prompt when the operator changes it there.
 TEST_F(RigctlTest, TheVfoInUseIsFollowedAcrossClientAndPrompt) {
@@ -430,12 +463,12 @@ TEST_F(RigctlTest, TheVfoInUseIsFollowedAcrossClientAndPrompt) {
 // T keys the rig only as TX would; a client that keyed it and goes away
 // leaves it receiving.
 TEST_F(RigctlTest, PttFollowsTheTransmitRuleAndADisconnectUnkeys) {
-  rig.limits.minTxFreq = 14250;  // at exactly MinTxFreq without split: refused
+  rig.rigSpec.minTxFreq = 14250;  // at exactly MinTxFreq without split: refused
   EXPECT_EQ(Ask("T VFOA 1"), "RPRT -9\n");
   EXPECT_EQ(Count("TX"), 0);
   EXPECT_FALSE(protocol.ClientKeyed());
 
-  rig.limits.minTxFreq = 1800;
+  rig.rigSpec.minTxFreq = 1800;
   for (const char* on : {"T VFOA 1", "T VFOA 2", "\\set_ptt VFOA 3"}) {
     Forget();
     EXPECT_EQ(Ask(on), "RPRT 0\n") << on;
@@ -462,7 +495,7 @@ TEST_F(RigctlTest, PttFollowsTheTransmitRuleAndADisconnectUnkeys) {
   EXPECT_TRUE(Sent().empty());
 
   // A receiver's transmitter is never keyed.
-  rig.limits.minTxFreq = rig.limits.maxRxFreq + 1;
+  rig.rigSpec.minTxFreq = rig.rigSpec.maxRxFreq + 1;
   EXPECT_EQ(Ask("T VFOA 1"), "RPRT -9\n");
 }
 
@@ -471,7 +504,7 @@ TEST_F(RigctlTest, PttFollowsTheTransmitRuleAndADisconnectUnkeys) {
 // younger than half a second; with split the other VFO's frequency when it
 // is not known.
 TEST_F(RigctlTest, PttGoesOutWithinOneIfExchange) {
-  rig.limits.minTxFreq = 1800;
+  rig.rigSpec.minTxFreq = 1800;
   struct Case {
     const char* before;  // a request first, or none
     int64_t waitMs;
@@ -623,7 +656,7 @@ TEST_F(RigctlTest, RandomRequestLinesAlwaysGetAWellFormedAnswer) {
   };
   const std::regex report("RPRT -(1|5|9|11)\n");
   const std::regex command("[A-Z]{2}[0-9]*");
-  rig.limits.minTxFreq = 1800;
+  rig.rigSpec.minTxFreq = 1800;
   for (int n = 0; n < 3000; ++n) {
     std::string line;
     const int count = static_cast<int>(next() % 5);

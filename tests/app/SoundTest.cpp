@@ -8,13 +8,17 @@
 #include "screen/MemoryTerminal.h"
 #include "screen/Primitives.h"
 #include "sim/SimPort.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
 
 class SoundTest : public ::testing::Test {
  protected:
-  SoundTest() { ctx.con.terminalRows = [this] { return terminal.TerminalRows(); }; }
+  SoundTest() {
+    ctx.con.services = &services;
+    services.terminalRows = [this] { return terminal.TerminalRows(); };
+  }
   // Bells that reached the terminal since the last call.
   int Bells() {
     terminal.Present(ctx.screen);
@@ -27,7 +31,7 @@ class SoundTest : public ::testing::Test {
   void Warn() { Run("HIRES ON"); }
   void TypeAFullLineAndOneMore() {
     keys.Type(std::string(61, 'a') + "\r");
-    EXPECT_EQ(ReadCommandLine(ctx.con, ctx.hooks).size(), 60u);
+    EXPECT_EQ(ReadCommandLine(ctx.con).size(), 60u);
   }
   void ErrorBoxClosedWithEsc() {
     keys.Type("\x1b");
@@ -38,6 +42,7 @@ class SoundTest : public ::testing::Test {
   SimPort port;
   ScriptedKeyboard keys{clock};
   Context ctx{clock, port, keys};
+  TestServices services{clock, &ctx};
   MemoryTerminal terminal{25};
   int bellsSeen = 0;
 };

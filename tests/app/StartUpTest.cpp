@@ -2,6 +2,7 @@
 // simulated rig and over a fake port that does not answer: what is printed,
 // what the transceiver receives and in which order, and what start-up leaves
 // in the program's state.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -88,9 +89,9 @@ TEST_F(StartUpOverSimulator, RunsTheSequenceInItsOrderAndTakesTheLimitsOfTheAnsw
   EXPECT_EQ(watch.connectedCalls, 1);
   EXPECT_EQ(watch.receivedAtConnected, std::vector<std::string>{""});
   EXPECT_EQ(ctx.rig.lastAnswer, "ID004");
-  EXPECT_EQ(ctx.rig.limits.name, "SIM440");
-  EXPECT_EQ(ctx.rig.limits.maxRxFreq, 30000);
-  EXPECT_EQ(ctx.rig.limits.idDigits, "004");
+  EXPECT_EQ(ctx.rig.rigSpec.name, "SIM440");
+  EXPECT_EQ(ctx.rig.rigSpec.maxRxFreq, 30000);
+  EXPECT_EQ(ctx.rig.rigSpec.idDigits, "004");
   EXPECT_FALSE(ctx.con.pickerAllowed);
   EXPECT_EQ(ctx.startupNotice, "");
   // The file's pause is in force for "AI0" and was not for the commands before
@@ -115,8 +116,8 @@ TEST_F(StartUpOverSimulator, NoiseInFrontOfEveryAnswerStillIdentifiesTheRig) {
     EXPECT_EQ(c.StartUp(kDevice, true, HooksFor(w, [&noisy] { return noisy.core().Log(); })),
               StartupResult::Connected);
     EXPECT_EQ(c.rig.lastAnswer, "ID004") << TraceText(noise);
-    EXPECT_EQ(c.rig.limits.name, "SIM440") << TraceText(noise);
-    EXPECT_EQ(c.rig.limits.idDigits, "004") << TraceText(noise);
+    EXPECT_EQ(c.rig.rigSpec.name, "SIM440") << TraceText(noise);
+    EXPECT_EQ(c.rig.rigSpec.idDigits, "004") << TraceText(noise);
     EXPECT_EQ(noisy.core().Log(), (std::vector<std::string>{"", "ID", "AI0"}));
   }
 }
@@ -131,8 +132,8 @@ TEST_F(StartUpOverSimulator, AMissingDescriptionFileIsPrintedAndKeptAsTheNotice)
   EXPECT_NE(watch.printed[1].find("TALVOR.ID doesn't exist"), std::string::npos) << watch.printed[1];
   EXPECT_EQ(ctx.startupNotice, watch.printed[1] + "\n");
   EXPECT_EQ(ctx.screen.RowText(1), std::string(TextScreen::kColumns, ' '));
-  EXPECT_EQ(ctx.rig.limits.name, "Uknown");
-  EXPECT_EQ(ctx.rig.limits.idDigits, "004");
+  EXPECT_EQ(ctx.rig.rigSpec.name, "Uknown");
+  EXPECT_EQ(ctx.rig.rigSpec.idDigits, "004");
   EXPECT_EQ(port.core().Log(), (std::vector<std::string>{"", "ID", "AI0"}));
 }
 
@@ -145,8 +146,8 @@ TEST_F(StartUpOverSimulator, ARigSilentAfterTheConnectionTestKeepsItsFirstAnswer
   EXPECT_EQ(StartUp(), StartupResult::Connected);
   EXPECT_EQ(port.core().Log(), (std::vector<std::string>{"", "ID", "AI0"}));
   EXPECT_EQ(ctx.rig.lastAnswer, "?");
-  EXPECT_EQ(ctx.rig.limits.name, "Uknown");
-  EXPECT_EQ(ctx.rig.limits.idDigits, "");
+  EXPECT_EQ(ctx.rig.rigSpec.name, "Uknown");
+  EXPECT_EQ(ctx.rig.rigSpec.idDigits, "");
   EXPECT_EQ(watch.printed, std::vector<std::string>{kMessage3});
 }
 
@@ -167,6 +168,31 @@ class StartUpOverFakePort : public ::testing::Test {
   Watch watch;
 };
 
+// Today's rigs and kits answer only the commands they know: a ";" that gets no
+// answer is followed by "ID;" once, and an identity that answers goes on as a
+// connection test that passed. A rig that answers ";" is never asked twice.
+TEST_F(StartUpOverFakePort, ARigThatIgnoresTheEmptyCommandIsAskedForItsIdentity) {
+  port.Silence();
+  port.Answer("ID", "ID020;");
+  const int64_t start = clock.NowNs();
+  EXPECT_EQ(StartUp(), StartupResult::Connected);
+  EXPECT_EQ(port.wire(), ";ID;ID;AI0;");
+  EXPECT_EQ(clock.NowNs() - start, TicksToNs(kReceiveTimeoutTicks + 1)) << "one time-out, the empty command's";
+  EXPECT_EQ(watch.connectedCalls, 1);
+  EXPECT_EQ(ctx.rig.lastAnswer, "ID020");
+  EXPECT_EQ(ctx.rig.rigSpec.idDigits, "020");
+  EXPECT_EQ(watch.printed.front(), kMessage3);
+  EXPECT_EQ(std::count(watch.printed.begin(), watch.printed.end(), std::string(kMessage101)), 0);
+}
+
+TEST_F(StartUpOverFakePort, ARigThatAnswersTheEmptyCommandIsAskedForItsIdentityOnce) {
+  port.Silence();
+  port.Answer("", "?;");
+  port.Answer("ID", "ID004;");
+  EXPECT_EQ(StartUp(), StartupResult::Connected);
+  EXPECT_EQ(port.wire(), ";ID;AI0;");
+}
+
 // The connection test fails: message 101 and a reason that tells a send held
 // off by CTS (the cable may lack the handshake line) from a ";" that went out
 // and was not answered (the rig is off or on another speed). Each costs its own
@@ -183,9 +209,10 @@ TEST_F(StartUpOverFakePort, AFailedConnectionTestSaysWhetherTheSendOrTheAnswerFa
   };
   const std::string noAnswer = ": no answer; is the transceiver switched on and set to 4800 baud?";
   const Case cases[] = {
-      {"silent rig", false, true, noAnswer, ";", TicksToNs(kReceiveTimeoutTicks + 1)},
-      {"silent rig without handshake", false, false, noAnswer, ";",
-       TicksToNs(kReceiveTimeoutTicks + 1)},
+      // The empty command and then the identity once, each with its time-out.
+      {"silent rig", false, true, noAnswer, ";ID;", 2 * TicksToNs(kReceiveTimeoutTicks + 1)},
+      {"silent rig without handshake", false, false, noAnswer, ";ID;",
+       2 * TicksToNs(kReceiveTimeoutTicks + 1)},
       {"CTS held off", true, true,
        ": the send was held off by CTS; a cable without handshake lines needs TALVOR_HANDSHAKE=off",
        "", TicksToNs(kSendTimeoutTicks)},

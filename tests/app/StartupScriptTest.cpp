@@ -15,6 +15,7 @@
 #include "screen/MemoryTerminal.h"
 #include "sim/SimPort.h"
 #include "support/ScreenText.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
@@ -43,6 +44,8 @@ TEST(ShippedStartupScript, RunsEveryLineWithoutAnErrorOrWarning) {
   SimPort port{&clock};
   ScriptedKeyboard keys{clock};
   Context ctx{clock, port, keys};
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
   // Rows enough that no line's output scrolls away before the panel comes.
   ctx.screen.Resize(50);
   ctx.con.programDir = DataDir();
@@ -52,7 +55,7 @@ TEST(ShippedStartupScript, RunsEveryLineWithoutAnErrorOrWarning) {
   // What the screen holds when each line of the script is dispatched (its
   // echo written) and once it has run.
   std::vector<std::string> before, after;
-  ctx.con.dispatch = [&](std::string_view line) {
+  services.dispatch = [&](std::string_view line) {
     before.push_back(Joined(test::RowsOf(ctx.screen)));
     ctx.dispatcher.Dispatch(line);
     after.push_back(Joined(test::RowsOf(ctx.screen)));

@@ -24,6 +24,7 @@
 #include "sim/SimPort.h"
 #include "support/InProcessExit.h"
 #include "support/ScreenText.h"
+#include "support/TestServices.h"
 
 namespace talvor {
 namespace {
@@ -57,11 +58,11 @@ struct Station {
     chain.link = &ctx.link;
     chain.rig = &ctx.rig;
     chain.memoryFiles = &ctx.channels.files;
-    ctx.rig.exitProgram = [this](int code) { chain.Exit(code); };
-    ctx.con.exitProgram = [this](int code) { chain.Exit(code); };
-    ctx.con.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
-    ctx.con.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
-    ctx.con.terminalRows = [this] { return display.TerminalRows(); };
+    services.exitProgram = [this](int code) { chain.Exit(code); };
+    ctx.con.services = &services;
+    services.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
+    services.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
+    services.terminalRows = [this] { return display.TerminalRows(); };
     ctx.con.soundEnabled = false;
     // The panel's clock turns with the fake clock.
     ctx.con.wallClock = [this] { return static_cast<std::time_t>(clock.NowNs() / kSecond); };
@@ -94,7 +95,7 @@ struct Station {
     try {
       ResetStatus(ctx.rig);
       if (ctx.StartUp("/dev/ttySIM", true, hooks) != StartupResult::Connected) chain.Exit(1111);
-      CommandLoop(ctx.con, ctx.hooks, ctx.dispatcher, ctx.rig.limits.name, ctx.startupNotice);
+      CommandLoop(ctx.con, ctx.dispatcher, ctx.rig.rigSpec.name, ctx.startupNotice);
       chain.Exit(0);
     } catch (const ProgramEnded& ended) {
       endedAt = clock.NowNs();
@@ -149,6 +150,7 @@ struct Station {
   SimPort port{&clock};
   ScriptedKeyboard keys{clock};
   Context ctx{clock, port, keys};
+  TestServices services{clock, &ctx};
   MemoryTerminal display;
   ExitChain chain;
   Strings finalLines;
@@ -339,7 +341,7 @@ TEST(StationInProcess, AGarbledIdentityOrChannelShowsAsAnUnknownOrEmptyOne) {
     Station s;
     s.StrayBytesBefore("ID", c.bytes);
     ASSERT_TRUE(s.StartUp()) << c.what;
-    EXPECT_EQ(s.ctx.rig.limits.name, c.name) << c.what;
+    EXPECT_EQ(s.ctx.rig.rigSpec.name, c.name) << c.what;
     EXPECT_EQ(s.Log(), (Strings{"", "ID", "AI0"})) << c.what;
   }
   const struct {

@@ -48,7 +48,7 @@ TEST(TraceAtTheEnd, AnEndDuringAnExchangeLeavesItsLinesTheChainsCommandsAndTheCo
        [](FakePort&, ExitChain& chain) { chain.Exit(128 + SIGTERM, SIGTERM); },
        {"> IF;", "> RX;", "> LK0;", "# end, exit code 143"}},
       {"the device gone", [](FakePort& port, ExitChain&) { port.Vanish(); },
-       {"> IF;", "! the device has gone away", "# end, exit code 1111"}},
+       {"> IF;", "! the device has gone away", "# end, exit code 87"}},
   };
   for (const Case& c : cases) {
     char tmpl[] = "/tmp/talvor-trace-exit.XXXXXX";

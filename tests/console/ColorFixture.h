@@ -16,13 +16,15 @@
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
 #include "support/ScreenText.h"
+#include "support/TestServices.h"
 
 namespace talvor::test {
 
 class ColorConsoleTest : public ::testing::Test {
  protected:
   ColorConsoleTest() {
-    con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
+    services.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
+    con.services = &services;
     con.panel = &panel;
     panel.onRedraw = [this] { ++redraws; };
     // A wait for a key that the script does not hold would never end.
@@ -48,6 +50,7 @@ class ColorConsoleTest : public ::testing::Test {
   ScriptedKeyboard keys{clock};
   TextScreen screen;
   Console con{screen, keys, clock};
+  TestServices services{clock};
   FakePanel panel{clock};
   int redraws = 0;
   int waits = 0;

@@ -14,19 +14,18 @@ class CommandLoopTest : public ConsoleTest {
   CommandLoopTest() {
     panel.onRefresh = [this] { ++refreshes; };
   }
-  void Run(const std::string& notice = {}) { CommandLoop(con, hooks, dispatcher, modelName, notice); }
+  void Run(const std::string& notice = {}) { CommandLoop(con, dispatcher, modelName, notice); }
 
   std::vector<std::string> lockParams;
   int refreshes = 0;
-  EditorHooks hooks;
   Dispatcher dispatcher{con,
-                        {{"IDENT", [this](const CommandLine&) { Ident(con, modelName); }},
+                        {{"IDENT", [this](const CommandLine&) { CmdIdent(con, modelName); }},
                          {"LOCK", [this](const CommandLine& cmd) {
                             lockParams.push_back(cmd.param1);
                             con.WriteLn(" locked");
                           }},
                          {"OPEN", [this](const CommandLine&) { con.Write(" no line end"); }},
-                         {"EXIT", [this](const CommandLine&) { Quit(con); }}}};
+                         {"EXIT", [this](const CommandLine&) { CmdQuit(con); }}}};
 };
 
 TEST_F(CommandLoopTest, BannerPromptAndAltXOnAnEmptyLineRunsIdent) {

@@ -13,6 +13,7 @@
 #include "screen/MemoryTerminal.h"
 #include "screen/TextScreen.h"
 #include "support/ScreenText.h"
+#include "support/TestServices.h"
 
 namespace talvor::test {
 
@@ -20,6 +21,7 @@ class ConsoleTest : public ::testing::Test {
  protected:
   ConsoleTest() {
     con.panel = &panel;
+    con.services = &services;
     // Every ReadKey and WaitKey passes here; a caller that keeps waiting without
     // the script moving on polls instead of sleeping.
     keys.beforeWait = [this] {
@@ -46,6 +48,8 @@ class ConsoleTest : public ::testing::Test {
   int waits = 0;  // ReadKey and WaitKey calls
   TextScreen screen;
   Console con{screen, keys, clock};
+  // Each test sets the services it needs; the rest do what a console on its own does.
+  TestServices services{clock};
   FakePanel panel{clock};  // hidden until a test shows it
 };
 

@@ -124,12 +124,13 @@ TEST_F(ConsoleServices, PausesEndWhenTheScriptIsUsedUp) {
   int redraws = 0;
   panel.onRedraw = [&] { ++redraws; };
   panel.shown = true;
-  // Whatever key comes next ends the pause, Ctrl-C as much as any other.
+  // Whatever key comes next ends the pause, Ctrl-C as much as any other; the
+  // pause tells which it was.
   for (Key next : {Key::Char(keys::kCtrlC), Key::Char(keys::kEsc)}) {
     keys.whenExhausted = WhenExhausted::KeyForEver(next);
     screen.ClrScr();
     con.WriteLn("above");
-    con.PauseForKey();
+    EXPECT_EQ(con.PauseForKey(), next.ch == keys::kCtrlC) << int(next.ch);
     EXPECT_EQ(Rows(), std::vector<std::string>{"above"}) << int(next.ch);
     EXPECT_EQ(screen.WhereX(), 1);
     con.PauseAndRedraw();
@@ -142,7 +143,7 @@ TEST_F(ConsoleServices, PausesEndWhenTheScriptIsUsedUp) {
     keys.whenExhausted = WhenExhausted::ThrowAfter(5);
     waits = 0;
     try {
-      redraw ? con.PauseAndRedraw() : con.PauseForKey();
+      redraw ? con.PauseAndRedraw() : static_cast<void>(con.PauseForKey());
       ADD_FAILURE() << "the pause returned without a key";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("ScriptedKeyboard"), std::string::npos) << e.what();
@@ -156,7 +157,7 @@ TEST_F(ConsoleServices, PausesEndWhenTheScriptIsUsedUp) {
 
 TEST_F(ConsoleServices, SleepUsesTheWiredSleepAndWholeScreenClears) {
   int64_t until = 0;
-  con.sleepUntil = [&](int64_t deadline) { until = deadline; };
+  services.sleepUntil = [&](int64_t deadline) { until = deadline; };
   con.SleepMs(250);
   EXPECT_EQ(until, clock.NowNs() + 250'000'000);
   until = 0;

@@ -23,7 +23,7 @@ using Argv = std::vector<std::string>;
 class DirTest : public ConsoleTest {
  protected:
   DirTest() {
-    con.terminal = &terminal;
+    services.terminal = &terminal;
     con.programRunner = &runner;
     char pattern[] = "/tmp/talvor-dir-XXXXXX";
     dir = ::mkdtemp(pattern);

@@ -113,11 +113,11 @@ TEST_F(DispatcherTest, CutsTheLineToSixtyBeforeSplitting) {
 class BasicCommandsTest : public ConsoleTest {
  protected:
   Dispatcher dispatcher{con,
-                        {{"IDENT", [this](const CommandLine&) { Ident(con, modelName); }},
+                        {{"IDENT", [this](const CommandLine&) { CmdIdent(con, modelName); }},
                          {"SCAN", [this](const CommandLine& cmd) { con.WriteLn(" ran " + cmd.keyword); }},
-                         {"SYSTEM", [this](const CommandLine&) { Quit(con); }},
-                         {"SOUND", [this](const CommandLine& cmd) { Sound(con, cmd); }},
-                         {"EXIT", [this](const CommandLine&) { Quit(con); }}}};
+                         {"SYSTEM", [this](const CommandLine&) { CmdQuit(con); }},
+                         {"SOUND", [this](const CommandLine& cmd) { CmdSound(con, cmd); }},
+                         {"EXIT", [this](const CommandLine&) { CmdQuit(con); }}}};
 };
 
 TEST_F(BasicCommandsTest, SoundFollowsTheSwitchGrammar) {

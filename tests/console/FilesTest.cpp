@@ -145,7 +145,7 @@ TEST_F(FilesTest, PickerTakesOverInTheCommandLoop) {
   con.pickerAllowed = true;
   std::vector<std::string> patterns;
   std::string answer;
-  con.pickFile = [&](std::string& name) {
+  services.pickFile = [&](std::string& name) {
     patterns.push_back(name);
     name = answer;
     return !answer.empty();
@@ -165,7 +165,7 @@ TEST_F(FilesTest, PickerTakesOverInTheCommandLoop) {
   EXPECT_TRUE(Resolve(dir + "THERE"));
   EXPECT_EQ(patterns.size(), 4u) << "an existing file needs no picker";
 
-  con.pickFile = nullptr;
+  services.pickFile = nullptr;
   EXPECT_FALSE(Resolve(dir + "MISSING"));
   EXPECT_EQ(Rows(), std::vector<std::string>{" File " + dir + "MISSING.RUN doesn't exist"});
 }

@@ -59,7 +59,7 @@ class HelpViewerTest : public test::ConsoleTest {
     dir = mkdtemp(pattern);
     path = dir + "/TALVOR.HLP";
     con.fileReader = &reader;
-    con.sleepUntil = [this](int64_t deadline) {
+    services.sleepUntil = [this](int64_t deadline) {
       ++pauses;
       clock.AdvanceTo(deadline);
     };

@@ -17,24 +17,23 @@ const std::string kNoHiRes = " Warning: High resolution can be used on EGA or VG
 class HiResTest : public ConsoleTest {
  protected:
   HiResTest() {
-    con.terminalRows = [this] { return terminal.TerminalRows(); };
+    services.terminalRows = [this] { return terminal.TerminalRows(); };
     panel.onRedraw = [this] { redrawnAtRows.push_back(screen.Rows()); };
   }
   void Run(std::string_view line) { dispatcher.Dispatch(line); }
-  void Loop() { CommandLoop(con, hooks, dispatcher, modelName); }
+  void Loop() { CommandLoop(con, dispatcher, modelName); }
   bool Blank() const { return Rows().empty(); }
 
   MemoryTerminal terminal{25};
   std::vector<int> redrawnAtRows;  // the screen's rows at each panel redraw
   std::function<void()> during;    // what the command DURING does
-  EditorHooks hooks;
   std::vector<std::string> locks;
   Dispatcher dispatcher{con,
                         {{"HIRES", [this](const CommandLine& cmd) { CmdHiRes(con, cmd); }},
-                         {"SOUND", [this](const CommandLine& cmd) { Sound(con, cmd); }},
+                         {"SOUND", [this](const CommandLine& cmd) { CmdSound(con, cmd); }},
                          {"LOCK", [this](const CommandLine& cmd) { locks.push_back(cmd.param1); }},
                          {"DURING", [this](const CommandLine&) { during(); }},
-                         {"EXIT", [this](const CommandLine&) { Quit(con); }}}};
+                         {"EXIT", [this](const CommandLine&) { CmdQuit(con); }}}};
 };
 
 TEST_F(HiResTest, CapableFromFortyThreeRows) {
@@ -46,7 +45,7 @@ TEST_F(HiResTest, CapableFromFortyThreeRows) {
     terminal.SetTerminalRows(c.rows);
     EXPECT_EQ(HiResCapable(con), c.capable) << c.rows;
   }
-  con.terminalRows = nullptr;  // no terminal at all
+  services.terminalRows = nullptr;  // no terminal at all
   EXPECT_FALSE(HiResCapable(con));
 }
 
@@ -183,7 +182,7 @@ TEST_F(HiResTest, TerminalShrunkAtThePromptKeepsTheLineBegun) {
   } cases[] = {{40, 25, false}, {44, 44, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shrunkTo);
-    con.terminalRows = [this] { return terminal.TerminalRows(); };
+    services.terminalRows = [this] { return terminal.TerminalRows(); };
     terminal.SetTerminalRows(50);
     Run("HIRES ON");
     locks.clear();
@@ -191,7 +190,7 @@ TEST_F(HiResTest, TerminalShrunkAtThePromptKeepsTheLineBegun) {
     // The terminal shrinks a second after "lock o" was typed, with the notice
     // hiding the prompt; the rest comes a second later.
     const int64_t start = clock.NowNs();
-    con.terminalRows = [this, start, &c] { return clock.NowNs() >= start + kSecond ? c.shrunkTo : 50; };
+    services.terminalRows = [this, start, &c] { return clock.NowNs() >= start + kSecond ? c.shrunkTo : 50; };
     Type("lock o");
     for (char k : std::string("n\rexit\r")) At(start + 2 * kSecond, Key::Char(static_cast<uint8_t>(k)));
     Loop();

@@ -11,11 +11,10 @@ constexpr uint8_t kEnter = keys::kEnter;
 
 class LineEditorTest : public ConsoleTest {
  protected:
-  std::string Read() { return ReadCommandLine(con, hooks); }
+  std::string Read() { return ReadCommandLine(con); }
   void Ctrl(uint8_t c) { Press(Key::Char(c)); }
   void Ext(uint8_t scan) { Press(Key::Ext(scan)); }
 
-  EditorHooks hooks;
 };
 
 TEST_F(LineEditorTest, EnterEndsTheLineAndTheScreenLine) {
@@ -97,9 +96,9 @@ TEST_F(LineEditorTest, ControlCharactersAreText) {
 TEST_F(LineEditorTest, HotKeysLeaveTheLineAlone) {
   std::vector<uint8_t> tuned;
   int voice = 0, repaints = 0;
-  hooks.tuningKey = [&](uint8_t scan) { tuned.push_back(scan); };
-  hooks.ctrlV = [&] { ++voice; };
-  hooks.repaint = [&] { ++repaints; };
+  services.tuningKey = [&](uint8_t scan) { tuned.push_back(scan); };
+  services.sendVoice = [&] { ++voice; };
+  services.repaint = [&] { ++repaints; };
   Type("AB");
   for (uint8_t scan : {keys::kHome, keys::kEnd, keys::kPgUp, keys::kPgDn, keys::kUp, keys::kDown,
                        keys::kLeft, keys::kRight, keys::kDel, uint8_t{133}, keys::kF1})
@@ -143,7 +142,7 @@ TEST_F(LineEditorTest, HeldArrowSendsOneStepPerKeyHandled) {
   for (int i = 0; i < 20; ++i) At(t0 + i * 30 * kMs, Key::Ext(keys::kUp));
   At(t0 + 1000 * kMs, Key::Char(kEnter));
   std::vector<int64_t> steps;
-  hooks.tuningKey = [&](uint8_t scan) {
+  services.tuningKey = [&](uint8_t scan) {
     EXPECT_EQ(scan, keys::kUp);
     steps.push_back(clock.NowNs() - t0);
     clock.Advance(200 * kMs);

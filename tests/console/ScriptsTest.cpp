@@ -43,8 +43,8 @@ class ScriptsTest : public ConsoleTest {
     dir = std::string(made) + "/";
     // Room for every line the deepest nesting prints.
     screen.Resize(50);
-    con.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
-    con.exitProgram = [](int code) { throw Ended{code}; };
+    services.dispatch = [this](std::string_view line) { dispatcher.Dispatch(line); };
+    services.exitProgram = [](int code) { throw Ended{code}; };
     con.soundEnabled = false;
     con.pickerAllowed = false;  // as at start-up, unless a test says otherwise
     panel.onRefresh = [this] { ran.push_back("refresh"); };
@@ -75,11 +75,11 @@ class ScriptsTest : public ConsoleTest {
       {{"IDENT",
         [this](const CommandLine&) {
           ran.push_back("IDENT");
-          Ident(con, modelName);
+          CmdIdent(con, modelName);
         }},
        {"RUN", [this](const CommandLine& cmd) { CmdRun(con, cmd); }},
        {"WAIT", [this](const CommandLine& cmd) { CmdWait(con, cmd); }},
-       {"EXIT", [this](const CommandLine&) { Quit(con); }},
+       {"EXIT", [this](const CommandLine&) { CmdQuit(con); }},
        {"SEEN", [this](const CommandLine& cmd) { ran.push_back(cmd.line); }},
        // The user presses Ctrl-C while this line runs.
        {"CTRLC",
@@ -162,9 +162,8 @@ TEST_F(ScriptsTest, ExitInAScriptLetsItRunToItsEnd) {
 // only after the first line typed at the prompt.
 TEST_F(ScriptsTest, ExitTakesEffectWhenTheLineAtThePromptIsDone) {
   Write("QUIT.RUN", "exit\nseen after\n");
-  EditorHooks hooks;
   Type("run " + dir + "quit\r");
-  CommandLoop(con, hooks, dispatcher, modelName);
+  CommandLoop(con, dispatcher, modelName);
   EXPECT_EQ(ran, std::vector<std::string>{"SEEN AFTER"});
 
   con.quitRequested = false;
@@ -174,7 +173,7 @@ TEST_F(ScriptsTest, ExitTakesEffectWhenTheLineAtThePromptIsDone) {
   startup.param1 = dir + "QUIT";
   dispatcher.Dispatch(startup);
   Type("seen typed\r");  // no key after this one: a loop that went on would fail here
-  CommandLoop(con, hooks, dispatcher, modelName);
+  CommandLoop(con, dispatcher, modelName);
   EXPECT_EQ(ran, (std::vector<std::string>{"SEEN AFTER", "SEEN TYPED"}));
 }
 
@@ -357,12 +356,11 @@ TEST_F(ScriptsTest, TheLookBetweenLinesTakesOnlyCtrlC) {
 
 // At the prompt: a line typed during a WAIT is the next line, not lost.
 TEST_F(ScriptsTest, ALineTypedDuringAWaitIsTheNextPromptsLine) {
-  EditorHooks hooks;
   const int64_t start = clock.NowNs();
   Type("wait 3000\r");
   for (char k : std::string("ident\r")) At(start + 1000 * kMs, Key::Char(static_cast<uint8_t>(k)));
   for (char k : std::string("exit\r")) At(start + 5000 * kMs, Key::Char(static_cast<uint8_t>(k)));
-  CommandLoop(con, hooks, dispatcher, modelName);
+  CommandLoop(con, dispatcher, modelName);
   EXPECT_EQ(ran, std::vector<std::string>{"IDENT"});
   EXPECT_EQ(Rows(), (std::vector<std::string>{"   TALVOR  V1.47,  enter SYS to terminate.", "",
                                               "TS440 CI > wait 3000", "TS440 CI > ident",
@@ -385,7 +383,7 @@ TEST_F(ScriptsTest, AMissingScriptIsOnlyNamedAtStartUpAndPickedAtThePrompt) {
   Write("CHOSEN.RUN", "seen chosen\n");
   con.pickerAllowed = true;
   std::string offered;
-  con.pickFile = [&](std::string& name) {
+  services.pickFile = [&](std::string& name) {
     offered = name;
     name = dir + "CHOSEN.RUN";
     return true;
@@ -401,7 +399,7 @@ TEST_F(ScriptsTest, AScriptThatCannotBeReadEndsTheProgramWithItsErrno) {
   files.Fail(dir + "BAD.RUN", EIO);
   con.fileReader = &files;
   std::string named;
-  con.fileFailed = [&named](int error, const std::string& name) {
+  services.fileFailed = [&named](int error, const std::string& name) {
     named = name;
     throw Ended{error};
   };

@@ -66,7 +66,7 @@ constexpr const char kMemInfo[] =
 class ShellTest : public ConsoleTest {
  protected:
   ShellTest() {
-    con.terminal = &terminal;
+    services.terminal = &terminal;
     con.programRunner = &runner;
     con.fileReader = &files;
     files.Put("/proc/meminfo", kMemInfo);
@@ -257,7 +257,7 @@ TEST_F(ShellTest, TheTextLeavesInTheLocalesEncoding) {
 
 TEST_F(ShellTest, WithoutATerminalOnlyTheProgramRuns) {
   ShellVariable shell("/bin/sh");
-  con.terminal = nullptr;
+  services.terminal = nullptr;
   runner.status = -ENOENT;
   Run("SHELL echo x");
   EXPECT_EQ(runner.runs, (std::vector<Argv>{{"/bin/sh", "-c", "echo x"}}));
@@ -274,8 +274,7 @@ TEST_F(ShellTest, AFunctionKeyRunsItsShellCommandInTheCaseStored) {
   EXPECT_EQ(*con.fkeys.GetMacro(FKeyTable::FKeyCode(3, 2)), "SHELL ls -l /tmp/MiXeD");
 
   Press(Key::Ext(FKeyTable::FKeyCode(3, 2)));
-  EditorHooks hooks;
-  Run(ReadCommandLine(con, hooks));
+  Run(ReadCommandLine(con));
   EXPECT_EQ(runner.runs, (std::vector<Argv>{{"/bin/sh", "-c", "ls -l /tmp/MiXeD"}}));
 }
 

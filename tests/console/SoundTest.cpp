@@ -19,7 +19,7 @@ class SoundTest : public ConsoleTest {
     std::vector<int> bells;
     screen.TakeBells();
     Type(std::string(61, 'x') + "\r");
-    ReadCommandLine(con, hooks);
+    ReadCommandLine(con);
     bells.push_back(screen.TakeBells());
     Type("\x1b");
     ErrorBox(screen, keys, 14, 5, "Help file TALVOR.HLP not found!", con.colorEnabled);
@@ -29,8 +29,7 @@ class SoundTest : public ConsoleTest {
     return bells;
   }
 
-  EditorHooks hooks;
-  Dispatcher dispatcher{con, {{"SOUND", [this](const CommandLine& cmd) { Sound(con, cmd); }}}};
+  Dispatcher dispatcher{con, {{"SOUND", [this](const CommandLine& cmd) { CmdSound(con, cmd); }}}};
 };
 
 TEST_F(SoundTest, OffSilencesTheWarningAlone) {

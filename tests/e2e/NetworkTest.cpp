@@ -109,8 +109,9 @@ TEST(Network, SilentRigGivesMessage101WithoutTheHandshakeHint) {
   EXPECT_EQ(r.status, 87);
   EXPECT_EQ(r.out, " Testing connection to Transceiver, please wait ...\n" + kMessage101 + "\n " +
                        sim.Port() + ": no answer; is the transceiver switched on and set to 4800 baud?\n");
-  EXPECT_GT(r.seconds, 1.9);
-  EXPECT_LT(r.seconds, 4.0);
+  // The empty command and the identity, each with its time-out.
+  EXPECT_GT(r.seconds, 3.9);
+  EXPECT_LT(r.seconds, 6.0);
 }
 
 // A connection that cannot be made is message 104's failure, with the reason

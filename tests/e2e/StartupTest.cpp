@@ -60,7 +60,7 @@ TEST(Startup, PortInUseGivesMessage104) {
   EXPECT_NE(r.out.find("port in use"), std::string::npos) << r.out;
 }
 
-TEST(Startup, SilentRigGivesMessage101OnceAfterTwoSeconds) {
+TEST(Startup, SilentRigGivesMessage101OnceAfterTheEmptyCommandAndTheIdentity) {
   Simulator sim({"--silent"});
   const termios before = DeviceSettings(sim.Port());
   RunResult r = RunProcess({Talvor(), "1"}, {{"TALVOR_COM1", sim.Port()}});
@@ -72,9 +72,10 @@ TEST(Startup, SilentRigGivesMessage101OnceAfterTwoSeconds) {
   // One line more, naming the device and what to try; nothing after it.
   EXPECT_EQ(r.out.substr(r.out.find(m101) + m101.size() + 1),
             " " + sim.Port() + ": no answer; is the transceiver switched on and set to 4800 baud?\n");
-  EXPECT_GT(r.seconds, 1.9);
-  EXPECT_LT(r.seconds, 4.0);
-  EXPECT_EQ(sim.Commands(), std::vector<std::string>{""});
+  // The empty command and, unanswered, the identity once: two time-outs.
+  EXPECT_GT(r.seconds, 3.9);
+  EXPECT_LT(r.seconds, 6.0);
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"", "ID"}));
 }
 
 TEST(Startup, SendsConnectionTestIdentityAndReportsOffInThatOrder) {

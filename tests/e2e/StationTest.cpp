@@ -194,7 +194,7 @@ TEST_F(Station, RigOffAtStartUp) {
       << tmux().Capture();
   ExpectTerminalRestored(e);
   ExpectDeviceRestored();
-  EXPECT_EQ(Commands(), Strings{""});
+  EXPECT_EQ(Commands(), (Strings{"", "ID"}));
 }
 
 // 2. The rig is switched off while the panel polls it: the first poll left

@@ -14,6 +14,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "rig/RigStatus.h"
 #include "screen/MemoryTerminal.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TextScreen screen;
   ScriptedKeyboard keys(clock);
   Console con(screen, keys, clock);
+  TestServices services{clock};
+  con.services = &services;
   MemoryFileReader files;
   if (unreadable)
     files.Fail(dir + "TALVOR.ID", EIO);
@@ -79,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files.Put(dir + "TALVOR.ID", std::string(file));
   con.fileReader = &files;
   con.programDir = dir;
-  con.exitProgram = [](int code) { throw ProgramEnded{code}; };
+  services.exitProgram = [](int code) { throw ProgramEnded{code}; };
 
   RigSpec taken = Sentinel();
   const auto what = [&] { return identity + " in \"" + Shown(file.substr(0, 400)) + "\""; };
@@ -99,18 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(Same(taken, Sentinel()), what());
     return 0;
   }
-  const auto limits = [&] {
+  const auto rigSpec = [&] {
     return what() + " gives " + taken.name + " MEMCH " + std::to_string(taken.memCh) + " MEMBANKS " +
            std::to_string(taken.memBanks);
   };
-  FUZZ_CHECK(taken.name.size() <= 6, limits());
+  FUZZ_CHECK(taken.name.size() <= 6, rigSpec());
   const int perBank = taken.ChannelsPerBank();
-  FUZZ_CHECK(taken.memBanks >= 1 && taken.memBanks <= 9 && perBank >= 1 && perBank <= 100, limits());
-  FUZZ_CHECK(taken.memCh + 1 == perBank * taken.memBanks, limits());
+  FUZZ_CHECK(taken.memBanks >= 1 && taken.memBanks <= 9 && perBank >= 1 && perBank <= 100, rigSpec());
+  FUZZ_CHECK(taken.memCh + 1 == perBank * taken.memBanks, rigSpec());
   for (int index = 0; index <= taken.memCh; ++index) {
     const std::string text = cat::ChannelText(index, taken.ChannelsPerBank());
     FUZZ_CHECK(text.size() == 3 && cat::ChannelIndex(text, taken.ChannelsPerBank()) == index,
-               limits() + " channel " + std::to_string(index));
+               rigSpec() + " channel " + std::to_string(index));
   }
   return 0;
 }

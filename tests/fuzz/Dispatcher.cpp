@@ -44,6 +44,7 @@
 #include "sim/RigModel.h"
 #include "sim/SimPort.h"
 #include "support/InProcessExit.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -203,6 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Context ctx(clock, port, keys);
   Console& con = ctx.con;
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
   MemoryFileReader files;
   files.Put(dir + "TALVOR.ID", fuzz::ShippedFile("TALVOR.ID"));
   files.Put(dir + "TALVOR.RUN", fuzz::ShippedFile("TALVOR.RUN"));
@@ -220,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   con.programDir = dir;
   con.soundEnabled = false;
   con.wallClock = [&clock] { return std::time_t{1'700'000'000} + clock.NowNs() / 1'000'000'000; };
-  con.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
+  services.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
 
   MemoryTerminal display;
   ExitChain chain;
@@ -239,8 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     chain.Exit(code);
   };
-  ctx.rig.exitProgram = end;
-  con.exitProgram = end;
+  services.exitProgram = end;
   ctx.link.onVanished = [&] {
     if (!chain.Exiting()) end(1111);
   };

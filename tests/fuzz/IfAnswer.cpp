@@ -13,6 +13,7 @@
 #include "rig/Cat.h"
 #include "rig/Status.h"
 #include "screen/MemoryTerminal.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -29,8 +30,16 @@ void CheckDecoder(std::string_view answer) {
   constexpr int kPerBank = 100;
   const std::optional<cat::IfAnswer> a = cat::DecodeIf(answer, kPerBank);
   const auto what = [&] { return "\"" + Shown(answer) + "\""; };
-  FUZZ_CHECK(a.has_value() == (answer.size() == 37), what());
+  const bool widerIf = answer.size() >= 38 && answer.size() <= 40 && answer.starts_with("IF");
+  FUZZ_CHECK(a.has_value() == (answer.size() == 37 || widerIf), what());
   if (!a) return;
+  if (answer.size() != 37) {
+    // A wider answer: the frequency where it always is, the offset unknown.
+    FUZZ_CHECK(a->offset.empty() && a->offsetHz == 0, what());
+    const std::string_view wideDigits = answer.substr(2, 11);
+    if (AllDigits(wideDigits)) FUZZ_CHECK(a->hz == std::stoll(std::string(wideDigits)), what());
+    return;
+  }
   FUZZ_CHECK(a->hz >= 0 && a->hz <= 99'999'999'999, what());
   const std::string_view digits = answer.substr(2, 11);
   if (AllDigits(digits)) FUZZ_CHECK(a->hz == std::stoll(std::string(digits)), what());
@@ -82,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Console con(screen, keys, clock);
   Exchange link(port, clock);
   Rig rig(link, con);
-  rig.exitProgram = [](int) { throw PollEnded{}; };
+  TestServices services{clock};
+  con.services = &services;
+  services.exitProgram = [](int) { throw PollEnded{}; };
   // A status that no decoded answer gives, to see any change.
   RigStatus odd;
   odd.mode = 'x';
@@ -110,10 +121,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   FUZZ_CHECK(rig.lastAnswer == answer, what() + " collected as \"" + Shown(rig.lastAnswer) + "\"");
-  if (answer.size() != 37) {
+  const std::optional<cat::IfAnswer> decoded = cat::DecodeIf(answer, rig.rigSpec.ChannelsPerBank());
+  if (!decoded) {
     FUZZ_CHECK(rig.state.Status() == before, what());
   } else {
-    const cat::IfAnswer a = *cat::DecodeIf(answer, rig.limits.ChannelsPerBank());
+    const cat::IfAnswer a = *decoded;
     FUZZ_CHECK(rig.state.Status().frequency == a.hz && rig.state.Status().mode == a.mode, what());
     FUZZ_CHECK(rig.state.Status().channel == a.channel, what());
     FUZZ_CHECK(rig.state.Status().vfoA == 7'050'000, what());

@@ -239,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Key& k : got) keyboard.PushAfter(k);
   keyboard.PushAfter(Key::Char(keys::kEnter));
   const std::string previous = con.previousLine;
-  const std::string line = ReadCommandLine(con, EditorHooks{});
+  const std::string line = ReadCommandLine(con);
   FUZZ_CHECK(line == Edited(got, previous), what() + " edits to \"" + Shown(line) + "\"");
   fuzz::CheckScreen(screen);
   return 0;

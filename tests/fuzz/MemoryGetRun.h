@@ -26,6 +26,7 @@
 #include "sim/RigModel.h"
 #include "sim/SimPort.h"
 #include "support/InProcessExit.h"
+#include "support/TestServices.h"
 
 namespace talvor::fuzz {
 
@@ -53,15 +54,17 @@ inline void RunGetAndCheck(const GetFiles& in) {
   Rig& rig = ctx.rig;
   Channels& channels = ctx.channels;
   Console& con = ctx.con;
-  RigSpec limits;
-  limits.name = "TS-440";
-  limits.minRxFreq = 30;
-  limits.maxRxFreq = 30000;
-  limits.minTxFreq = 1800;
-  limits.memCh = in.memCh;
-  limits.maxModes = 6;
-  limits.LearnIdentity(std::string(sim::DefaultModel().id));
-  rig.limits = limits;
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
+  RigSpec rigSpec;
+  rigSpec.name = "TS-440";
+  rigSpec.minRxFreq = 30;
+  rigSpec.maxRxFreq = 30000;
+  rigSpec.minTxFreq = 1800;
+  rigSpec.memCh = in.memCh;
+  rigSpec.maxModes = 6;
+  rigSpec.LearnIdentity(std::string(sim::DefaultModel().id));
+  rig.rigSpec = rigSpec;
 
   MemoryFileReader files;
   files.Put(dir + in.mainName, in.mainBytes);
@@ -84,10 +87,9 @@ inline void RunGetAndCheck(const GetFiles& in) {
   chain.rig = &rig;
   chain.memoryFiles = &channels.files;
   chain.handlerInPlace = true;
-  rig.exitProgram = [&chain](int code) { chain.Exit(code); };
-  con.exitProgram = [&chain](int code) { chain.Exit(code); };
-  con.fileFailed = [&chain](int error, const std::string& name) { chain.FileFailed(error, name); };
-  con.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
+  services.exitProgram = [&chain](int code) { chain.Exit(code); };
+  services.fileFailed = [&chain](int error, const std::string& name) { chain.FileFailed(error, name); };
+  services.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
   con.soundEnabled = false;
   con.colorEnabled = false;
   con.pickerAllowed = false;
@@ -121,8 +123,8 @@ inline void RunGetAndCheck(const GetFiles& in) {
     FUZZ_CHECK(c.size() == 2 + 21, what + ": " + Shown(c));
     FUZZ_CHECK(c[2] == '0' || c[2] == '1', what + ": " + Shown(c));
     const std::string channel = c.substr(3, 3);
-    FUZZ_CHECK(cat::ChannelText(cat::ChannelIndex(channel, rig.limits.ChannelsPerBank()), rig.limits.ChannelsPerBank()) == channel &&
-                   cat::ChannelIndex(channel, rig.limits.ChannelsPerBank()) <= in.memCh,
+    FUZZ_CHECK(cat::ChannelText(cat::ChannelIndex(channel, rig.rigSpec.ChannelsPerBank()), rig.rigSpec.ChannelsPerBank()) == channel &&
+                   cat::ChannelIndex(channel, rig.rigSpec.ChannelsPerBank()) <= in.memCh,
                what + ": " + Shown(c));
     FUZZ_CHECK(c.find_first_not_of("0123456789 ", 2) == std::string::npos, what + ": " + Shown(c));
   }

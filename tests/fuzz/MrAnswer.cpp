@@ -16,12 +16,12 @@ using namespace talvor;
 using fuzz::Shown;
 
 template <typename What>
-void CheckChannels(const RigSpec& limits, const What& what) {
-  const int perBank = limits.ChannelsPerBank();
-  FUZZ_CHECK(limits.memBanks >= 1 && limits.memBanks <= 9 && perBank >= 1 && perBank <= 100,
+void CheckChannels(const RigSpec& rigSpec, const What& what) {
+  const int perBank = rigSpec.ChannelsPerBank();
+  FUZZ_CHECK(rigSpec.memBanks >= 1 && rigSpec.memBanks <= 9 && perBank >= 1 && perBank <= 100,
              what());
-  FUZZ_CHECK(limits.memCh + 1 == perBank * limits.memBanks, what());
-  for (int index = 0; index <= limits.memCh; ++index) {
+  FUZZ_CHECK(rigSpec.memCh + 1 == perBank * rigSpec.memBanks, what());
+  for (int index = 0; index <= rigSpec.memCh; ++index) {
     const std::string text = cat::ChannelText(index, perBank);
     FUZZ_CHECK(text.size() == 3 && text.find_first_not_of("0123456789") == std::string::npos,
                what() + " channel " + std::to_string(index) + " is \"" + Shown(text) + "\"");
@@ -35,15 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view answer(reinterpret_cast<const char*>(data), size);
   const auto what = [&] { return "\"" + Shown(answer) + "\""; };
 
-  RigSpec limits;
+  RigSpec rigSpec;
   if (size >= 2) {
-    limits.memCh = data[0];
-    limits.memBanks = data[1];
+    rigSpec.memCh = data[0];
+    rigSpec.memBanks = data[1];
   }
-  limits.FitMemoryLayout();
-  CheckChannels(limits, what);
+  rigSpec.FitMemoryLayout();
+  CheckChannels(rigSpec, what);
 
-  const int perBank = limits.ChannelsPerBank();
+  const int perBank = rigSpec.ChannelsPerBank();
   const std::optional<cat::MrAnswer> r = cat::DecodeMr(answer, perBank);
   FUZZ_CHECK(r.has_value() == (answer.size() == 23), what());
   if (!r) return 0;
@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(answer.substr(3, 3));
   const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
   if (digits && text[0] == '0') text[0] = '1';
-  if (digits && text[0] - '0' <= limits.memBanks && std::stoi(text.substr(1)) < perBank)
-    FUZZ_CHECK(index <= limits.memCh && cat::ChannelText(index, perBank) == text,
+  if (digits && text[0] - '0' <= rigSpec.memBanks && std::stoi(text.substr(1)) < perBank)
+    FUZZ_CHECK(index <= rigSpec.memCh && cat::ChannelText(index, perBank) == text,
                what() + " reads as channel " + std::to_string(index));
   return 0;
 }

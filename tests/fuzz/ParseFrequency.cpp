@@ -54,16 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input in(data, size);
   const uint8_t flags = in.Byte();
   const bool checkRange = flags & 1;
-  RigSpec limits;
+  RigSpec rigSpec;
   if (flags & 2) {
-    limits.minRxFreq = Int32(in);
-    limits.maxRxFreq = Int32(in);
+    rigSpec.minRxFreq = Int32(in);
+    rigSpec.maxRxFreq = Int32(in);
   }
   const std::string_view text = in.Rest();
-  const std::optional<int64_t> got = ParseFrequency(text, checkRange, limits);
+  const std::optional<int64_t> got = ParseFrequency(text, checkRange, rigSpec);
   const auto what = [&] {
-    return "\"" + Shown(text) + "\" check " + std::to_string(checkRange) + " limits " +
-           std::to_string(limits.minRxFreq) + "-" + std::to_string(limits.maxRxFreq) +
+    return "\"" + Shown(text) + "\" check " + std::to_string(checkRange) + " rigSpec " +
+           std::to_string(rigSpec.minRxFreq) + "-" + std::to_string(rigSpec.maxRxFreq) +
            " kHz gives " + (got ? std::to_string(*got) : std::string("nothing"));
   };
 
@@ -72,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(got || rangeChecked, what());
   FUZZ_CHECK(!Shows(screen, MessageText(Message::FrequencyOutOfRange)), what());
   if (got) {
-    if (rangeChecked) FUZZ_CHECK(limits.Receives(*got), what());
-    FUZZ_CHECK(ParseFrequency(std::to_string(*got) + "HZ", false, limits) == got, what());
+    if (rangeChecked) FUZZ_CHECK(rigSpec.Receives(*got), what());
+    FUZZ_CHECK(ParseFrequency(std::to_string(*got) + "HZ", false, rigSpec) == got, what());
   }
   fuzz::CheckScreen(screen);
   return 0;

@@ -36,6 +36,7 @@
 #include "screen/MemoryTerminal.h"
 #include "sim/RigCore.h"
 #include "support/InProcessExit.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -71,10 +72,10 @@ std::vector<Record> ReadRecords(fuzz::Input in) {
   return records;
 }
 
-void CheckChannels(const RigSpec& limits) {
-  for (int index = 0; index <= limits.memCh; ++index)
-    FUZZ_CHECK(cat::ChannelIndex(cat::ChannelText(index, limits.ChannelsPerBank()), limits.ChannelsPerBank()) == index,
-               limits.name + " channel " + std::to_string(index));
+void CheckChannels(const RigSpec& rigSpec) {
+  for (int index = 0; index <= rigSpec.memCh; ++index)
+    FUZZ_CHECK(cat::ChannelIndex(cat::ChannelText(index, rigSpec.ChannelsPerBank()), rigSpec.ChannelsPerBank()) == index,
+               rigSpec.name + " channel " + std::to_string(index));
 }
 
 }  // namespace
@@ -108,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedKeyboard keys(clock);
   keys.whenExhausted = WhenExhausted::KeyForEver(Key::Char(' '));
   Context ctx(clock, port, keys);
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
   MemoryFileReader files;
   files.Put(dir + "TALVOR.ID", fuzz::ShippedFile("TALVOR.ID"));
   ctx.con.fileReader = &files;
@@ -116,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx.con.wallClock = [&clock] {
     return std::time_t{1'700'000'000} + clock.NowNs() / 1'000'000'000;
   };
-  ctx.con.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
+  services.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
 
   MemoryTerminal display;
   ExitChain chain;
@@ -133,8 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     receivedAtEnd = port.received().size();
     chain.Exit(code);
   };
-  ctx.rig.exitProgram = end;
-  ctx.con.exitProgram = end;
+  services.exitProgram = end;
   ResetStatus(ctx.rig);
 
   StartupHooks hooks;
@@ -148,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     if (ctx.StartUp("/dev/ttyFUZZ", true, hooks) != StartupResult::Connected) return 0;
     checkAll();
-    CheckChannels(ctx.rig.limits);
+    CheckChannels(ctx.rig.rigSpec);
 
     ctx.dispatcher.Dispatch("INFORMATION ON");
     checkAll();

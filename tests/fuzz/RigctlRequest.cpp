@@ -27,6 +27,7 @@
 #include "sim/RigModel.h"
 #include "sim/SimPort.h"
 #include "support/InProcessExit.h"
+#include "support/TestServices.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ bool Digits(std::string_view text, std::size_t n) {
 }
 
 // The command forms the protocol may send, without ";".
-bool OfTheFamily(const std::string& c, const RigSpec& limits) {
+bool OfTheFamily(const std::string& c, const RigSpec& rigSpec) {
   if (c == "IF" || c == "FA" || c == "FB" || c == "TX" || c == "RX") return true;
   const std::string_view rest = std::string_view(c).substr(std::min<std::size_t>(2, c.size()));
   if (c.starts_with("FA") || c.starts_with("FB")) return Digits(rest, 11);
@@ -47,7 +48,7 @@ bool OfTheFamily(const std::string& c, const RigSpec& limits) {
   if (c.starts_with("FN")) return rest == "0" || rest == "1" || rest == "2";
   if (c.starts_with("MR0") || c.starts_with("MR1")) {
     const std::string channel = c.substr(3);
-    return cat::ChannelText(cat::ChannelIndex(channel, limits.ChannelsPerBank()), limits.ChannelsPerBank()) == channel;
+    return cat::ChannelText(cat::ChannelIndex(channel, rigSpec.ChannelsPerBank()), rigSpec.ChannelsPerBank()) == channel;
   }
   return false;
 }
@@ -76,16 +77,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedKeyboard keys(clock);
   keys.whenExhausted = WhenExhausted::KeyForEver(Key::Char(' '));
   Context ctx(clock, port, keys);
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
   Rig& rig = ctx.rig;
-  RigSpec limits;
-  limits.name = "TS-440";
-  limits.minRxFreq = 30;
-  limits.maxRxFreq = 30000;
-  limits.minTxFreq = (scene & 1) ? 31000 : 1800;
-  limits.memCh = 99;
-  limits.maxModes = 6;
-  limits.LearnIdentity(std::string(sim::DefaultModel().id));
-  rig.limits = limits;
+  RigSpec rigSpec;
+  rigSpec.name = "TS-440";
+  rigSpec.minRxFreq = 30;
+  rigSpec.maxRxFreq = 30000;
+  rigSpec.minTxFreq = (scene & 1) ? 31000 : 1800;
+  rigSpec.memCh = 99;
+  rigSpec.maxModes = 6;
+  rigSpec.LearnIdentity(std::string(sim::DefaultModel().id));
+  rig.rigSpec = rigSpec;
   MemoryTerminal display;
   ExitChain chain;
   std::vector<std::string> finalLines;
@@ -95,9 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   chain.link = &ctx.link;
   chain.rig = &rig;
   chain.handlerInPlace = true;
-  rig.exitProgram = [&chain](int code) { chain.Exit(code); };
-  ctx.con.exitProgram = [&chain](int code) { chain.Exit(code); };
-  ctx.con.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
+  services.exitProgram = [&chain](int code) { chain.Exit(code); };
+  services.sleepUntil = [&clock](int64_t deadline) { clock.AdvanceTo(deadline); };
   ctx.con.soundEnabled = false;
   ResetStatus(rig);
   rig.transferLocked = (scene & 2) != 0;
@@ -115,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const std::vector<std::string> log = port.core().Log();
       bool keyed = false;
       for (std::size_t i = before; i < log.size(); ++i) {
-        FUZZ_CHECK(OfTheFamily(log[i], rig.limits),
+        FUZZ_CHECK(OfTheFamily(log[i], rig.rigSpec),
                    "\"" + Shown(request) + "\" sent " + Shown(log[i]));
         // A transfer's lock lets nothing through but the unkeying.
         FUZZ_CHECK(!rig.transferLocked || log[i] == "RX", "\"" + Shown(request) + "\" sent " +

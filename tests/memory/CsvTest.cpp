@@ -140,15 +140,27 @@ TEST(CsvChannelRow, ColumnsAsChirpReadsThem) {
        "95,,29.620000,split,29.520000" + defaults + "FM,5.00,,,,,,"},
       {96, Mr("00029620000", '4'), Mr("00029620000", '4'), {}, "96,,29.620000,,0.000000" + defaults + "FM,5.00,,,,,,"},
       {97, Mr("00029620000", '4'), Mr("00000000000", '0'), {}, "97,,29.620000,,0.000000" + defaults + "FM,5.00,,,,,,"},
-      // Name: the note's first 8 characters, blanks after them dropped;
-      // Comment: every note line; quoted where a field needs it; UTF-8.
+      // Name: the note's first 8 characters, blanks around them dropped, never
+      // ending inside a quoted word; Comment: the note lines joined by a
+      // blank, without the "\" that ran them on; quoted where a field needs
+      // it; UTF-8, a character never cut.
       {1, Mr("00014250000", '2'), {}, {"Net, Sunday 20 m"}, "1,\"Net, Sun\",14.250000,,0.000000" + defaults +
                                                                   "USB,5.00,,\"Net, Sunday 20 m\",,,,"},
       {2, Mr("00014250000", '2'), {}, {"abc     xyz"}, "2,abc,14.250000,,0.000000" + defaults + "USB,5.00,,abc     xyz,,,,"},
       {3, Mr("00014250000", '2'), {}, {"say \"hi\""}, "3,\"say \"\"hi\"\"\",14.250000,,0.000000" + defaults +
                                                             "USB,5.00,,\"say \"\"hi\"\"\",,,,"},
-      {4, Mr("00014250000", '2'), {}, {"first\\", "second"}, "4,first\\,14.250000,,0.000000" + defaults +
-                                                                   "USB,5.00,,\"first\\\r\nsecond\",,,,"},
+      {4, Mr("00014250000", '2'), {}, {"first\\", "second"}, "4,first se,14.250000,,0.000000" + defaults +
+                                                                   "USB,5.00,,first second,,,,"},
+      {6, Mr("00014250000", '2'), {}, {"20 m net\\", "", "Sunday\\", "10:00 UTC\\"},
+       "6,20 m net,14.250000,,0.000000" + defaults + "USB,5.00,,20 m net Sunday 10:00 UTC,,,,"},
+      {14, Mr("00014250000", '2'), {}, {"   leading"}, "14,leading,14.250000,,0.000000" + defaults +
+                                                          "USB,5.00,,   leading,,,,"},
+      {15, Mr("00014250000", '2'), {}, {"80 m \"ragchew\" net"}, "15,80 m,14.250000,,0.000000" + defaults +
+                                                                    "USB,5.00,,\"80 m \"\"ragchew\"\" net\",,,,"},
+      {16, Mr("00014250000", '2'), {}, {"\"QRP\" 40m"}, "16,\"\"\"QRP\"\" 40\",14.250000,,0.000000" + defaults +
+                                                          "USB,5.00,,\"\"\"QRP\"\" 40m\",,,,"},
+      {17, Mr("00014250000", '2'), {}, {"Stra\xE1" "e 1"}, "17,Stra\xC3\x9F" "e 1,14.250000,,0.000000" + defaults +
+                                                         "USB,5.00,,Stra\xC3\x9F" "e 1,,,,"},
       {5, Mr("00014250000", '2'), {}, {"F\x84hre"}, "5,F\xC3\xA4hre,14.250000,,0.000000" + defaults +
                                                          "USB,5.00,,F\xC3\xA4hre,,,,"},
   };

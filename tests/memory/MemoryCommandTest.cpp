@@ -24,7 +24,7 @@ const std::string kZeros = "00000000000000000";
 class MemoryCommandTest : public RigFixture {
  protected:
   MemoryCommandTest() {
-    con.dispatch = [this](std::string_view line) { memory.Dispatch(line); };
+    services.dispatch = [this](std::string_view line) { memory.Dispatch(line); };
     // A loop over the channels that never ends fails instead of hanging.
     Core().SetCommandObserver([this](std::string_view) {
       if (++commands > kRunaway) throw std::runtime_error("the rig was sent too many commands");
@@ -112,7 +112,7 @@ TEST_F(MemoryCommandTest, OnSelectsMemoryWithoutAnotherPoll) {
   EXPECT_EQ(Lines(), Strings{" Ok, Memory Mode active"});
   EXPECT_EQ(Sent(), Strings{"FN2"});
   EXPECT_EQ(State().rxFunction, sim::kMemory);
-  rig.limits.LearnIdentity("009");
+  rig.rigSpec.LearnIdentity("009");
   Forget();
   Run("MEMORY O");
   EXPECT_EQ(Sent(), (Strings{"FR2", "FT2"}));
@@ -190,7 +190,7 @@ TEST_F(MemoryCommandTest, ChannelNumbersOutOfRangeSendNothing) {
     EXPECT_EQ(Lines(), Strings{" Error, numeric value out of range [00-99]"}) << word;
     EXPECT_TRUE(Sent().empty()) << word;
   }
-  rig.limits.memCh = 39;
+  rig.rigSpec.memCh = 39;
   Forget();
   Run("MEMORY 40");
   EXPECT_EQ(Lines(), Strings{" Error, numeric value out of range [00-39]"});
@@ -300,8 +300,8 @@ TEST_F(MemoryCommandTest, ClearRefreshesThePanelSoThatTheStationLineLosesItsNote
 
 // MemCh 255 (four banks of 64) is the last index an 8-bit counter can hold.
 TEST_F(MemoryCommandTest, RunsOverTheChannelsEndOnAModelWith256Channels) {
-  rig.limits.memCh = 255;
-  rig.limits.memBanks = 4;
+  rig.rigSpec.memCh = 255;
+  rig.rigSpec.memBanks = 4;
   Settle();
   keys.Type("y");
   Run("MEMORY CLEAR");
@@ -387,7 +387,7 @@ TEST_F(MemoryCommandTest, DumpAndListShowAChannelWhileTheNextCommandIsOut) {
 }
 
 TEST_F(MemoryCommandTest, DumpAsksOnlyForTheModelsChannels) {
-  rig.limits.memCh = 39;
+  rig.rigSpec.memCh = 39;
   Store(39, 7'050'000, '1');
   Store(60, 14'250'000, '2');
   Settle();
@@ -415,7 +415,7 @@ TEST_F(MemoryCommandTest, CtrlCStopsDumpAfterTheRowInProgress) {
 }
 
 TEST_F(MemoryCommandTest, ListAndDumpOnIdentity003SelectVfoAAndUnlock) {
-  rig.limits.LearnIdentity("003");
+  rig.rigSpec.LearnIdentity("003");
   for (const char* line : {"MEMORY DUMP", "MEMORY LIST"}) {
     Settle();
     CtrlCNow();
@@ -442,7 +442,7 @@ TEST_F(MemoryCommandTest, ARigThatStopsAnsweringEndsListWith1111) {
 }
 
 TEST_F(MemoryCommandTest, ListShowsChannelsWithTheirNotes) {
-  rig.limits.memCh = 19;
+  rig.rigSpec.memCh = 19;
   Store(3, 7'050'000, '1');
   Store(14, 14'250'000, '2');
   Store(15, 21'000'000, '3');
@@ -498,6 +498,23 @@ TEST_F(MemoryCommandTest, ListPausesWhenAPageIsFull) {
   EXPECT_EQ(keys.Queued(), 0);
 }
 
+// Ctrl-C at the page pause stops the listing there, as between channels: no
+// line of the next page, no further channel read, and the rig unlocked.
+TEST_F(MemoryCommandTest, CtrlCAtThePagePauseStopsTheList) {
+  Store(10, 14'250'000, '2');
+  KeyLater(keys::kCtrlC);
+  Settle();
+  WatchWaits();
+  Run("MEMORY LIST");
+  ASSERT_EQ(ScreensAtWaits().size(), 1u) << "one pause";
+  const Strings lines = Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(Strings(lines.end() - 3, lines.end()), (Strings{"23:", "", " MEMORY LIST aborted by ^C"}));
+  for (const std::string& row : lines) EXPECT_NE(row, "24:") << "nothing of the next page";
+  EXPECT_LE(Reads().size(), 26u);
+  EXPECT_EQ(Sent().back(), "LK0");
+}
+
 TEST_F(MemoryCommandTest, ListPageFollowsTheScreenHeight) {
   screen.Resize(43);
   for (int i = 0; i < 2; ++i) KeyLater();
@@ -524,7 +541,7 @@ TEST_F(MemoryCommandTest, CtrlCStopsListAfterTheChannelInProgress) {
 
 TEST_F(MemoryCommandTest, ListAndDumpDrawThePanelAgainAfterTheirKey) {
   for (const char* line : {"MEMORY LIST", "MEMORY DUMP"}) {
-    rig.limits.memCh = 9;
+    rig.rigSpec.memCh = 9;
     Store(0, 7'050'000, '1');
     ShowPanel();
     Forget();
@@ -538,7 +555,7 @@ TEST_F(MemoryCommandTest, ListAndDumpDrawThePanelAgainAfterTheirKey) {
     waits.clear();
   }
   // LIST ends with message 120 under the list before the panel comes back.
-  rig.limits.memCh = 9;
+  rig.rigSpec.memCh = 9;
   Forget();
   WatchWaits();
   KeyLater();

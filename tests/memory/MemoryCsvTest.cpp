@@ -3,6 +3,8 @@
 // lock, Ctrl-C and failure rules as a memory file.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "rig/Frequency.h"
@@ -87,7 +89,7 @@ TEST_F(MemoryCsv, PutThenGetRestoresEveryChannel) {
   EXPECT_NE(bytes.find("\r\n90,10 m rep,29.620000,split,29.520000,,88.5,88.5,023,NN,FM,5.00,,10 m repeater,,,,\r\n"),
             std::string::npos)
       << bytes;
-  EXPECT_NE(bytes.find("\r\n2,two\\,7.050000,,0.000000,,88.5,88.5,023,NN,LSB,5.00,,\"two\\\r\nlines\",,,,\r\n"),
+  EXPECT_NE(bytes.find("\r\n2,two line,7.050000,,0.000000,,88.5,88.5,023,NN,LSB,5.00,,two lines,,,,\r\n"),
             std::string::npos)
       << bytes;
   EXPECT_NE(bytes.find("\r\n21,F\xC3\xA4hre 10,"), std::string::npos) << "UTF-8: " << bytes;
@@ -118,9 +120,12 @@ TEST_F(MemoryCsv, PutThenGetRestoresEveryChannel) {
     } else {
       EXPECT_TRUE(m.tx.Empty()) << "channel " << i;
     }
+    // A note that runs on comes back on one line, as the Comment holds it.
     const auto noted = notes.find(i);
-    EXPECT_EQ(Notes(static_cast<uint8_t>(i)), noted == notes.end() ? std::vector<std::string>{} : noted->second)
-        << "channel " << i;
+    const std::vector<std::string> back = i == 2                ? std::vector<std::string>{"two lines"}
+                                          : noted == notes.end() ? std::vector<std::string>{}
+                                                                 : noted->second;
+    EXPECT_EQ(Notes(static_cast<uint8_t>(i)), back) << "channel " << i;
   }
   EXPECT_TRUE(Complaints().empty()) << Screen();
   EXPECT_TRUE(Shows(" Getting memories from " + dir + "ALL.CSV")) << Screen();
@@ -148,7 +153,7 @@ TEST_F(MemoryCsv, TheExtensionInAnyCaseChoosesTheLayoutAfterPickerAndQuestion) {
   WriteFile(existing, "earlier\r\n");
   ASSERT_EQ(::chmod(existing.c_str(), 0604), 0);
   std::vector<std::string> patterns;
-  con.pickFile = [&](std::string& name) {
+  services.pickFile = [&](std::string& name) {
     patterns.push_back(name);
     name = existing;
     return true;
@@ -285,26 +290,25 @@ TEST_F(MemoryCsv, BadRowsWarnAndGetGoesOn) {
       {{"5,\"A\r\nB\",x,,,,", "6,,y"},
        {Warning("Line 2: Frequency x is no number"), Warning("Line 4: Frequency y is no number")},
        {}},
-      // The warnings a memory file gives for its channel and its frequency.
-      {{"-1,A,14.250000,,,USB,"}, {Warning(con.Msg(Message::InvalidChannel) + "-1")}, {}},
-      {{"100,A,14.250000,,,USB,"}, {Warning(con.Msg(Message::InvalidChannel) + "100")}, {}},
-      {{"5,A,50.000000,,,USB,"}, {con.Msg(Message::FrequencyOutOfRange), con.Msg(Message::InvalidData) + "5,A,50.000000,,,USB,"}, {}},
-      {{"5,A,0.010000,,,USB,"}, {con.Msg(Message::FrequencyOutOfRange), con.Msg(Message::InvalidData) + "5,A,0.010000,,,USB,"}, {}},
+      // A channel or a frequency the rig does not have, by line and by what it has.
+      {{"-1,A,14.250000,,,USB,"}, {Warning("Line 2: location -1 is below the first channel 0")}, {}},
+      {{"100,A,14.250000,,,USB,"}, {Warning("Line 2: location 100 is beyond the last channel 99")}, {}},
+      {{"5,A,50.000000,,,USB,"}, {Warning("Line 2: 50.000000 MHz is outside the receive range 0.03-30 MHz")}, {}},
+      {{"5,\"A\r\nB\",0.010000,,,USB,"},
+       {Warning("Line 2: 0.010000 MHz is outside the receive range 0.03-30 MHz")},
+       {}},
       // A decimal comma splits the field: 14 MHz, and "250000" as Duplex.
       {{"5,A,14,250000,,USB,"},
        {Warning("Line 2: Duplex 250000 not held, receive frequency stored")},
        {at(5, 14'000'000, '2')}},
-      // Modes the rig lacks take the band plan's mode; others in any case.
-      {{"5,A,14.250000,,,NFM,"}, {Warning("Line 2: no mode NFM on this rig, USB from the band plan")},
-       {at(5, 14'250'000, '2')}},
-      {{"5,A,7.010000,,,NCW,"}, {Warning("Line 2: no mode NCW on this rig, CW from the band plan")},
-       {at(5, 7'010'000, '3')}},
+      // A mode without a relative on the rig takes the band plan's mode;
+      // others in any case.
       {{"5,A,14.250000,,,DV,"}, {Warning("Line 2: no mode DV on this rig, USB from the band plan")},
        {at(5, 14'250'000, '2')}},
-      {{"5,A,27.025000,,,WFM,", "6,A,14.070000,,,DIG,"},
-       {Warning("Line 2: no mode WFM on this rig, FM from the band plan"),
-        Warning("Line 3: no mode DIG on this rig, CW from the band plan")},
-       {at(5, 27'025'000, '4'), at(6, 14'070'000, '3')}},
+      {{"5,A,7.050000,,,Auto,", "6,A,3.500000,,,DMR,"},
+       {Warning("Line 2: no mode Auto on this rig, LSB from the band plan"),
+        Warning("Line 3: no mode DMR on this rig, CW from the band plan")},
+       {at(5, 7'050'000, '1'), at(6, 3'500'000, '3')}},
       {{"5,A,14.085000,,,rtty,", "6,B,14.085000,,,FSK,", "7,C,3.700000,,, lsb ,", "8,D,7.050000,,,,"},
        {},
        {at(5, 14'085'000, '6'), at(6, 14'085'000, '6'), at(7, 3'700'000, '1'), at(8, 7'050'000, '1')}},
@@ -377,15 +381,26 @@ TEST_F(MemoryCsv, NotesComeFromNameOrCommentInCodePage437) {
                                                  "5,\xE2\x82\xAC net,7.050000,,,LSB,",
                                                  "6,,7.050000,,,LSB," + std::string(80, 'n'),
                                                  "7,,7.050000,,,LSB,",
+                                                 "9,Monday,7.050000,,,LSB, Monday 20:00",
+                                                 "10,Name,7.050000,,,LSB," + std::string(80, 'c'),
+                                                 "11,\xC5\x82,7.050000,,,LSB,",
+                                                 "12,why?,7.050000,,,LSB,because",
                                              });
   Get(file);
-  EXPECT_EQ(Notes(1), std::vector<std::string>{"W1AW"});
+  EXPECT_EQ(Notes(1), std::vector<std::string>{"W1AW Newington"});
   EXPECT_EQ(Notes(2), std::vector<std::string>{"10 m repeater"});
-  EXPECT_EQ(Notes(3), (std::vector<std::string>{"two", " lines"}));
+  EXPECT_EQ(Notes(3), std::vector<std::string>{"two  lines"}) << "one line, as a memory file's note";
   EXPECT_EQ(Notes(4), std::vector<std::string>{"F\x84hre"});
   EXPECT_EQ(Notes(5), std::vector<std::string>{"? net"});
   EXPECT_EQ(Notes(6), std::vector<std::string>{std::string(67, 'n')});
   EXPECT_TRUE(Notes(7).empty());
+  EXPECT_EQ(Notes(9), std::vector<std::string>{" Monday 20:00"}) << "the Comment, which begins with the Name";
+  EXPECT_EQ(Notes(10), std::vector<std::string>{"Name " + std::string(62, 'c')}) << "cut as every note";
+  EXPECT_EQ(Notes(11), std::vector<std::string>{"?"});
+  EXPECT_EQ(Notes(12), std::vector<std::string>{"why? because"});
+  // One warning for the characters lost, at the first row that lost one.
+  EXPECT_EQ(Complaints(), std::vector<std::string>{Warning("Line 7: characters that code page 437 lacks became \"?\" in the note")})
+      << Screen();
 
   const std::string latin = dir + "CP437.CSV";
   WriteFile(latin, std::string(kShortHeader) + "\r\n8,F\x84hre,7.050000,,,LSB,\r\n");
@@ -396,35 +411,31 @@ TEST_F(MemoryCsv, NotesComeFromNameOrCommentInCodePage437) {
 // A CHIRP export of a 2 m handheld read into the TS-711 (channels 0-39, no
 // split channels, no AM or FSK, 144-148 MHz): tones and the other columns
 // ignored, the quoted name whole, the repeaters by their receive frequency,
-// NFM as the band plan's FM, the weather channel out of range, the Location
+// NFM as FM without a word, the weather channel out of range, the Location
 // beyond the rig's channels refused.
 class MemoryCsvOnVhf : public CsvFixture {
  protected:
   MemoryCsvOnVhf() : CsvFixture(*sim::FindModel("003")) {
-    rig.limits.name = "TS-711";
-    rig.limits.minRxFreq = 144000;
-    rig.limits.maxRxFreq = 148000;
-    rig.limits.minTxFreq = 144000;
-    rig.limits.memCh = 39;
-    rig.limits.maxModes = 4;
+    rig.rigSpec.name = "TS-711";
+    rig.rigSpec.minRxFreq = 144000;
+    rig.rigSpec.maxRxFreq = 148000;
+    rig.rigSpec.minTxFreq = 144000;
+    rig.rigSpec.memCh = 39;
+    rig.rigSpec.maxModes = 4;
   }
 };
 
 TEST_F(MemoryCsvOnVhf, ChirpsExportOfAVhfRadioReadsWithItsWarnings) {
   const std::string file = std::string(std::getenv("TALVOR_SOURCE")) + "/tests/memory/data/chirp-vhf.csv";
   Get(file);
-  const std::string weather =
-      "6,NOAA 1,162.550000,,0.600000,,88.5,88.5,023,NN,023,Tone->Tone,FM,25.00,S,Low,Weather,,,,";
   EXPECT_EQ(Written(), (std::vector<std::string>{
                            " Getting memories from " + file,
                            Warning("Line 3: channel 1 holds no split, receive frequency stored"),
                            Warning("Line 4: channel 2 holds no split, receive frequency stored"),
                            Warning("Line 5: channel 3 holds no split, receive frequency stored"),
-                           Warning("Line 6: no mode NFM on this rig, FM from the band plan"),
-                           con.Msg(Message::FrequencyOutOfRange),
-                           con.Msg(Message::InvalidData) + weather,
+                           Warning("Line 8: 162.550000 MHz is outside the receive range 144-148 MHz"),
                            Warning("Line 9: channel 7 holds no split, receive frequency stored"),
-                           Warning(con.Msg(Message::InvalidChannel) + "45"),
+                           Warning("Line 10: location 45 is beyond the last channel 39"),
                            "",
                            " Stored 7 records from " + file + " to memory",
                        }));
@@ -442,8 +453,8 @@ TEST_F(MemoryCsvOnVhf, ChirpsExportOfAVhfRadioReadsWithItsWarnings) {
   EXPECT_EQ(Channel(1).rx.hz, 145'290'000);
   EXPECT_EQ(Channel(4).rx.mode, '4');
   EXPECT_TRUE(Channel(6).rx.Empty());
-  EXPECT_EQ(Notes(0), std::vector<std::string>{"CALL"});
-  EXPECT_EQ(Notes(1), std::vector<std::string>{"HILL, N"});
+  EXPECT_EQ(Notes(0), std::vector<std::string>{"CALL National calling"});
+  EXPECT_EQ(Notes(1), std::vector<std::string>{"HILL, N North hill repeater"});
   EXPECT_EQ(Notes(3), std::vector<std::string>{"DCS RPT"});
   EXPECT_EQ(Notes(7), std::vector<std::string>{"ISS"});
   EXPECT_TRUE(Notes(6).empty());
@@ -465,6 +476,106 @@ TEST_F(MemoryCsvOnTs950, NarrowCwGoesOutAndComesBack) {
   Get(dir + "CWN.CSV");
   EXPECT_EQ(Channel(4).rx.mode, '7');
   EXPECT_TRUE(Complaints().empty()) << Screen();
+}
+
+// Every mode of CHIRP that this family lacks goes to its nearest relative on
+// the model, without a word; the narrow CW filter only where the model has it.
+TEST_F(MemoryCsv, ModesWithoutTheirOwnDigitTakeTheirNearestRelative) {
+  const struct {
+    const char* mode;
+    int64_t hz;
+    char plain, narrow;  // on the TS-440, and on a model with the narrow CW filter
+  } table[] = {
+      {"NFM", 29'600'000, '4', '4'}, {"WFM", 29'600'000, '4', '4'}, {"NAM", 7'200'000, '5', '5'},
+      {"NCW", 7'200'000, '3', '7'},  {"CWR", 7'030'000, '3', '7'},  {"NCWR", 7'030'000, '3', '7'},
+      {"RTTYR", 14'085'000, '6', '6'}, {"FSKR", 14'085'000, '6', '6'}, {"DIG", 14'074'000, '2', '2'},
+      {"PKT", 10'147'600, '2', '2'}, {"dig", 3'580'000, '2', '2'}, {"CW", 7'030'000, '3', '3'},
+  };
+  for (const bool narrowCw : {false, true}) {
+    rig.rigSpec.narrowCw = narrowCw;
+    for (const auto& c : table) {
+      char mhz[32];
+      std::snprintf(mhz, sizeof mhz, "%.6f", static_cast<double>(c.hz) / 1e6);
+      const std::string file = File("MODE.CSV", {std::string(kShortHeader), std::string("5,,") + mhz + ",,," + c.mode + ","});
+      Forget();
+      Get(file);
+      EXPECT_EQ(Writes(), std::vector<std::string>{Mw('0', 5, Hz(c.hz) + (narrowCw ? c.narrow : c.plain))})
+          << c.mode << " narrow " << narrowCw;
+      EXPECT_TRUE(Complaints().empty()) << c.mode << "\n" << Screen();
+    }
+  }
+  // A relative the model lacks as well: the band plan, with the warning.
+  rig.rigSpec.maxModes = 4;
+  const std::string file = File("NOAM.CSV", {std::string(kShortHeader), "5,,3.700000,,,NAM,"});
+  Forget();
+  Get(file);
+  EXPECT_EQ(Writes(), std::vector<std::string>{Mw('0', 5, Hz(3'700'000) + "1")});
+  EXPECT_EQ(Complaints(), std::vector<std::string>{Warning("Line 2: no mode NAM on this rig, LSB from the band plan")});
+}
+
+// CHIRP's export of an HF list (header, quoted names with commas and quotes,
+// repeater and split rows with offsets and tones, every kind of mode, a
+// channel and a frequency the rig does not have, characters code page 437
+// lacks) read into a TS-440 as its description file gives it.
+constexpr std::string_view kChirpHf = "/tests/memory/data/chirp-hf.csv";
+
+std::string ChirpHf() { return std::string(std::getenv("TALVOR_SOURCE")) + std::string(kChirpHf); }
+
+TEST_F(MemoryCsv, ChirpsHfExportReadsWithItsWarnings) {
+  rig.rigSpec.minRxFreq = 100;
+  const std::string file = ChirpHf();
+  Get(file);
+  EXPECT_EQ(Complaints(), (std::vector<std::string>{
+                              Warning("Line 11: no mode DV on this rig, CW from the band plan"),
+                              Warning("Line 12: 147.000000 MHz is outside the receive range 0.1-30 MHz"),
+                              Warning("Line 13: characters that code page 437 lacks became \"?\" in the note"),
+                              Warning("Line 17: location 150 is beyond the last channel 99"),
+                          }))
+      << Screen();
+  const auto at = [this](int index, int64_t hz, char mode) { return Mw('0', index, Hz(hz) + mode); };
+  EXPECT_EQ(Writes(), (std::vector<std::string>{
+                          at(0, 1'830'000, '3'), at(1, 7'030'000, '3'), at(2, 7'200'000, '3'),
+                          at(3, 14'074'000, '2'), at(4, 29'600'000, '4'), at(5, 10'000'000, '5'),
+                          at(6, 14'085'000, '6'), at(7, 10'116'000, '3'), at(8, 10'147'600, '2'),
+                          at(9, 28'120'000, '3'), at(11, 3'700'000, '1'), at(12, 7'070'000, '1'),
+                          at(90, 29'620'000, '4'), Mw('1', 90, Hz(29'520'000) + "4"),
+                          at(91, 14'195'000, '2'), Mw('1', 91, Hz(14'225'000) + "2"),
+                      }));
+  EXPECT_EQ(Notes(0), std::vector<std::string>{"160 CW"});
+  EXPECT_EQ(Notes(1), std::vector<std::string>{"QRP CW 40 m QRP calling"});
+  EXPECT_EQ(Notes(4), std::vector<std::string>{"10m FM, S Simplex calling"});
+  EXPECT_EQ(Notes(11), std::vector<std::string>{"SP net Klub ? ?\xA2" "d?"});
+  EXPECT_EQ(Notes(12), std::vector<std::string>{"EU net ? 5 dues"});
+  EXPECT_EQ(Notes(90), std::vector<std::string>{"10m R, \"E\" 10 m repeater"});
+  EXPECT_TRUE(Shows(" Stored 14 records from " + file + " to memory")) << Screen();
+}
+
+// The R-5000 keeps no transmit halves: no MW1 goes to it, and a split row is
+// stored by its receive frequency with the warning of any channel without one.
+class MemoryCsvOnR5000 : public CsvFixture {
+ protected:
+  MemoryCsvOnR5000() : CsvFixture(*sim::FindModel("005")) { rig.rigSpec.minRxFreq = 100; }
+};
+
+TEST_F(MemoryCsvOnR5000, SplitRowsAreStoredByTheirReceiveFrequency) {
+  Get(ChirpHf());
+  for (const std::string& w : Writes()) EXPECT_TRUE(w.starts_with("MW0")) << w;
+  EXPECT_EQ(Channel(90).rx.hz, 29'620'000);
+  EXPECT_EQ(Channel(91).rx.hz, 14'195'000);
+  const std::vector<std::string> complaints = Complaints();
+  EXPECT_NE(std::find(complaints.begin(), complaints.end(),
+                      Warning("Line 15: channel 90 holds no split, receive frequency stored")),
+            complaints.end())
+      << Screen();
+  EXPECT_NE(std::find(complaints.begin(), complaints.end(),
+                      Warning("Line 16: channel 91 holds no split, receive frequency stored")),
+            complaints.end())
+      << Screen();
+  // PUT asks for no transmit half either, and writes the channel as one row.
+  Forget();
+  Put(dir + "R5000.CSV");
+  EXPECT_EQ(Count(Mr('1', 90)), 0);
+  EXPECT_NE(ReadFile(dir + "R5000.CSV").find("\r\n90,\"10m R,\",29.620000,,0.000000,"), std::string::npos);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "sim/SimPort.h"
 #include "support/InProcessExit.h"
 #include "support/ScreenText.h"
+#include "support/TestServices.h"
 
 namespace talvor::test {
 
@@ -97,18 +98,18 @@ class MemoryFileFixture : public ::testing::Test {
  protected:
   explicit MemoryFileFixture(const sim::RigModel& model = sim::DefaultModel())
       : port(model, &clock) {
-    rig.limits = HfSpec(model.id);
+    rig.rigSpec = HfSpec(model.id);
     screen.Resize(kRows);
     EndInProcess(chain, finalLines);
+    con.services = &services;
     chain.port = &port;
     chain.link = &link;
     chain.rig = &rig;
     chain.memoryFiles = &channels.files;
     chain.handlerInPlace = true;
-    rig.exitProgram = [this](int code) { chain.Exit(code); };
-    con.exitProgram = [this](int code) { chain.Exit(code); };
-    con.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
-    con.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
+    services.exitProgram = [this](int code) { chain.Exit(code); };
+    services.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
+    services.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
     con.soundEnabled = false;
     con.colorEnabled = false;
     con.pickerAllowed = true;
@@ -168,9 +169,9 @@ class MemoryFileFixture : public ::testing::Test {
     return out;
   }
   // The read and the write of a channel as the program sends them.
-  std::string Mr(char half, int index) { return std::string("MR") + half + cat::ChannelText(index, rig.limits.ChannelsPerBank()); }
+  std::string Mr(char half, int index) { return std::string("MR") + half + cat::ChannelText(index, rig.rigSpec.ChannelsPerBank()); }
   std::string Mw(char half, int index, std::string_view data) {
-    return std::string("MW") + half + cat::ChannelText(index, rig.limits.ChannelsPerBank()) + std::string(data) + "00000";
+    return std::string("MW") + half + cat::ChannelText(index, rig.rigSpec.ChannelsPerBank()) + std::string(data) + "00000";
   }
   int Count(std::string_view command) {
     int n = 0;
@@ -213,6 +214,7 @@ class MemoryFileFixture : public ::testing::Test {
   SimPort port;
   ScriptedKeyboard keys{clock};
   Context ctx{clock, port, keys};
+  TestServices services{clock, &ctx};
   Exchange& link = ctx.link;
   TextScreen& screen = ctx.screen;
   Console& con = ctx.con;

@@ -10,6 +10,7 @@
 #include "link/FakePort.h"
 #include "rig/Frequency.h"
 #include "memory/MemoryFileFixture.h"
+#include "support/TestServices.h"
 
 namespace talvor::test {
 namespace {
@@ -39,8 +40,9 @@ class MemoryGet : public MemoryFileFixture {
 };
 
 // Everything PUT wrote comes back at the same index, to 10 Hz, in the same
-// mode; a split channel whose transmit half is empty keeps its receive data,
-// and the channels after it land where they belong.
+// mode, without a complaint; a split channel whose transmit half is empty
+// comes back transmitting where it receives, and the channels after it land
+// where they belong.
 TEST_F(MemoryGet, PutThenGetRestoresEveryChannel) {
   struct Filled {
     int index;
@@ -79,13 +81,19 @@ TEST_F(MemoryGet, PutThenGetRestoresEveryChannel) {
     const Filled& f = *it->second;
     EXPECT_EQ(m.rx.hz, f.hz / 10 * 10) << "channel " << i;
     EXPECT_EQ(m.rx.mode, f.mode) << "channel " << i;
-    EXPECT_EQ(m.tx.hz, f.txHz) << "channel " << i;
-    if (f.txHz != 0) {
+    if (i < 90) {
+      EXPECT_TRUE(m.tx.Empty()) << "channel " << i;
+    } else if (f.txHz != 0) {
+      EXPECT_EQ(m.tx.hz, f.txHz) << "channel " << i;
       EXPECT_EQ(m.tx.mode, f.txMode) << "channel " << i;
+    } else {
+      EXPECT_EQ(m.tx.hz, f.hz) << "channel " << i;
+      EXPECT_EQ(m.tx.mode, f.mode) << "channel " << i;
     }
   }
-  // Channel 93's empty transmit half is the one line that does not read.
-  EXPECT_TRUE(Shows(con.Msg(Message::InvalidData) + "00")) << Screen();
+  for (Message m : {Message::FrequencyOutOfRange, Message::InvalidChannel, Message::InvalidData})
+    EXPECT_FALSE(Shows(con.Msg(m))) << static_cast<int>(m) << "\n" << Screen();
+  EXPECT_FALSE(Shows(" Warning: ")) << Screen();
   EXPECT_TRUE(Shows(" Stored 14 records from " + dir + "ALL.MEM to memory")) << Screen();
   EXPECT_EQ(Sent().front(), "LK1");
   EXPECT_EQ(Sent().back(), "LK0");
@@ -93,14 +101,53 @@ TEST_F(MemoryGet, PutThenGetRestoresEveryChannel) {
 }
 
 // A transmit line that cannot be read still ends its pair: the channel counts
-// with its receive data, the next data line goes to the next channel.
+// with its receive data, the next data line goes to the next channel. A
+// section that ends with its receive line (at the end of the file here)
+// transmits where it receives, and says so.
 TEST_F(MemoryGet, AnUnreadableTransmitLineEndsThePair) {
   const std::string file = File("PAIR.MEM", {":95", "14250 USB", "XYZ", "7050 LSB", "7060 LSB", "3700"});
   Get(file);
   EXPECT_EQ(Writes(), (std::vector<std::string>{Mw('0', 95, Hz(14'250'000) + "2"), Mw('0', 96, Hz(7'050'000) + "1"),
-                                                Mw('1', 96, Hz(7'060'000) + "1"), Mw('0', 97, Hz(3'700'000) + "1")}));
+                                                Mw('1', 96, Hz(7'060'000) + "1"), Mw('0', 97, Hz(3'700'000) + "1"),
+                                                Mw('1', 97, Hz(3'700'000) + "1")}));
   EXPECT_TRUE(Shows(con.Msg(Message::InvalidData) + "XYZ")) << Screen();
-  EXPECT_TRUE(Shows(" Stored 2 records from")) << "97 waits for its transmit half: " << Screen();
+  EXPECT_TRUE(Shows(" Warning: Channel 97" + std::string(" has no transmit line, receive frequency stored for transmit !")))
+      << Screen();
+  EXPECT_TRUE(Shows(" Stored 3 records from")) << Screen();
+}
+
+// A split section with only its receive line, before a directive, an include
+// or the end of the file: a warning names the channel, which then transmits
+// where it receives and counts; the next line goes to the next channel.
+TEST_F(MemoryGet, ASplitSectionWithItsReceiveLineOnlySaysSo) {
+  File("IN.MEM", {"7010 ;inner", "7020"});
+  const struct {
+    std::vector<std::string> lines;
+    std::vector<std::string> writes;
+    int stored;
+  } table[] = {
+      {{":90", "14195 USB"}, {Mw('0', 90, Hz(14'195'000) + "2"), Mw('1', 90, Hz(14'195'000) + "2")}, 1},
+      {{":90", "14195 USB", ":95", "7050 LSB", "7060 LSB"},
+       {Mw('0', 90, Hz(14'195'000) + "2"), Mw('1', 90, Hz(14'195'000) + "2"), Mw('0', 95, Hz(7'050'000) + "1"),
+        Mw('1', 95, Hz(7'060'000) + "1")},
+       2},
+      {{":90", "14195 USB", ":91"}, {Mw('0', 90, Hz(14'195'000) + "2"), Mw('1', 90, Hz(14'195'000) + "2")}, 1},
+      {{":90", "14195 USB", "$I " + dir + "IN"},
+       {Mw('0', 90, Hz(14'195'000) + "2"), Mw('1', 90, Hz(14'195'000) + "2"),
+        Mw('0', 91, Hz(7'010'000) + DefaultMode(7'010'000)), Mw('1', 91, Hz(7'020'000) + DefaultMode(7'020'000))},
+       1},
+  };
+  for (const auto& c : table) {
+    ClearRigMemories();
+    Forget();
+    const std::string file = File("HALF.MEM", c.lines);
+    Get(file);
+    EXPECT_EQ(Writes(), c.writes) << c.lines.back();
+    EXPECT_TRUE(Shows(" Warning: Channel 90 has no transmit line, receive frequency stored for transmit !"))
+        << Screen();
+    EXPECT_TRUE(Shows(" Stored " + std::to_string(c.stored) + " records from " + file + " to memory")) << Screen();
+    EXPECT_EQ(Channel(90).tx.hz, 14'195'000) << c.lines.back();
+  }
 }
 
 // Directives: below the channel reached, above MemCh, or no number.
@@ -140,11 +187,11 @@ TEST_F(MemoryGet, DataLinesReadFrequencyAndModeAndSkipWhatDoesNotRead) {
   EXPECT_TRUE(Shows(" Stored 5 records from " + dir + "DATA.MEM to memory")) << Screen();
 }
 
-// The Part's note with its continuation, the leading blank, the cut at 67
-// characters of the trimmed line, a continuation line without ";" and one
-// that itself runs on.
+// A note with its continuation, the leading blank, the cut at 67 characters
+// of the note itself (however long the line before it), a continuation line
+// without ";" and one that itself runs on.
 TEST_F(MemoryGet, NotesRunOnOverContinuationLinesAndKeepTheirCase) {
-  const std::string longLine = "14250 USB ;" + std::string(60, 'n') + "CUT HERE";
+  const std::string longLine = "14250 USB ;" + std::string(60, 'n') + "CUT HEREx";
   const std::string file = File("NOTES.MEM", {
                                                  "14250 USB ;20 m net\\",
                                                  ";Sunday",
@@ -159,7 +206,7 @@ TEST_F(MemoryGet, NotesRunOnOverContinuationLinesAndKeepTheirCase) {
   Get(file);
   EXPECT_EQ(Notes(0), (std::vector<std::string>{"20 m net\\", "Sunday"}));
   EXPECT_EQ(Notes(1), std::vector<std::string>{" leading blank"});
-  EXPECT_EQ(Notes(2), std::vector<std::string>{longLine.substr(11, 67 - 11)});
+  EXPECT_EQ(Notes(2), std::vector<std::string>{longLine.substr(11, 67)});
   EXPECT_EQ(Notes(3), (std::vector<std::string>{"first\\", " here\\", "last line, 14250 USB"}));
   EXPECT_TRUE(Notes(4).empty());
   EXPECT_TRUE(Notes(5).empty()) << "a line without \";\" gives no note";
@@ -216,7 +263,7 @@ TEST_F(MemoryGet, IncludesReadAnotherFileInPlaceAndGoOnWhereItStopped) {
 TEST_F(MemoryGet, AnIncludeNeverOpensThePicker) {
   File("A.MEM", {"7000"});
   int picks = 0;
-  con.pickFile = [&](std::string&) {
+  services.pickFile = [&](std::string&) {
     ++picks;
     return false;
   };
@@ -270,6 +317,147 @@ TEST_F(MemoryGet, CtrlCStopsAfterTheCurrentLineAndStillSummarises) {
   EXPECT_EQ(Sent().back(), "LK0");
 }
 
+// Ctrl-C in an included file stops the whole GET, every level: the abort is
+// said once, by the level that saw it, and every level still gives its count.
+TEST_F(MemoryGet, CtrlCInAnIncludeStopsEveryLevel) {
+  std::vector<std::string> inner;
+  for (int i = 0; i < 10; ++i) inner.push_back(std::to_string(7000 + i));
+  File("INNER.MEM", inner);
+  const std::string outer = File("OUTER.MEM", {"3700", "$I " + dir + "INNER", "3800", "3900", "$I " + dir + "INNER"});
+  // Ctrl-C comes at the fourth look at the keyboard: 3700, the include line,
+  // then the inner file's first and second line.
+  int polls = 0;
+  services.serveWaiting = [&] {
+    if (++polls == 4) keys.Push(Key::Char(keys::kCtrlC), clock.NowNs());
+  };
+  Get(outer);
+  EXPECT_EQ(Writes(), (std::vector<std::string>{At(0, 3'700'000), At(1, 7'000'000), At(2, 7'001'000)}))
+      << "the inner line read with Ctrl-C is handled, nothing after it";
+  std::vector<std::string> tail;
+  for (const std::string& line : Written())
+    if (line.find("aborted") != std::string::npos || line.starts_with(" Stored ")) tail.push_back(line);
+  EXPECT_EQ(tail, (std::vector<std::string>{" MEMORY GET aborted by ^C", " Stored 2 records from " + dir + "INNER.MEM to memory",
+                                            " Stored 1 records from " + outer + " to memory"}));
+  EXPECT_EQ(Sent().back(), "LK0");
+  EXPECT_EQ(channels.files.getDepth, 0);
+  // The next GET starts afresh.
+  Forget();
+  Get(File("NEXT.MEM", {"14250"}));
+  EXPECT_EQ(Writes(), std::vector<std::string>{At(0, 14'250'000)});
+}
+
+// When the channels run out before the lines that would store something, one
+// warning names the file and the first line not stored; lines that store
+// nothing (PUT's trailer) after the last channel are no loss.
+TEST_F(MemoryGet, ChannelsThatRunOutBeforeTheLinesSaySo) {
+  rig.rigSpec.memCh = 39;
+  std::vector<std::string> list{"* 41 channels and a split section"};
+  for (int i = 0; i <= 40; ++i) list.push_back(std::to_string(7000 + i) + " ;ch " + std::to_string(i));
+  list.insert(list.end(), {":90", "14195 USB", "14225 USB"});
+  const std::string file = File("FORTY1.MEM", list);
+  Get(file);
+  EXPECT_EQ(Writes().size(), 40u);
+  EXPECT_EQ(Written(), (std::vector<std::string>{" Getting memories from " + file,
+                                                  " Warning: " + file + " line 42 and after not stored: the last channel is 39 !",
+                                                  "", " Stored 40 records from " + file + " to memory"}))
+      << Screen();
+
+  // Full to the last channel, then only the trailer: no warning. An include
+  // that runs out warns for itself, and the file around it stays quiet.
+  std::vector<std::string> full(list.begin(), list.begin() + 41);
+  full.insert(full.end(), {"", "* End of file", "  "});
+  Forget();
+  Get(File("FULL.MEM", full));
+  EXPECT_FALSE(Shows(" Warning: ")) << Screen();
+  File("INNER.MEM", {":30", "7030", "7031", "7032", "7033", "7034", "7035", "7036", "7037", "7038", "7039", "7040"});
+  const std::string outer = File("OUTER.MEM", {"$I " + dir + "INNER", "3700", "3800"});
+  Forget();
+  Get(outer);
+  std::vector<std::string> warnings;
+  for (const std::string& line : Written())
+    if (line.starts_with(" Warning: ")) warnings.push_back(line);
+  EXPECT_EQ(warnings, std::vector<std::string>{" Warning: " + dir + "INNER.MEM line 12 and after not stored: the last channel is 39 !"});
+}
+
+// PUT writes the notes it holds as GET reads them, so that GET, PUT and GET
+// again keep every note: a blank and ";" after the data line, the lines it
+// runs on as continuation lines, a split channel's transmit note on its
+// transmit line; a channel without notes is written as without them.
+TEST_F(MemoryGet, PutWritesTheNotesAndGetReadsThemBack) {
+  const std::string longNote(67, 'L');
+  const std::vector<std::string> file = {
+      ":00",
+      "1840 LSB ;160 m",
+      "14250,5 USB;20 m net\\",
+      "   ;Sunday 10:00 UTC\\",
+      ";  and Monday; if propagation allows",
+      "7050 LSB",
+      "10116 CW ; leading blank; semicolon",
+      "3700 ;" + longNote,
+      ":90",
+      "14195 USB ;DX station, listening up",
+      "14225 USB ;up 30",
+      "7055 LSB",
+      "7060 LSB ;transmit only",
+      "3790 LSB ;both\\",
+      ";halves",
+      "3800 LSB ;tx\\",
+      ";too",
+  };
+  Get(File("NOTES.MEM", file));
+  // A note that ends in a backslash with nothing after it (the end of a file,
+  // or a Comment): the line after it must not be taken for its own.
+  Store(5, 3'800'000, '1');
+  channels.notes.Append(5, "ends in a backslash\\");
+  std::map<int, std::vector<std::string>> notes;
+  for (int i = 0; i <= 99; ++i) notes[i] = channels.notes.NotesOf(static_cast<uint8_t>(i));
+
+  Put(dir + "OUT.MEM");
+  const std::string written = ReadFile(dir + "OUT.MEM");
+  EXPECT_EQ(written, "* This file was generated by the TALVOR 'MEMORY PUT' command.\r\n"
+                     "\r\n:00\r\n"
+                     "1840\tLSB\t ;160 m\r\n"
+                     "14250,5\tUSB\t ;20 m net\\\r\n"
+                     ";Sunday 10:00 UTC\\\r\n"
+                     ";  and Monday; if propagation allows\r\n"
+                     "7050\tLSB\t\r\n"
+                     "10116\tCW \t ; leading blank; semicolon\r\n"
+                     "3700\tLSB\t ;" + longNote + "\r\n"
+                     "3800\tLSB\t ;ends in a backslash\\\r\n"
+                     ";\r\n"
+                     "\r\n:90\r\n"
+                     "14195\tUSB\t ;DX station, listening up\r\n"
+                     "14225\tUSB\t ;up 30\r\n\r\n"
+                     "7055\tLSB\t\r\n"
+                     "7060\tLSB\t ;transmit only\r\n\r\n"
+                     "3790\tLSB\t ;both\\\r\n"
+                     ";halves\r\n"
+                     "3800\tLSB\t ;tx\\\r\n"
+                     ";too\r\n\r\n"
+                     "\r\n* End of file\r\n");
+
+  ClearRigMemories();
+  for (int i = 0; i <= 99; ++i) channels.notes.RemoveChannel(static_cast<uint8_t>(i));
+  Forget();
+  Get(dir + "OUT.MEM");
+  for (int i = 0; i <= 99; ++i) {
+    std::vector<std::string> expected = notes[i];
+    // The backslash at the end of a channel's notes ran on to a line of its
+    // own, which PUT writes as ";": one empty note more.
+    if (i == 5) expected.push_back("");
+    EXPECT_EQ(channels.notes.NotesOf(static_cast<uint8_t>(i)), expected) << "channel " << i;
+  }
+  EXPECT_EQ(notes[1], (std::vector<std::string>{"20 m net\\", "Sunday 10:00 UTC\\", "  and Monday; if propagation allows"}));
+  EXPECT_EQ(notes[4], std::vector<std::string>{longNote});
+  EXPECT_EQ(notes[91], (std::vector<std::string>{"", "transmit only"}));
+  for (Message m : {Message::FrequencyOutOfRange, Message::InvalidChannel, Message::InvalidData})
+    EXPECT_FALSE(Shows(con.Msg(m))) << static_cast<int>(m) << "\n" << Screen();
+  EXPECT_FALSE(Shows(" Warning: ")) << Screen();
+  // PUT again gives the same file.
+  Put(dir + "AGAIN.MEM");
+  EXPECT_EQ(ReadFile(dir + "AGAIN.MEM"), written);
+}
+
 // After the outermost GET, and only then, the panel is brought up to date, so
 // that the station line shows the notes as the store now holds them.
 TEST_F(MemoryGet, ThePanelIsRefreshedOnceAfterTheOutermostGet) {
@@ -299,7 +487,7 @@ TEST_F(MemoryGet, AFileThatCannotBeReadEndsTheProgramNamingIt) {
     fresh.rig = &rig;
     fresh.memoryFiles = &channels.files;
     fresh.handlerInPlace = true;
-    con.fileFailed = [&fresh](int e, const std::string& name) { fresh.FileFailed(e, name); };
+    services.fileFailed = [&fresh](int e, const std::string& name) { fresh.FileFailed(e, name); };
     finalLines.clear();
     const std::optional<int> code = Ends([&] { Get(file); });
     con.fileReader = &con.diskFiles;
@@ -369,8 +557,8 @@ const sim::RigModel kFourBanks{.id = "004", .name = "BANKS", .channels = 256, .b
 class MemoryFileWithBanks : public MemoryFileFixture {
  protected:
   MemoryFileWithBanks() : MemoryFileFixture(kFourBanks) {
-    rig.limits.memCh = 255;
-    rig.limits.memBanks = 4;
+    rig.rigSpec.memCh = 255;
+    rig.rigSpec.memBanks = 4;
   }
 };
 
@@ -401,6 +589,8 @@ TEST(MemoryGetHeldOff, ASendThatFailsEndsTheProgramWith1111) {
   ScriptedKeyboard keys(clock);
   Context ctx(clock, port, keys);
   ExitChain chain;
+  TestServices services{clock, &ctx};
+  ctx.con.services = &services;
   std::vector<std::string> lines;
   EndInProcess(chain, lines);
   chain.port = &port;
@@ -408,8 +598,8 @@ TEST(MemoryGetHeldOff, ASendThatFailsEndsTheProgramWith1111) {
   chain.rig = &ctx.rig;
   chain.memoryFiles = &ctx.channels.files;
   chain.handlerInPlace = true;
-  ctx.rig.exitProgram = [&chain](int code) { chain.Exit(code); };
-  ctx.rig.limits = HfSpec("004");
+  services.exitProgram = [&chain](int code) { chain.Exit(code); };
+  ctx.rig.rigSpec = HfSpec("004");
   char pattern[] = "/tmp/talvor-memfile.XXXXXX";
   const std::string dir = std::string(::mkdtemp(pattern)) + "/";
   WriteFile(dir + "HELD.MEM", "7000\r\n7001\r\n7002\r\n");

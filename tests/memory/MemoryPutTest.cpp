@@ -258,7 +258,7 @@ TEST_F(MemoryPut, AnEmptyNameOrAPatternOpensThePicker) {
   WriteFile(dir + "A.MEM", "a\r\n");
   std::vector<std::string> patterns;
   std::string choice;
-  con.pickFile = [&](std::string& name) {
+  services.pickFile = [&](std::string& name) {
     patterns.push_back(name);
     name = choice;
     return !choice.empty();

@@ -68,9 +68,9 @@ Strings ColourList() {
 class Station : public RigFixture, public ::testing::WithParamInterface<Case> {
  protected:
   Station() {
-    con.dispatch = [this](std::string_view line) { full.Dispatch(line); };
+    services.dispatch = [this](std::string_view line) { full.Dispatch(line); };
     con.pickerAllowed = true;
-    con.pickFile = [this](std::string& name) {
+    services.pickFile = [this](std::string& name) {
       picked.push_back(name);
       name.clear();
       return false;

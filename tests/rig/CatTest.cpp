@@ -183,9 +183,39 @@ TEST(DecodeIf, OddFrequencyAndChannelFields) {
 TEST(DecodeIf, RejectsAnyOtherLength) {
   const std::string a = IfAnswerText();
   EXPECT_FALSE(DecodeIf(a.substr(0, 36), 100).has_value());
-  EXPECT_FALSE(DecodeIf(a + " ", 100).has_value());
+  EXPECT_FALSE(DecodeIf(a + "    ", 100).has_value());
+  // Wider than the family's only as an IF answer: stray bytes ahead of one are no answer.
+  EXPECT_FALSE(DecodeIf("\x01" + a, 100).has_value());
   EXPECT_FALSE(DecodeIf("", 100).has_value());
   EXPECT_FALSE(DecodeIf("?", 100).has_value());
+}
+
+// The kits widen the offset field: QRP Labs' firmware to 38 characters, the
+// truSDX to 40. The frequency stands where it always does; the fields after
+// the offset are read where the widening moved them, the offset itself is not.
+TEST(DecodeIf, ReadsTheKitsWiderAnswers) {
+  struct Case {
+    std::string answer;
+    int64_t hz;
+    char mode, function;
+    bool transmitting, split;
+  };
+  const Case cases[] = {
+      {"IF00007074000     +0.0000000002000000 ", 7'074'000, '2', 'A', false, false},
+      {"IF00014074000     +0.000" "00" "000" "1" "2" "1" "0" "0" "000 ", 14'074'000, '2', 'B', true, false},
+      {"IF00007050000     +0000000" "00" "000" "0" "3" "0" "0" "1" "0000", 7'050'000, '3', 'A', false, true},
+  };
+  for (const Case& c : cases) {
+    const auto a = DecodeIf(c.answer, 100);
+    ASSERT_TRUE(a.has_value()) << c.answer.size();
+    EXPECT_EQ(a->hz, c.hz) << c.answer;
+    EXPECT_EQ(a->mode, c.mode) << c.answer;
+    EXPECT_EQ(a->vfoFunction, c.function) << c.answer;
+    EXPECT_EQ(a->transmitting, c.transmitting) << c.answer;
+    EXPECT_EQ(a->split, c.split) << c.answer;
+    EXPECT_EQ(a->offset, "") << "the offset of a wider field is not known";
+    EXPECT_EQ(a->offsetHz, 0);
+  }
 }
 
 TEST(DecodeMr, SplitsTheAnswer) {
@@ -279,10 +309,65 @@ TEST(ReadsChannel, TheHalfAndTheChannelAskedForWithAFrequencyOfDigits) {
   EXPECT_FALSE(ReadsChannel("MR00050000705000010000", '0', 5, 100));    // one too few
 }
 
+// The later layout as the TS-2000, TS-480 and TS-590S/SG references print it:
+// half, hundreds place and two channel digits, 11 digits of hertz, the mode,
+// 23 characters of tone, offset, step and lockout settings, a name of up to 8.
+constexpr MemoryFormat kLater{MemoryLayout::Later, 100};
+constexpr const char* kLaterSettings = "00000000000000000000000";
+
+TEST(LaterLayout, ReadAndWriteTexts) {
+  EXPECT_EQ(ReadMemory('0', 3, kLater), "MR0003");
+  EXPECT_EQ(ReadMemory('1', 99, kLater), "MR1099");
+  EXPECT_EQ(SelectChannel(42, kLater), "MC042");
+  EXPECT_EQ(WriteMemory('0', 3, 14'250'000, '2', kLater, "DX NET"),
+            std::string("MW000300014250000") + "2" + kLaterSettings + "DX NET");
+  // The name is cut to the 8 places the layout has, and ";" would end the command.
+  EXPECT_EQ(WriteMemory('0', 3, 7'050'000, '3', kLater, "A;B-LONGNAME"),
+            std::string("MW000300007050000") + "3" + kLaterSettings + "A B-LONG");
+  // A vacant channel is written with zeros everywhere and no name.
+  EXPECT_EQ(WriteMemory('0', 3, 0, '0', kLater, ""), std::string("MW000300000000000") + "0" + kLaterSettings);
+  EXPECT_EQ(std::string("MW000300000000000").size() + 1 + 23, 41u);
+}
+
+TEST(LaterLayout, DecodesTheAnswerOfEachRig) {
+  const struct {
+    std::string answer;
+    char half;
+    int channel;
+    int64_t hz;
+    char mode;
+    const char* name;
+  } table[] = {
+      // TS-2000 and TS-480: "0" in the hundreds place.
+      {std::string("MR000300014250000") + "2" + kLaterSettings + "DX NET", '0', 3, 14'250'000, '2', "DX NET"},
+      // The TS-590 pair answers a blank there below channel 100.
+      {std::string("MR0 0300014250000") + "2" + kLaterSettings + "DX NET  ", '0', 3, 14'250'000, '2', "DX NET"},
+      {std::string("MR110500007050000") + "3" + kLaterSettings, '1', 105, 7'050'000, '3', ""},
+      // A vacant channel answers zeros in every field but the channel.
+      {std::string("MR0 0700000000000") + "0" + kLaterSettings, '0', 7, 0, '0', ""},
+  };
+  for (const auto& c : table) {
+    const auto mr = DecodeMr(c.answer, kLater);
+    ASSERT_TRUE(mr.has_value()) << c.answer;
+    EXPECT_EQ(mr->half, c.half) << c.answer;
+    EXPECT_EQ(mr->channel, c.channel) << c.answer;
+    EXPECT_EQ(mr->hz, c.hz) << c.answer;
+    EXPECT_EQ(mr->mode, c.mode) << c.answer;
+    EXPECT_EQ(mr->name, c.name) << c.answer;
+    EXPECT_TRUE(ReadsChannel(c.answer, c.half, c.channel, kLater)) << c.answer;
+  }
+  const std::string three = std::string("MR0 0300014250000") + "2" + kLaterSettings;
+  EXPECT_FALSE(ReadsChannel(three, '0', 4, kLater)) << "another channel";
+  EXPECT_FALSE(ReadsChannel(three, '1', 3, kLater)) << "the other half";
+  EXPECT_FALSE(ReadsChannel(three.substr(0, 40), '0', 3, kLater)) << "one too few";
+  EXPECT_FALSE(ReadsChannel(three + "123456789", '0', 3, kLater)) << "a name of 9";
+  EXPECT_FALSE(DecodeMr(three.substr(0, 40), kLater).has_value());
+}
+
 TEST(ChannelText, RoundTripsEveryChannel) {
-  for (const RigSpec& limits : {Layout(99, 1), Layout(99, 2), Layout(98, 9), Layout(39, 1)}) {
-    const int perBank = limits.ChannelsPerBank();
-    for (int i = 0; i <= limits.memCh; ++i) {
+  for (const RigSpec& rigSpec : {Layout(99, 1), Layout(99, 2), Layout(98, 9), Layout(39, 1)}) {
+    const int perBank = rigSpec.ChannelsPerBank();
+    for (int i = 0; i <= rigSpec.memCh; ++i) {
       const std::string t = ChannelText(i, perBank);
       ASSERT_EQ(t.size(), 3u);
       EXPECT_EQ(ChannelIndex(t, perBank), i) << t;
@@ -353,11 +438,12 @@ TEST(LearnIdentity, TheModelsDifferencesFollowFromItsDigits) {
     const char* digits;
     FunctionSelect select;
     bool onVfoA, narrowCw;
+    int firstSplit;
   } table[] = {
-      {"001", FunctionSelect::Together, false, false}, {"003", FunctionSelect::Together, true, false},
-      {"004", FunctionSelect::Together, false, false}, {"008", FunctionSelect::Apart, false, true},
-      {"009", FunctionSelect::Apart, false, true},     {"", FunctionSelect::Together, false, false},
-      {"00", FunctionSelect::Together, false, false},
+      {"001", FunctionSelect::Together, false, false, 90}, {"003", FunctionSelect::Together, true, false, 90},
+      {"004", FunctionSelect::Together, false, false, 90}, {"005", FunctionSelect::Together, false, false, 256},
+      {"008", FunctionSelect::Apart, false, true, 90},     {"009", FunctionSelect::Apart, false, true, 90},
+      {"", FunctionSelect::Together, false, false, 90},    {"00", FunctionSelect::Together, false, false, 90},
   };
   for (const auto& c : table) {
     RigSpec s;
@@ -366,7 +452,7 @@ TEST(LearnIdentity, TheModelsDifferencesFollowFromItsDigits) {
     EXPECT_EQ(s.functionSelect, c.select) << c.digits;
     EXPECT_EQ(s.transferOnVfoA, c.onVfoA) << c.digits;
     EXPECT_EQ(s.narrowCw, c.narrowCw) << c.digits;
-    EXPECT_EQ(s.firstSplitChannel, 90) << c.digits;
+    EXPECT_EQ(s.firstSplitChannel, c.firstSplit) << c.digits;
   }
   // A model learnt after another keeps none of the other's differences.
   RigSpec s;
@@ -374,6 +460,9 @@ TEST(LearnIdentity, TheModelsDifferencesFollowFromItsDigits) {
   s.LearnIdentity("004");
   EXPECT_EQ(s.functionSelect, FunctionSelect::Together);
   EXPECT_FALSE(s.narrowCw);
+  s.LearnIdentity("005");
+  s.LearnIdentity("004");
+  EXPECT_EQ(s.firstSplitChannel, 90);
 }
 
 }  // namespace

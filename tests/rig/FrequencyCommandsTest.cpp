@@ -73,7 +73,7 @@ TEST_F(FrequencyCommandsTest, VfoSelection) {
 
 TEST_F(FrequencyCommandsTest, VfoSelectionOnTheModelsWithSeparateFunctions) {
   for (const char* id : {"008", "009"}) {
-    rig.limits.LearnIdentity(id);
+    rig.rigSpec.LearnIdentity(id);
     Settle();
     Run("VFO A");
     EXPECT_EQ(Settings(), (Strings{"FR0", "FT0"})) << id;
@@ -305,8 +305,8 @@ TEST_F(FrequencyCommandsTest, TuningKeysAfterAFrontPanelSwitchToMemorySendNoFreq
 
 // A model whose range lies far from 0: the wrap lands inside the range.
 TEST_F(FrequencyCommandsTest, WrapAroundOnAVhfRig) {
-  rig.limits.minRxFreq = 144000;
-  rig.limits.maxRxFreq = 148000;
+  rig.rigSpec.minRxFreq = 144000;
+  rig.rigSpec.maxRxFreq = 148000;
   struct Case {
     uint8_t key;
     int64_t fromHz;
@@ -325,8 +325,8 @@ TEST_F(FrequencyCommandsTest, WrapAroundOnAVhfRig) {
 }
 
 TEST_F(FrequencyCommandsTest, WrapAroundWithoutASpanSendsNothing) {
-  rig.limits.minRxFreq = 14250;
-  rig.limits.maxRxFreq = 14250;
+  rig.rigSpec.minRxFreq = 14250;
+  rig.rigSpec.maxRxFreq = 14250;
   Tune(sim::kVfoA, 14'250'000);
   Settle();
   TuningKey(rig, keys::kHome);

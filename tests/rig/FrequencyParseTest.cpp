@@ -37,7 +37,7 @@ TEST_F(ParseFrequencyTest, ReadsEveryUnitAndDecimalForm) {
   };
   for (const Case& c : cases) {
     screen.ClrScr();
-    EXPECT_EQ(ParseFrequency(c.text, true, rig.limits), Hz(c.expected)) << '"' << c.text << '"';
+    EXPECT_EQ(ParseFrequency(c.text, true, rig.rigSpec), Hz(c.expected)) << '"' << c.text << '"';
     EXPECT_EQ(Row(1), "") << "the reader prints nothing: " << c.text;
   }
 }
@@ -57,7 +57,7 @@ TEST_F(ParseFrequencyTest, WithoutRangeCheckOnlyAnUnknownUnitIsChecked) {
       {"123456789012HZ", "12345678901"},  // cut to the 11 digits a command carries
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ParseFrequency(c.text, false, rig.limits), Hz(c.expected)) << '"' << c.text << '"';
+    EXPECT_EQ(ParseFrequency(c.text, false, rig.rigSpec), Hz(c.expected)) << '"' << c.text << '"';
 }
 
 TEST_F(ParseFrequencyTest, TheRangeComesFromTheLimitsGiven) {

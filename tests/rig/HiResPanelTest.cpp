@@ -12,7 +12,7 @@ namespace {
 class HiResPanelTest : public RigFixture {
  protected:
   HiResPanelTest() {
-    con.terminalRows = [this] { return terminal.TerminalRows(); };
+    services.terminalRows = [this] { return terminal.TerminalRows(); };
     Tune(sim::kVfoA, 14'250'000);
   }
   // The panel's frame stands at rows 1 to 18, with its fields filled in.
@@ -67,7 +67,7 @@ TEST_F(HiResPanelTest, ShrunkTerminalGetsThePanelOnTwentyFiveRowsAtThePrompt) {
   Run("HIRES ON");
   terminal.SetTerminalRows(40);
   keys.Type("ident\rexit\r");
-  CommandLoop(con, ctx.hooks, dispatcher, rig.limits.name);
+  CommandLoop(con, dispatcher, rig.rigSpec.name);
   EXPECT_EQ(screen.Rows(), 25);
   EXPECT_FALSE(con.hiResEnabled);
   ExpectPanel();

@@ -65,7 +65,7 @@ TEST_F(ModesTest, ModeToggleCountsUpToMaxModes) {
       {'1', 0, "MODE LSB"},
   };
   for (const Case& c : cases) {
-    rig.limits.maxModes = static_cast<uint8_t>(c.maxModes);
+    rig.rigSpec.maxModes = static_cast<uint8_t>(c.maxModes);
     rig.state.LearnMode(c.from);  // as last polled: TOGGLE makes no poll
     Forget();
     Run("MODE TOGGLE");
@@ -83,6 +83,30 @@ TEST_F(ModesTest, ModeToggleFromFskSelectsLsb) {
   EXPECT_EQ(Settings(), Strings{"MD1"});
   EXPECT_EQ(State().vfoMode[0], '1');
   EXPECT_EQ(Row(1), " OK, Mode set to LSB");
+}
+
+// TX is known to key the rig as soon as it is sent: a rig that falls silent
+// before the poll after it has told TALVOR so is still unkeyed on the way out.
+TEST_F(ModesTest, ARigSilentRightAfterTxIsUnkeyedOnTheWayOut) {
+  Tune(sim::kVfoA, 14'250'000);
+  State().transmitting = false;
+  Settle();
+  // TX goes through; nothing answers after it.
+  Core().SetCommandObserver([this](std::string_view command) {
+    if (command == "TX") port.SetSilent(true);
+  });
+  try {
+    Run("TX");
+    FAIL() << "the poll after TX returned";
+  } catch (const ProgramEnded& e) {
+    EXPECT_EQ(e.code, 1111);
+  }
+  Core().SetCommandObserver(nullptr);
+  const std::vector<std::string> sent = Sent();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(sent[sent.size() - 3], "TX");
+  EXPECT_EQ(sent[sent.size() - 2], "IF");
+  EXPECT_EQ(sent.back(), "RX");
 }
 
 TEST_F(ModesTest, TxWithoutSplitNeedsAFrequencyAboveTheLimit) {
@@ -110,7 +134,7 @@ TEST_F(ModesTest, TxWithoutSplitNeedsAFrequencyAboveTheLimit) {
 // Above 1 GHz the other VFO counts with its gigahertz digits, as the current
 // frequency and a memory channel do: 1.1 GHz is above a 144 MHz limit.
 TEST_F(ModesTest, TxWithSplitLooksAtTheOtherVfo) {
-  const int32_t hfLimit = rig.limits.minTxFreq;
+  const int32_t hfLimit = rig.rigSpec.minTxFreq;
   struct Case {
     int32_t minTxKHz;  // 0: the scenario's own limit
     int function;
@@ -127,7 +151,7 @@ TEST_F(ModesTest, TxWithSplitLooksAtTheOtherVfo) {
       {144'000, sim::kVfoB, 1'000'000'000, 145'000'000, true},
   };
   for (const Case& c : cases) {
-    rig.limits.minTxFreq = c.minTxKHz != 0 ? c.minTxKHz : hfLimit;
+    rig.rigSpec.minTxFreq = c.minTxKHz != 0 ? c.minTxKHz : hfLimit;
     State().vfoHz[0] = c.vfoA;
     State().vfoHz[1] = c.vfoB;
     Core().SetFunction(c.function);

@@ -30,6 +30,7 @@
 #include "support/InProcessExit.h"
 #include "support/ScreenText.h"
 #include "sim/SimPort.h"
+#include "support/TestServices.h"
 
 namespace talvor::test {
 
@@ -50,20 +51,20 @@ inline RigSpec ScenarioSpec(Console& con) {
 class RigFixture : public ::testing::Test {
  protected:
   RigFixture() {
-    rig.limits = ScenarioSpec(con);
+    rig.rigSpec = ScenarioSpec(con);
     // The program's way out, run in process: its last step throws ProgramEnded.
     EndInProcess(chain, finalLines);
+    con.services = &services;
     chain.port = &port;
     chain.link = &link;
     chain.rig = &rig;
     chain.handlerInPlace = true;
-    rig.exitProgram = [this](int code) { chain.Exit(code); };
-    con.exitProgram = [this](int code) { chain.Exit(code); };
-    con.dispatch = [this](std::string_view line) {
+    services.exitProgram = [this](int code) { chain.Exit(code); };
+    services.dispatch = [this](std::string_view line) {
       dispatched.emplace_back(line);
       dispatcher.Dispatch(line);
     };
-    con.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
+    services.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
     con.soundEnabled = false;
     ResetStatus(rig);
   }
@@ -130,6 +131,8 @@ class RigFixture : public ::testing::Test {
   SimPort port{&clock};
   ScriptedKeyboard keys{clock};
   Context ctx{clock, port, keys};
+  // The fixture's own dispatching and way out over the context's services.
+  TestServices services{clock, &ctx};
   Exchange& link = ctx.link;
   TextScreen& screen = ctx.screen;
   Console& con = ctx.con;
@@ -139,7 +142,7 @@ class RigFixture : public ::testing::Test {
   Dispatcher dispatcher{con, Table()};
   ExitChain chain;
   std::vector<std::string> finalLines;  // what the exit chain printed
-  std::vector<std::string> dispatched;   // lines handed to con.dispatch
+  std::vector<std::string> dispatched;   // lines handed to the console's Dispatch
   std::vector<std::string> memoryLines;  // MEMORY lines that reached the stub
 };
 

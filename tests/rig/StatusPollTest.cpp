@@ -10,6 +10,7 @@
 #include "rig/Switches.h"
 #include "rig/Status.h"
 #include "tests/rig/RigFixture.h"
+#include "support/TestServices.h"
 
 namespace talvor::test {
 namespace {
@@ -131,11 +132,12 @@ class OddAnswersTest : public ::testing::Test {
  protected:
   OddAnswersTest() {
     con.panel = &panel;
+    con.services = &services;
     EndInProcess(chain, finalLines);
     chain.port = &port;
     chain.link = &link;
     chain.rig = &rig;
-    rig.exitProgram = [this](int code) { chain.Exit(code); };
+    services.exitProgram = [this](int code) { chain.Exit(code); };
   }
   static std::string If(std::string_view freq, char function = '0') {
     // frequency, 5 unread, offset, RIT, XIT, channel, transmit, mode, function, scan, split
@@ -148,6 +150,7 @@ class OddAnswersTest : public ::testing::Test {
   TextScreen screen;
   ScriptedKeyboard keys{clock};
   Console con{screen, keys, clock};
+  TestServices services{clock};
   Rig rig{link, con};
   ChannelNotes notes;
   StatusView panel{rig, notes};
@@ -166,7 +169,7 @@ TEST_F(OddAnswersTest, AnIfAnswerOfAnotherLengthChangesNothing) {
   port.Answer("MR0100", "MR0100000000000000" "00000;");
   PollStatus(rig);
   const RigStatus before = rig.state.Status();
-  for (const std::string& odd : {If("00021000000").substr(0, 36), If("00021000000") + " "}) {
+  for (const std::string& odd : {If("00021000000").substr(0, 36), If("00021000000") + "    "}) {
     port.Answer("IF", odd + ";");
     clock.Advance(3'000'000'000);
     PollStatus(rig);

@@ -225,8 +225,8 @@ TEST_F(StatusViewTest, RedrawStatusOnlyWhenShown) {
 }
 
 TEST_F(StatusViewTest, DrawStatusFrameTakesTheScaleFromTheLimits) {
-  rig.limits.minRxFreq = 30;
-  rig.limits.maxRxFreq = 9'999'999;
+  rig.rigSpec.minRxFreq = 30;
+  rig.rigSpec.maxRxFreq = 9'999'999;
   panel.SetShown(true);
   panel.DrawFrame();
   EXPECT_EQ(panel.Scale().scaleStart, 0);
@@ -318,7 +318,7 @@ TEST_F(StatusViewTest, ATuningKeyShowsTheStatusItsStepRead) {
   keys.Push(Key::Ext(keys::kPgUp), clock.NowNs());
   keys.Push(Key::Ext(keys::kPgUp), clock.NowNs() + 100'000'000);
   keys.Push(Key::Char(keys::kEnter), clock.NowNs() + 200'000'000);
-  ReadCommandLine(con, ctx.hooks);
+  ReadCommandLine(con);
   EXPECT_EQ(Settings(), (std::vector<std::string>{"FA00015250000", "FA00016250000"}));
   EXPECT_EQ(Count("IF"), 2) << "one poll a step, none for the panel";
   // The second step read 15.250 MHz before it sent 16.250 MHz; no idle second

@@ -63,7 +63,7 @@ struct FrameCase {
 
 TEST_F(PanelTest, FrameMatchesTheRowsCharacterForCharacter) {
   const FrameCase cases[] = {
-      {"default limits", 30, 9999999, "Uknown", &golden::kFrameDefaultLimits},
+      {"default rigSpec", 30, 9999999, "Uknown", &golden::kFrameDefaultLimits},
       {"30 to 29 700 kHz still ends at 30 MHz", 30, 29700, "TS-440", &golden::kFrame30To29700},
   };
   for (const auto& c : cases) {
@@ -212,7 +212,7 @@ TEST_F(PanelTest, BarColumns) {
     int last;  // 0: no cell
   } cases[] = {
       {"14 250 kHz on the 30 MHz scale", 30, 30000, 14250, 38},
-      {"14 250 kHz with the default limits", 30, 9999999, 14250, 10},
+      {"14 250 kHz with the default rigSpec", 30, 9999999, 14250, 10},
       {"below the scale start", 144000, 146000, 143999, 0},
       {"exactly at the scale start", 144000, 146000, 144000, 10},
       {"past the scale end stops at its end", 30, 30000, 45000, 70},

@@ -190,17 +190,22 @@ TEST(RigCoreTest, SplitMemoryChannelTransmitsItsTransmitData) {
 
 TEST(RigCoreTest, EveryModelSaysWhoItIs) {
   const struct {
+    const char* word;  // what --model takes
     const char* id;
     const char* name;
   } models[] = {
-      {"001", "TS-940S"}, {"002", "TS-811"},  {"003", "TS-711"},  {"004", "TS-440S"},
-      {"005", "R-5000"},  {"006", "TS-680S"}, {"007", "TS-790"},  {"008", "TS-950S"},
-      {"009", "TS-850S"}, {"010", "TS-450S"}, {"011", "TS-690S"},
+      {"001", "001", "TS-940S"}, {"002", "002", "TS-811"},  {"003", "003", "TS-711"},
+      {"004", "004", "TS-440S"}, {"005", "005", "R-5000"},  {"006", "006", "TS-680S"},
+      {"007", "007", "TS-790"},  {"008", "008", "TS-950S"}, {"009", "009", "TS-850S"},
+      {"010", "010", "TS-450S"}, {"011", "011", "TS-690S"}, {"019", "019", "TS-2000"},
+      {"020", "020", "TS-480"},  {"021", "021", "TS-590S"}, {"022", "022", "TS-990S"},
+      {"023", "023", "TS-590SG"}, {"024", "024", "TS-890S"}, {"qmx", "020", "QMX"},
+      {"trusdx", "020", "truSDX"},
   };
   EXPECT_EQ(AllModels().size(), std::size(models));
   for (const auto& m : models) {
-    const RigModel* model = FindModel(m.id);
-    ASSERT_NE(model, nullptr) << m.id;
+    const RigModel* model = FindModel(m.word);
+    ASSERT_NE(model, nullptr) << m.word;
     EXPECT_EQ(model->name, m.name);
     RigCore rig(*model);
     EXPECT_EQ(rig.Execute("ID"), "ID" + std::string(m.id) + ";");
@@ -234,6 +239,38 @@ TEST(RigCoreTest, SmallMemoriesRejectChannelsTheyDoNotHave) {
   EXPECT_EQ(rig.Execute("MR0030"), "MR003000000000000000000;");
   EXPECT_EQ(rig.Execute("MR0131"), "?;");
   EXPECT_EQ(rig.Execute("MC099"), "?;");
+}
+
+// The later layout as each rig's PC command reference numbers its channels:
+// the TS-480's hundreds place is always 0 (channels 00 to 99), the TS-590S adds
+// P0-P9 as 100-109 and the SG E0-E9 as 110-119, and the TS-590 pair answers a
+// blank in the hundreds place below 100 and takes a blank or "0" there.
+TEST(RigCoreTest, LaterRigsNumberTheirChannelsAsTheirReferencesDo) {
+  const std::string settings(kLaterFields, '0');
+  const std::string write3 = std::string("MW0003000142500002") + settings + "DX NET";
+  const std::string read3 = std::string("00014250000") + "2" + settings + "DX NET;";
+  const struct {
+    const char* model;
+    char hundreds;  // answered below 100
+    bool blankTaken;
+    int channels;
+  } table[] = {
+      {"019", '0', true, 300}, {"020", '0', false, 100}, {"021", ' ', true, 110}, {"023", ' ', true, 120},
+  };
+  for (const auto& c : table) {
+    RigCore rig(*FindModel(c.model));
+    EXPECT_EQ(rig.Execute(write3), "") << c.model;
+    EXPECT_EQ(rig.Execute("MR0003"), std::string("MR0") + c.hundreds + "03" + read3) << c.model;
+    EXPECT_EQ(rig.Execute("MR0 03"), c.blankTaken ? std::string("MR0") + c.hundreds + "03" + read3 : "?;")
+        << c.model;
+    const auto three = [](int n) { return std::string(n < 100 ? "0" : "") + std::to_string(n); };
+    EXPECT_NE(rig.Execute("MR0" + three(c.channels - 1)), "?;") << c.model << " has its last channel";
+    EXPECT_EQ(rig.Execute("MR0" + three(c.channels)), "?;") << c.model;
+    // At and past 100 the hundreds place is a digit.
+    if (c.channels > 100) {
+      EXPECT_EQ(rig.Execute("MR0105").substr(0, 6), "MR0105") << c.model;
+    }
+  }
 }
 
 TEST(RigCoreTest, Ts850SelectsFunctionsWithFrAndFt) {
