@@ -13,6 +13,8 @@ namespace talvor::sim {
 namespace {
 
 constexpr int64_t kMaxHz = 99'999'999'999;
+// The later rigs' channel names: up to 8 characters.
+constexpr std::size_t kMaxNameLength = 8;
 
 std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
@@ -69,6 +71,15 @@ bool ApplyLine(const std::vector<std::string>& w, RigCore& core) {
     }
     MemoryChannel& m = st.memories[static_cast<std::size_t>(n)];
     (key == "memory" ? m.rx : m.tx) = data;
+    return true;
+  }
+  if (key == "name") {
+    // The name's words, one blank between them: a state line cannot keep more.
+    if (w.size() < 3 || !ReadNumber(w[1], 0, core.model().channels - 1, n)) return false;
+    std::string name = w[2];
+    for (std::size_t i = 3; i < w.size(); ++i) name += " " + w[i];
+    if (name.size() > kMaxNameLength) return false;
+    st.memories[static_cast<std::size_t>(n)].name = name;
     return true;
   }
   if (w.size() != 2) return false;
@@ -130,6 +141,7 @@ std::string StateText(const RigCore& core) {
     const MemoryChannel& m = st.memories[i];
     if (!m.rx.Empty()) text += "memory " + std::to_string(i) + " " + DataWords(m.rx) + "\n";
     if (!m.tx.Empty()) text += "memorytx " + std::to_string(i) + " " + DataWords(m.tx) + "\n";
+    if (!m.name.empty()) text += "name " + std::to_string(i) + " " + m.name + "\n";
   }
   return text;
 }

@@ -62,6 +62,8 @@ constexpr const char kUsage[] =
     "  rit 0  xit 0  lock 0  scan 0  split 0  transmit 0  autoinfo 0  (one a line)\n"
     "  memory 5 14250000 2 00000\n"
     "  memorytx 95 14300000 2 00000\n"
+    "  name 5 DX NET        (a channel's name, up to 8 characters, on the rigs\n"
+    "                        that keep one: 019, 020, 021, 023)\n"
     "\n"
     "Example, with hamlib: rigctl -m 2002 -r PATH -s 4800 f\n"
     "On the network:       rigsim --listen 0, then TALVOR_COM1=tcp:127.0.0.1:PORT\n";

@@ -40,11 +40,29 @@ TEST(StateFileTest, PresetsWhatItNamesAndPowersOnTheRest) {
   EXPECT_EQ(rig.Execute("IF").substr(25, 6), "004022");
 }
 
+// The later rigs keep a name with a channel: the state file presets it, MR
+// answers it, and it survives the round trip.
+TEST(StateFileTest, KeepsTheNamesOfTheLaterRigsChannels) {
+  RigCore rig(*FindModel("019"));
+  std::string error;
+  ASSERT_TRUE(ApplyStateText("memory 3 14250000 2\nname 3 DX NET\nname 7 CONTEST\n", rig, error)) << error;
+  const std::string answer = rig.Execute("MR0003");
+  ASSERT_GE(answer.size(), 7u) << answer;
+  EXPECT_EQ(answer.substr(answer.size() - 7), "DX NET;");
+  EXPECT_NE(StateText(rig).find("\nname 3 DX NET\n"), std::string::npos) << StateText(rig);
+
+  RigCore copy(*FindModel("019"));
+  ASSERT_TRUE(ApplyStateText(StateText(rig), copy, error)) << error;
+  EXPECT_EQ(StateText(copy), StateText(rig));
+  EXPECT_EQ(copy.Execute("MR0003"), answer);
+}
+
 TEST(StateFileTest, RejectsLinesItDoesNotKnow) {
   const char* bad[] = {
       "vfoa 14250000",        "vfoa 14250000 22",  "vfoa -5 2",     "memory 100 14250000 2",
       "memory 5 14250000",    "memory 5 1 2 123",  "offset 10000",  "function 3",
       "channel 100",          "rit 2",             "scan",          "bogus 1",
+      "name 5",               "name 100 DX",       "name 5 NINECHARS",
   };
   for (const char* line : bad) {
     RigCore rig;
