@@ -190,9 +190,9 @@ class ManyEntriesTest : public DirectoryEntryTest {
   }
   // Entry i, 255 bytes: in byte order as in number order.
   static std::string Name(int i) {
-    char number[8];
-    std::snprintf(number, sizeof number, "%05d", i);
-    return "f" + std::string(number) + std::string(255 - 6 - 4, 'x') + ".mem";
+    std::string number = std::to_string(i);
+    number.insert(0, 5 - number.size(), '0');
+    return "f" + number + std::string(255 - 6 - 4, 'x') + ".mem";
   }
   std::string many;
 };
