@@ -64,6 +64,25 @@ class HiRes : public ::testing::Test {
     }
     return screen;
   }
+  // HIRES on at 50 rows, "IDEN" typed at the prompt, the terminal made `rows`
+  // high: the tall screen is met at once, the line begun is kept at the top,
+  // and "T" finishes it.
+  static void ShrinkWhileALineIsBegun(Tmux& tmux, int rows) {
+    ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
+    Enter(tmux, "HIRES ON");
+    Enter(tmux, "HIRES");
+    ASSERT_TRUE(tmux.WaitFor(" HIRES is ON")) << tmux.Capture();
+    tmux.Type("IDEN");
+    ASSERT_TRUE(tmux.WaitFor("CI > IDEN")) << tmux.Capture();
+    tmux.Resize(rows);
+    const std::string screen =
+        WaitUntil(tmux, [](const std::string& s) { return LastRowWith(s, "CI > IDEN") == 1; });
+    EXPECT_EQ(LastRowWith(screen, "CI > IDEN"), 1) << screen;
+    EXPECT_EQ(screen.find("TALVOR needs"), std::string::npos) << screen;
+    EXPECT_TRUE(RowsBlank(screen, 2, rows)) << screen;
+    Enter(tmux, "T");
+    ASSERT_TRUE(tmux.WaitFor("TS-440 CI > IDENT\n Your unit is a TS-440")) << tmux.Capture();
+  }
   static int Count(const std::string& path) {
     std::ifstream in(path);
     int n = 0;
@@ -168,21 +187,9 @@ TEST_F(HiRes, OnAndOffOnFiftyRowsWithThePanel) {
 TEST_F(HiRes, TerminalShrunkToFortyFiveRowsKeepsTheTallScreenAtItsHeight) {
   Simulator sim;
   Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(sim.Dir())}}, 50);
-  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
-  Enter(tmux, "HIRES ON");
-  Enter(tmux, "HIRES");
-  ASSERT_TRUE(tmux.WaitFor(" HIRES is ON")) << tmux.Capture();
-  tmux.Type("IDEN");
-  ASSERT_TRUE(tmux.WaitFor("CI > IDEN")) << tmux.Capture();
-
-  tmux.Resize(45);
-  std::string screen =
-      WaitUntil(tmux, [](const std::string& s) { return LastRowWith(s, "CI > IDEN") == 1; });
-  EXPECT_EQ(LastRowWith(screen, "CI > IDEN"), 1) << screen;
-  EXPECT_EQ(screen.find("TALVOR needs"), std::string::npos) << screen;
-  EXPECT_TRUE(RowsBlank(screen, 2, 45)) << screen;
-  Enter(tmux, "T");
-  ASSERT_TRUE(tmux.WaitFor("TS-440 CI > IDENT\n Your unit is a TS-440")) << tmux.Capture();
+  ShrinkWhileALineIsBegun(tmux, 45);
+  if (HasFatalFailure()) return;
+  std::string screen;
   Enter(tmux, "HIRES");
   ASSERT_TRUE(tmux.WaitFor(" HIRES is ON")) << "45 rows are still enough\n" << tmux.Capture();
   // From the prompt on row 5, twenty commands and their answers reach row 45.
@@ -202,21 +209,9 @@ TEST_F(HiRes, TerminalShrunkToFortyFiveRowsKeepsTheTallScreenAtItsHeight) {
 TEST_F(HiRes, TerminalShrunkAtThePromptFallsBackToTwentyFiveRows) {
   Simulator sim;
   Tmux tmux(Command(sim), {{"TALVOR", DataDirWithoutStartupScript(sim.Dir())}}, 50);
-  ASSERT_TRUE(tmux.WaitFor(" CI >")) << tmux.Capture();
-  Enter(tmux, "HIRES ON");
-  Enter(tmux, "HIRES");
-  ASSERT_TRUE(tmux.WaitFor(" HIRES is ON")) << tmux.Capture();
-  tmux.Type("IDEN");
-  ASSERT_TRUE(tmux.WaitFor("CI > IDEN")) << tmux.Capture();
-
-  tmux.Resize(42);
-  std::string screen =
-      WaitUntil(tmux, [](const std::string& s) { return LastRowWith(s, "CI > IDEN") == 1; });
-  EXPECT_EQ(LastRowWith(screen, "CI > IDEN"), 1) << screen;
-  EXPECT_EQ(screen.find("TALVOR needs"), std::string::npos) << screen;
-  EXPECT_TRUE(RowsBlank(screen, 2, 42)) << screen;
-  Enter(tmux, "T");
-  ASSERT_TRUE(tmux.WaitFor("TS-440 CI > IDENT\n Your unit is a TS-440")) << tmux.Capture();
+  ShrinkWhileALineIsBegun(tmux, 42);
+  if (HasFatalFailure()) return;
+  std::string screen;
   // Twelve more commands and their answers: the screen scrolls at row 25.
   for (int i = 0; i < 12; ++i) Enter(tmux, "IDENT");
   screen = WaitUntil(tmux, [](const std::string& s) {
