@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "app/Context.h"
 #include "base/Messages.h"
 #include "base/TextLines.h"
 #include "console/Files.h"
@@ -97,6 +98,12 @@ std::string TerminalText(std::string_view cp437) {
   for (char& c : text)
     if (IsControl(c)) c = '?';
   return NameCodec::FromLocale().ToDisk(text);
+}
+
+void ExitChain::Attach(Context& ctx) {
+  link = &ctx.link;
+  rig = &ctx.rig;
+  memoryFiles = &ctx.channels.files;
 }
 
 ExitChain::ExitChain() : writeLine(WriteLine), endProcess(EndNow) {}

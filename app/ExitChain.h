@@ -29,6 +29,7 @@ class Exchange;
 class SerialPort;
 struct Rig;
 struct MemoryFileState;
+struct Context;
 
 class ExitChain {
  public:
@@ -42,6 +43,9 @@ class ExitChain {
   Rig* rig = nullptr;
   // The hidden file of a MEMORY PUT in progress, removed on every end.
   MemoryFileState* memoryFiles = nullptr;
+  // The link, the rig and the memory files of the program's context, once it
+  // stands over the port.
+  void Attach(Context& ctx);
   // TALVOR_TRACE's file, which hears how the run ended.
   CatTrace* trace = nullptr;
   // Whether a client of the rig server (TALVOR_SERVE) keeps the transmitter

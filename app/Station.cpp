@@ -121,9 +121,7 @@ void Station::StartUp() {
   ctx.run = this;
   ctx.link.SetTrace(trace_.get());
   ResetStatus(ctx.rig);
-  chain_.link = &ctx.link;
-  chain_.rig = &ctx.rig;
-  chain_.memoryFiles = &ctx.channels.files;
+  chain_.Attach(ctx);
 
   // Where the description file, the help file and the start-up script are.
   const DataDirs dataDirs = FindDataDirs();

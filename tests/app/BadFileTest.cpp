@@ -131,9 +131,7 @@ class Station {
     };
     test::EndInProcess(chain, finalLines);
     chain.port = &port;
-    chain.link = &ctx.link;
-    chain.rig = &ctx.rig;
-    chain.memoryFiles = &ctx.channels.files;
+    chain.Attach(ctx);
     chain.handlerInPlace = true;
     services.exitProgram = [this](int code) { chain.Exit(code); };
     services.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };

@@ -37,9 +37,7 @@ struct ChainOver {
     };
     chain.display = &display;
     chain.port = &port;
-    chain.link = &ctx.link;
-    chain.rig = &ctx.rig;
-    chain.memoryFiles = &ctx.channels.files;
+    chain.Attach(ctx);
     chain.handlerInPlace = true;
     ctx.link.onVanished = [this] {
       if (!chain.Exiting()) chain.Exit(1111);

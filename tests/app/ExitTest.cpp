@@ -139,9 +139,7 @@ class ExitChainTest : public ::testing::Test {
       if (reenterOnRestore) display.onRestore = [&chain] { chain.Exit(1111); };
       chain.display = &display;
       chain.port = port.get();
-      chain.link = &ctx.link;
-      chain.rig = &ctx.rig;
-      chain.memoryFiles = &ctx.channels.files;
+      chain.Attach(ctx);
       chain.handlerInPlace = c.handlerInPlace;
       ctx.rig.state.LearnTransmitting(c.transmitting);
       ctx.rig.transferLocked = c.transferLocked;

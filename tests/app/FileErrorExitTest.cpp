@@ -35,9 +35,7 @@ struct Chain {
     ctx.con.services = &services;
     chain.display = &display;
     chain.port = &port;
-    chain.link = &ctx.link;
-    chain.rig = &ctx.rig;
-    chain.memoryFiles = &ctx.channels.files;
+    chain.Attach(ctx);
     chain.handlerInPlace = true;
   }
   // Runs the way out and returns the code it ended with.

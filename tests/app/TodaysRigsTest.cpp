@@ -44,9 +44,7 @@ struct Session {
     EndInProcess(chain, finalLines);
     chain.display = &display;
     chain.port = &port;
-    chain.link = &ctx.link;
-    chain.rig = &ctx.rig;
-    chain.memoryFiles = &ctx.channels.files;
+    chain.Attach(ctx);
     services.exitProgram = [this](int code) { chain.Exit(code); };
     ctx.con.services = &services;
     services.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };

@@ -68,9 +68,7 @@ TEST(TraceAtTheEnd, AnEndDuringAnExchangeLeavesItsLinesTheChainsCommandsAndTheCo
     test::EndInProcess(chain, messages);
     chain.display = &display;
     chain.port = &port;
-    chain.link = &ctx.link;
-    chain.rig = &ctx.rig;
-    chain.memoryFiles = &ctx.channels.files;
+    chain.Attach(ctx);
     chain.trace = trace.get();
     chain.handlerInPlace = true;
     ctx.link.onVanished = [&chain] {

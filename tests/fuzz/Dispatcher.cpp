@@ -231,9 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test::EndInProcess(chain, finalLines);
   chain.display = &display;
   chain.port = &port;
-  chain.link = &ctx.link;
-  chain.rig = &ctx.rig;
-  chain.memoryFiles = &ctx.channels.files;
+  chain.Attach(ctx);
   bool sawKeyed = false, sawLocked = false;
   auto end = [&](int code) {
     if (!chain.Exiting()) {

@@ -127,9 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test::EndInProcess(chain, finalLines);
   chain.display = &display;
   chain.port = &port;
-  chain.link = &ctx.link;
-  chain.rig = &ctx.rig;
-  chain.memoryFiles = &ctx.channels.files;
+  chain.Attach(ctx);
   // What the rig had received when the program decided to end.
   size_t receivedAtEnd = 0;
   auto end = [&](int code) {

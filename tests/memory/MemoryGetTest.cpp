@@ -594,9 +594,7 @@ TEST(MemoryGetHeldOff, ASendThatFailsEndsTheProgramWith1111) {
   std::vector<std::string> lines;
   EndInProcess(chain, lines);
   chain.port = &port;
-  chain.link = &ctx.link;
-  chain.rig = &ctx.rig;
-  chain.memoryFiles = &ctx.channels.files;
+  chain.Attach(ctx);
   chain.handlerInPlace = true;
   services.exitProgram = [&chain](int code) { chain.Exit(code); };
   ctx.rig.rigSpec = HfSpec("004");
