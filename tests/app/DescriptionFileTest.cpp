@@ -432,12 +432,12 @@ TEST_F(DescriptionFileTest, ShippedFileHoldsTodaysRigs) {
     SplitControl split;
     cat::MemoryLayout memory;
   } models[] = {
-      {"ID019", "TS2000", 30, 450000, SplitControl::Apart, cat::MemoryLayout::Later},
-      {"ID020", "TS-480", 500, 60000, SplitControl::Apart, cat::MemoryLayout::Later},
+      {"ID019", "TS2000", 300, 450000, SplitControl::Apart, cat::MemoryLayout::Later},
+      {"ID020", "TS-480", 100, 60000, SplitControl::Apart, cat::MemoryLayout::Later},
       {"ID021", "TS590S", 30, 60000, SplitControl::Apart, cat::MemoryLayout::Later},
-      {"ID022", "TS990S", 30, 70000, SplitControl::None, cat::MemoryLayout::None},
+      {"ID022", "TS990S", 300, 60000, SplitControl::None, cat::MemoryLayout::None},
       {"ID023", "TS590G", 30, 60000, SplitControl::Apart, cat::MemoryLayout::Later},
-      {"ID024", "TS890S", 130, 54000, SplitControl::Apart, cat::MemoryLayout::None},
+      {"ID024", "TS890S", 100, 60000, SplitControl::Apart, cat::MemoryLayout::None},
   };
   for (const Model& m : models) {
     const RigSpec s = LoadFor(m.id);
