@@ -113,11 +113,12 @@ fuzz: fuzz-build
 # line, each beside the floor of a program in TALVOR's place that does only the
 # least; the rig server with the panel shown, during transfers, for PTT and
 # for a logger's poll; then what an idle minute costs (CPU, wake-ups, bytes to the terminal),
-# start-up beyond the wire time, a long script and the help viewer on a long topic.
+# start-up beyond the wire time, a long script and the help viewer on a long topic;
+# last a session on each of today's rigs as the simulator plays them.
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target talvor rigsim line_floor stream_client serve_floor pty_relay
 	@failed=""; \
-	for b in transfer turnaround trace_cost stream serve flood keys idle startup script help; do \
+	for b in transfer turnaround trace_cost stream serve flood keys idle startup script help todays_rigs; do \
 	  python3 bench/$$b.py $(BUILD) || failed="$$failed $$b"; \
 	done; \
 	if [ -n "$$failed" ]; then echo "Benchmarks that could not measure (the reason above):$$failed"; exit 1; fi
