@@ -25,6 +25,7 @@
 #include "support/InProcessExit.h"
 #include "support/ScreenText.h"
 #include "support/TestServices.h"
+#include "support/WholeProgram.h"
 
 namespace talvor {
 namespace {
@@ -42,29 +43,12 @@ const int64_t kReceiveLimit = TicksToNs(kReceiveTimeoutTicks + 1);
 
 // The whole program over the simulated rig. Keys are queued before Run(); the
 // rig's faults are set before or, through onCommand, while it runs.
-struct Station {
+struct Station : test::WholeProgram {
   Station() {
-    char pattern[] = "/tmp/talvor-station-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir = std::string(made) + "/";
     // The simulator's identity, no pause after a command: answers come at the
     // moments the rig sends them.
     std::ofstream(dir + "TALVOR.ID") << "ID004 TS-440S\nNAME TS-440\nMINRXFREQ 30\nMAXRXFREQ 30000\n"
                                           "MINTXFREQ 1800\nMEMCH 100\nMEMBANKS 1\nMAXMODES 6\nDELAY 0\n";
-    EndInProcess(chain, finalLines);
-    chain.display = &display;
-    chain.port = &port;
-    chain.Attach(ctx);
-    services.exitProgram = [this](int code) { chain.Exit(code); };
-    ctx.con.services = &services;
-    services.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
-    services.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
-    services.terminalRows = [this] { return display.TerminalRows(); };
-    ctx.con.soundEnabled = false;
-    // The panel's clock turns with the fake clock.
-    ctx.con.wallClock = [this] { return static_cast<std::time_t>(clock.NowNs() / kSecond); };
-    ctx.con.programDir = dir;
     keys.beforeWait = [this] {
       display.Present(ctx.screen);
       if (beforeEachWait) beforeEachWait();
@@ -75,9 +59,6 @@ struct Station {
       if (onCommand) onCommand(command);
     });
   }
-  ~Station() { fs::remove_all(dir); }
-  Station(const Station&) = delete;
-  Station& operator=(const Station&) = delete;
 
   // Start-up, the command loop and the way out, as the program runs them; the
   // exit code the program ended with.
@@ -90,15 +71,9 @@ struct Station {
       };
       chain.handlerInPlace = true;
     };
-    try {
-      ResetStatus(ctx.rig);
-      if (ctx.StartUp("/dev/ttySIM", true, hooks) != StartupResult::Connected) chain.Exit(1111);
-      CommandLoop(ctx.con, ctx.dispatcher, ctx.rig.rigSpec.name, ctx.startupNotice);
-      chain.Exit(0);
-    } catch (const ProgramEnded& ended) {
-      endedAt = clock.NowNs();
-      return ended.code;
-    }
+    const int code = RunProgram(hooks);
+    endedAt = clock.NowNs();
+    return code;
   }
 
   // Start-up alone; false when it did not get through.
@@ -137,21 +112,6 @@ struct Station {
     EXPECT_EQ(display.Restores(), 1);
     EXPECT_TRUE(port.released());
   }
-  std::string Shown() const {
-    std::string text;
-    for (int row = 1; row <= display.ShownRows(); ++row) text += display.ShownRow(row) + "\n";
-    return text;
-  }
-
-  std::string dir;
-  FakeClock clock;
-  SimPort port{&clock};
-  ScriptedKeyboard keys{clock};
-  Context ctx{clock, port, keys};
-  TestServices services{clock, &ctx};
-  MemoryTerminal display;
-  ExitChain chain;
-  Strings finalLines;
   Strings printed;
   std::vector<Heard> heard;
   std::function<void(std::string_view)> onCommand;

@@ -23,6 +23,7 @@
 #include "sim/SimPort.h"
 #include "support/InProcessExit.h"
 #include "support/TestServices.h"
+#include "support/WholeProgram.h"
 
 namespace talvor {
 namespace {
@@ -36,24 +37,9 @@ constexpr int64_t kSecond = 1'000'000'000;
 // Longer than start-up's one time-out and any transfer here.
 constexpr int64_t kKeyPause = 4 * kSecond;
 
-struct Session {
-  explicit Session(const sim::RigModel& model) : port(model, &clock) {
-    char pattern[] = "/tmp/talvor-todays-XXXXXX";
-    dir = std::string(::mkdtemp(pattern)) + "/";
+struct Session : test::WholeProgram {
+  explicit Session(const sim::RigModel& model) : WholeProgram(model) {
     fs::copy_file(std::string(std::getenv("TALVOR_SOURCE")) + "/data/TALVOR.ID", dir + "TALVOR.ID");
-    EndInProcess(chain, finalLines);
-    chain.display = &display;
-    chain.port = &port;
-    chain.Attach(ctx);
-    services.exitProgram = [this](int code) { chain.Exit(code); };
-    ctx.con.services = &services;
-    services.fileFailed = [this](int error, const std::string& name) { chain.FileFailed(error, name); };
-    services.sleepUntil = [this](int64_t deadline) { clock.AdvanceTo(deadline); };
-    services.terminalRows = [this] { return display.TerminalRows(); };
-    ctx.con.soundEnabled = false;
-    ctx.con.wallClock = [this] { return static_cast<std::time_t>(clock.NowNs() / kSecond); };
-    ctx.con.programDir = dir;
-    keys.beforeWait = [this] { display.Present(ctx.screen); };
     port.core().SetCommandObserver([this](std::string_view command) {
       if (command == "AI0") startedAt = clock.NowNs();
       heardAt.push_back(clock.NowNs());
@@ -61,18 +47,12 @@ struct Session {
       if (command == "RX") transmitHzWhenKeyed = port.core().TransmitHz();
     });
   }
-  ~Session() { fs::remove_all(dir); }
 
   int Run() {
     StartupHooks hooks;
     hooks.connected = [this] { chain.handlerInPlace = true; };
     try {
-      ResetStatus(ctx.rig);
-      if (ctx.StartUp("/dev/ttySIM", true, hooks) != StartupResult::Connected) chain.Exit(1111);
-      CommandLoop(ctx.con, ctx.dispatcher, ctx.rig.rigSpec.name, ctx.startupNotice);
-      chain.Exit(0);
-    } catch (const ProgramEnded& ended) {
-      return ended.code;
+      return RunProgram(hooks);
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what() << "\n" << Screen();
       return -1;
@@ -83,21 +63,7 @@ struct Session {
     for (int row = 1; row <= ctx.screen.Rows(); ++row) text += ctx.screen.RowText(row) + "\n";
     return text;
   }
-  std::string Shown() const {
-    std::string text;
-    for (int row = 1; row <= display.ShownRows(); ++row) text += display.ShownRow(row) + "\n";
-    return text;
-  }
 
-  std::string dir;
-  FakeClock clock;
-  SimPort port;
-  ScriptedKeyboard keys{clock};
-  Context ctx{clock, port, keys};
-  MemoryTerminal display;
-  ExitChain chain;
-  TestServices services{clock, &ctx};
-  Strings finalLines;
   int64_t startedAt = 0;  // when start-up's last command went out
   std::vector<int64_t> heardAt;
   // The longest wait between two commands after start-up: an exchange that
